@@ -1,0 +1,111 @@
+#include "core/text.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace quorin {
+
+Text Text::Format(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  const int needed = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string out;
+  if (needed > 0) {
+    out.resize(static_cast<size_t>(needed) + 1);
+    std::vsnprintf(&out[0], out.size(), format, args);
+    out.resize(static_cast<size_t>(needed));
+  }
+  va_end(args);
+  return Text(std::move(out));
+}
+
+Text Text::FromBuffer(const char* data, size_t size) {
+  const void* nul = std::memchr(data, 0, size);
+  return Text(data, nul ? static_cast<size_t>(static_cast<const char*>(nul) - data) : size);
+}
+
+size_t Text::CharSizeAt(size_t pos) const {
+  if (pos + 1 < bytes_.size() && IsLeadByte(static_cast<unsigned char>(bytes_[pos]))) return 2;
+  return 1;
+}
+
+size_t Text::FindChar(char c) const {
+  for (size_t i = 0; i < bytes_.size(); i += CharSizeAt(i)) {
+    if (bytes_[i] == c && CharSizeAt(i) == 1) return i;
+  }
+  return npos;
+}
+
+size_t Text::ReverseFindChar(char c) const {
+  size_t found = npos;
+  for (size_t i = 0; i < bytes_.size(); i += CharSizeAt(i)) {
+    if (bytes_[i] == c && CharSizeAt(i) == 1) found = i;
+  }
+  return found;
+}
+
+size_t Text::Find(const Text& needle, size_t from) const {
+  if (from > bytes_.size() || needle.size() > bytes_.size()) return npos;
+  const size_t last_start = bytes_.size() - needle.size();
+  for (size_t i = 0; i <= last_start; i += CharSizeAt(i)) {
+    if (i >= from && bytes_.compare(i, needle.size(), needle.bytes_) == 0) return i;
+    if (i == bytes_.size()) break;  // an empty needle at the very end
+  }
+  return npos;
+}
+
+bool Text::EndsWithChar(char c) const {
+  const size_t last = ReverseFindChar(c);
+  return last != npos && last + 1 == bytes_.size();
+}
+
+namespace {
+
+template <char (*MapAscii)(char), uint16_t (*MapDouble)(uint16_t)>
+std::string MapCase(const std::string& in) {
+  std::string out(in);
+  const Text view(in);
+  for (size_t i = 0; i < out.size();) {
+    if (view.CharSizeAt(i) == 2) {
+      const uint16_t code = static_cast<uint16_t>(static_cast<unsigned char>(out[i]) << 8 |
+                                                  static_cast<unsigned char>(out[i + 1]));
+      const uint16_t mapped = MapDouble(code);
+      out[i] = static_cast<char>(mapped >> 8);
+      out[i + 1] = static_cast<char>(mapped & 0xFF);
+      i += 2;
+    } else {
+      out[i] = MapAscii(out[i]);
+      i += 1;
+    }
+  }
+  return out;
+}
+
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+Text Text::Upper() const { return Text(MapCase<AsciiUpper, Cp936UpperDoubleByte>(bytes_)); }
+Text Text::Lower() const { return Text(MapCase<AsciiLower, Cp936LowerDoubleByte>(bytes_)); }
+
+bool Text::EqualsIgnoringAsciiCase(const Text& other) const {
+  if (bytes_.size() != other.bytes_.size()) return false;
+  for (size_t i = 0; i < bytes_.size();) {
+    const size_t n = CharSizeAt(i);
+    if (n == 2) {
+      // A trail byte such as 0x41 is not the letter A: compare it exactly.
+      if (bytes_.compare(i, 2, other.bytes_, i, 2) != 0) return false;
+    } else if (AsciiLower(bytes_[i]) != AsciiLower(other.bytes_[i])) {
+      return false;
+    }
+    i += n;
+  }
+  return true;
+}
+
+}  // namespace quorin

@@ -1,0 +1,83 @@
+// The host backend's file system and process list: Windows paths over a real
+// folder tree of this machine, the way Wine maps drive Z: onto "/".
+#ifndef QUORIN_PLATFORM_HOST_HOST_FILES_H_
+#define QUORIN_PLATFORM_HOST_HOST_FILES_H_
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace quorin::platform {
+
+class HostFileSystem final : public FileSystem {
+ public:
+  HostFileSystem();
+
+  // Maps drive `letter` onto the host folder `root` ("" is "/").
+  void MapDrive(char letter, const std::string& root);
+  // The host path that a Windows path names, resolving each component
+  // case-insensitively as Windows would; "" when the drive is not mapped.
+  std::string ToHostPath(const Text& windows_path) const;
+  // The Windows path of a host path, on drive Z:.
+  static Text ToWindowsPath(const std::string& host_path);
+  // Makes every copy onto `windows_path` fail as if another process held the
+  // file open without sharing; nothing on a Linux host can do that for real.
+  void HoldOpen(const Text& windows_path, bool held);
+
+  SearchHandle FindFirst(const Text& pattern, DirEntry* entry) override;
+  bool FindNext(SearchHandle search, DirEntry* entry) override;
+  void FindEnd(SearchHandle search) override;
+  bool CopyFileTo(const Text& source, const Text& target, bool fail_if_exists) override;
+  std::uint32_t GetAttributes(const Text& path) override;
+  bool SetAttributes(const Text& path, std::uint32_t attributes) override;
+  bool RemoveFile(const Text& path) override;
+  bool MakeDirectory(const Text& path) override;
+  bool Exists(const Text& path) override;
+  Text CurrentDirectory() override;
+
+  // Searches not yet ended; tests use it to prove every search gets closed.
+  size_t OpenSearchCount() const { return searches_.size(); }
+
+ protected:
+  Text RealModuleFileName() override;
+
+ private:
+  struct Search {
+    std::vector<DirEntry> entries;
+    size_t next = 0;
+  };
+
+  std::map<char, std::string> drives_;
+  std::set<std::string> held_open_;
+  std::map<SearchHandle, std::unique_ptr<Search>> searches_;
+  SearchHandle next_search_ = 1;
+};
+
+class HostProcessList final : public ProcessList {
+ public:
+  SnapshotHandle TakeSnapshot() override;
+  bool FirstProcess(SnapshotHandle snapshot, Text* exe_name) override;
+  bool NextProcess(SnapshotHandle snapshot, Text* exe_name) override;
+  void CloseSnapshot(SnapshotHandle snapshot) override;
+
+  size_t OpenSnapshotCount() const { return snapshots_.size(); }
+
+ private:
+  struct Snapshot {
+    std::vector<Text> names;
+    size_t next = 0;
+  };
+  std::map<SnapshotHandle, std::unique_ptr<Snapshot>> snapshots_;
+  SnapshotHandle next_snapshot_ = 1;
+};
+
+HostFileSystem& HostSystemFileSystem();
+HostProcessList& HostSystemProcessList();
+
+}  // namespace quorin::platform
+
+#endif  // QUORIN_PLATFORM_HOST_HOST_FILES_H_

@@ -1,0 +1,136 @@
+// The registry of the host backend: an in-memory machine with the two roots
+// the installer uses, answering every call the way Wine's ANSI registry calls
+// do.
+//
+// What it follows:
+// - Key and value names compare case-insensitively (their upper-case forms);
+//   a key and a value keep the case they were first created with.
+// - Subkeys enumerate sorted by their names in UTF-16, compared code unit by
+//   code unit after case folding: Wine folds to lower case (so "_a" comes
+//   before "a1"), Windows to upper case ("a1" before "_a"). Wine's order is
+//   the default; SetSubkeyOrder() switches.
+// - Paths are split at backslashes between characters (the trail byte 5C of
+//   a double-byte character is no separator). Empty parts in the middle or
+//   at the end are skipped; a path that starts with a backslash is
+//   kBadPathname. A path longer than 260 characters is kMoreData, a part
+//   longer than 256 characters kInvalidParameter (Wine's limits).
+// - A handle opened with Access::kRead refuses SetValue/DeleteValue with
+//   kAccessDenied. Like Wine, CreateKey and DeleteKey do not look at the
+//   access of the handle they are given, and CreateKey always gives a handle
+//   that reads and writes.
+// - DeleteKey takes a path, refuses a key with subkeys (kAccessDenied) and a
+//   root; every open handle to a deleted key answers kKeyDeleted to all but
+//   CloseKey.
+// - SetValue of a string type (REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ) whose
+//   data does not end in NUL but is followed by one stores that NUL too;
+//   like Windows it reads the byte after the data to find out. Otherwise the
+//   bytes are stored as given.
+// - QueryValue of a string type whose data does not end in NUL writes a NUL
+//   after the data when the buffer has room; the size answered is still the
+//   stored one.
+//
+// Where it differs from Wine: names and string data are kept as bytes,
+// while Wine converts them to UTF-16 and back, so bytes that are no valid
+// code page 936 character (a lone lead byte) come back unchanged here and as
+// '?' there. OpenKey with an empty path always gives a new handle, while
+// Wine's RegOpenKeyA (Access::kDefault) answers the parent handle itself.
+#ifndef QUORIN_PLATFORM_HOST_HOST_REGISTRY_H_
+#define QUORIN_PLATFORM_HOST_HOST_REGISTRY_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/text.h"
+#include "platform/registry.h"
+
+namespace quorin::platform {
+
+enum class SubkeyOrder {
+  kWine,     // names folded to lower case
+  kWindows,  // names folded to upper case
+};
+
+class HostRegistry : public Registry {
+ public:
+  // Error codes that only the host registry answers with.
+  static constexpr long kBadPathname = 161;  // a path that starts with '\'
+  static constexpr long kNoAccess = 998;     // SetValue of a size without data
+
+  HostRegistry();
+  ~HostRegistry() override;
+  HostRegistry(const HostRegistry&) = delete;
+  HostRegistry& operator=(const HostRegistry&) = delete;
+
+  long OpenKey(KeyHandle parent, const char* path, Access access, KeyHandle* out) override;
+  long CreateKey(KeyHandle parent, const char* path, KeyHandle* out) override;
+  long QuerySubkeyCount(KeyHandle key, std::uint32_t* count) override;
+  long EnumSubkey(KeyHandle key, std::uint32_t index, char* name, std::uint32_t* size) override;
+  long QueryValue(KeyHandle key, const char* name, std::uint32_t* type, unsigned char* data,
+                  std::uint32_t* size) override;
+  long SetValue(KeyHandle key, const char* name, std::uint32_t type, const unsigned char* data,
+                std::uint32_t size) override;
+  long DeleteKey(KeyHandle parent, const char* subkey) override;
+  long CloseKey(KeyHandle key) override;
+
+  // RegDeleteValueA; null or empty `name` is the default value.
+  long DeleteValue(KeyHandle key, const char* name);
+
+  // Back to the state of a new registry: no keys below the roots, no open
+  // handles (the ones issued before answer kInvalidHandle), no injected
+  // faults, Wine's subkey order.
+  void Clear();
+  // Handles issued and not yet closed; the roots are not counted.
+  std::size_t OpenHandleCount() const;
+  // Loads a REGEDIT4 file of the host file system (see reg_file.h).
+  bool ImportRegFile(const std::string& host_path, std::string* error);
+
+  // Makes EnumSubkey of subkey `index` of the key `path` below `root`
+  // answer `error` from now until Clear(). The key is named as in OpenKey;
+  // it need not exist yet.
+  void FailEnumSubkey(KeyHandle root, const Text& path, std::uint32_t index,
+                      long error = kMoreData);
+
+  void SetSubkeyOrder(SubkeyOrder order);
+
+ private:
+  struct Node;
+  struct OpenKeyEntry {
+    std::shared_ptr<Node> node;
+    bool writable = true;
+  };
+  struct EnumFault {
+    KeyHandle root;
+    std::vector<Text> path;  // upper-case parts
+    std::uint32_t index;
+    long error;
+  };
+
+  // Null when `key` is no root and no handle that is issued and open.
+  const OpenKeyEntry* Find(KeyHandle key) const;
+  KeyHandle Issue(const std::shared_ptr<Node>& node, bool writable);
+  Node* NewChild(Node* parent, const Text& name);
+  bool Less(const Node& a, const Node& b) const;
+  void SortChildren(Node* node);
+  void Reset();
+  bool FaultAt(const Node& node, std::uint32_t index, long* error) const;
+
+  mutable std::mutex mutex_;
+  OpenKeyEntry local_machine_;
+  OpenKeyEntry current_user_;
+  std::unordered_map<KeyHandle, OpenKeyEntry> handles_;
+  KeyHandle next_handle_ = 0x100;
+  std::vector<EnumFault> faults_;
+  SubkeyOrder order_ = SubkeyOrder::kWine;
+};
+
+// The registry that SystemRegistry() answers in the host backend.
+HostRegistry& HostSystemRegistry();
+
+}  // namespace quorin::platform
+
+#endif  // QUORIN_PLATFORM_HOST_HOST_REGISTRY_H_

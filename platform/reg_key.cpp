@@ -1,0 +1,76 @@
+#include <vector>
+
+#include "platform/registry.h"
+
+namespace quorin::platform {
+
+RegKey RegKey::Open(Registry& registry, KeyHandle parent, const Text& path, Access access) {
+  KeyHandle handle = kNoKey;
+  if (registry.OpenKey(parent, path.c_str(), access, &handle) != kOk) return RegKey();
+  return RegKey(registry, handle);
+}
+
+RegKey RegKey::Create(Registry& registry, KeyHandle parent, const Text& path) {
+  KeyHandle handle = kNoKey;
+  if (registry.CreateKey(parent, path.c_str(), &handle) != kOk) return RegKey();
+  return RegKey(registry, handle);
+}
+
+std::uint32_t RegKey::SubkeyCount() const {
+  std::uint32_t count = 0;
+  if (!valid() || registry_->QuerySubkeyCount(handle_, &count) != kOk) return 0;
+  return count;
+}
+
+bool RegKey::SubkeyName(std::uint32_t index, Text* name) const {
+  if (!valid()) return false;
+  char buffer[kKeyNameBufferSize] = {};
+  std::uint32_t size = kKeyNameBufferSize;
+  if (registry_->EnumSubkey(handle_, index, buffer, &size) != kOk) return false;
+  const Text read = Text::FromBuffer(buffer, size < kKeyNameBufferSize ? size : kKeyNameBufferSize);
+  if (read.empty()) return false;
+  *name = read;
+  return true;
+}
+
+bool RegKey::ValueSize(const Text& value_name, std::uint32_t* size) const {
+  if (!valid()) return false;
+  std::uint32_t type = kRegNone;
+  *size = 0;
+  return registry_->QueryValue(handle_, value_name.c_str(), &type, nullptr, size) == kOk;
+}
+
+bool RegKey::ReadText(const Text& value_name, std::uint32_t buffer_size, Text* text) const {
+  if (!valid()) return false;
+  std::vector<unsigned char> buffer(buffer_size, 0);
+  std::uint32_t type = kRegSz;
+  std::uint32_t size = buffer_size;
+  if (registry_->QueryValue(handle_, value_name.c_str(), &type, buffer.data(), &size) != kOk) {
+    return false;
+  }
+  if (size > buffer_size) size = buffer_size;
+  *text = Text::FromBuffer(reinterpret_cast<const char*>(buffer.data()), size);
+  return true;
+}
+
+long RegKey::WriteText(const Text& value_name, const Text& text) const {
+  if (!valid()) return kInvalidHandle;
+  return registry_->SetValue(handle_, value_name.c_str(), kRegSz,
+                             reinterpret_cast<const unsigned char*>(text.c_str()),
+                             static_cast<std::uint32_t>(text.size() + 1));
+}
+
+long RegKey::WriteDword(const Text& value_name, std::uint32_t value) const {
+  if (!valid()) return kInvalidHandle;
+  const unsigned char bytes[4] = {
+      static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+      static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+  return registry_->SetValue(handle_, value_name.c_str(), kRegDword, bytes, 4);
+}
+
+void RegKey::Close() {
+  if (handle_ != kNoKey && registry_ != nullptr) registry_->CloseKey(handle_);
+  handle_ = kNoKey;
+}
+
+}  // namespace quorin::platform

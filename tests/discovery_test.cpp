@@ -1,0 +1,220 @@
+// Discovery against registry fixtures, on whichever backend the tests run.
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/discovery.h"
+#include "tests/test_machine.h"
+
+namespace quorin {
+namespace {
+
+struct Installation {
+  int year;
+  std::string key;
+  std::string folder;
+  bool operator==(const Installation& o) const {
+    return year == o.year && key == o.key && folder == o.folder;
+  }
+};
+
+std::ostream& operator<<(std::ostream& out, const Installation& i) {
+  return out << "{" << i.year << ", \"" << i.key << "\", \"" << i.folder << "\"}";
+}
+
+// Everything the table holds, release by release, in the order found.
+std::vector<Installation> Contents(const AcadReleaseTable& table) {
+  std::vector<Installation> all;
+  for (int index = 0; index < kReleaseCount; ++index) {
+    const TextList& keys = table.InstallationKeys(index);
+    const TextList& folders = table.AcadLocations(index);
+    EXPECT_EQ(keys.size(), folders.size());
+    for (size_t k = 0; k < keys.size() && k < folders.size(); ++k) {
+      all.push_back({kFirstRelease + index, keys[k].bytes(), folders[k].bytes()});
+    }
+  }
+  return all;
+}
+
+std::vector<Installation> Discover(const std::string& fixture) {
+  testing::LoadRegistryFixture(fixture);
+  AcadReleaseTable table;
+  DiscoverAcadReleases(table, platform::SystemRegistry());
+  return Contents(table);
+}
+
+const char kNative[] = "SOFTWARE\\Autodesk\\AutoCAD\\";
+const char kWow64[] = "SOFTWARE\\Wow6432Node\\Autodesk\\AutoCAD\\";
+
+struct DiscoveryCase {
+  const char* fixture;
+  std::vector<Installation> expected;
+};
+
+class DiscoveryFixtures : public ::testing::TestWithParam<DiscoveryCase> {};
+
+TEST_P(DiscoveryFixtures, FindsExactlyTheExpectedInstallations) {
+  EXPECT_EQ(Discover(std::string("discovery/") + GetParam().fixture), GetParam().expected);
+}
+
+const std::string N = kNative;
+const std::string W = kWow64;
+
+INSTANTIATE_TEST_SUITE_P(
+    EdgeCases, DiscoveryFixtures,
+    ::testing::Values(
+        DiscoveryCase{"no_acad", {}},
+        // Enumeration order puts :409 before :804.
+        DiscoveryCase{"two_installations",
+                      {{2018, N + "R22.0\\ACAD-1001:409\\", "C:\\Program Files\\Autodesk\\AutoCAD 2018 EN"},
+                       {2018, N + "R22.0\\ACAD-1001:804\\", "C:\\Program Files\\Autodesk\\AutoCAD 2018"}}},
+        DiscoveryCase{"wow64_before_native",
+                      {{2009, W + "R17.2\\ACAD-7001:804\\", "C:\\Program Files (x86)\\AutoCAD 2009"},
+                       {2009, N + "R17.2\\ACAD-7001:804\\", "C:\\Program Files\\AutoCAD 2009"}}},
+        // "2018 AutoCAD 2018" names 2018 first at position 0: no match at all;
+        // "2018 版 AutoCAD 2016" still matches 2016.
+        DiscoveryCase{"year_at_position_0", {{2016, N + "R21.0\\ACAD-0001:804\\", "D:\\B"}}},
+        DiscoveryCase{"two_years_in_name",
+                      {{2015, N + "R20.0\\ACAD-E001:804\\", "D:\\D"},
+                       {2015, N + "R20.1\\ACAD-F001:804\\", "D:\\C"}}},
+        DiscoveryCase{"values_in_different_keys", {}},
+        DiscoveryCase{"both_values_in_release_key", {{2020, N + "R23.1\\", "D:\\F"}}},
+        DiscoveryCase{"wow64_names_2012", {}},
+        DiscoveryCase{"two_trailing_backslashes",
+                      {{2021, N + "R24.0\\ACAD-4101:804\\", "D:\\CAD\\AutoCAD 2021\\"}}},
+        DiscoveryCase{"two_levels_down",
+                      {{2022, N + "R25.0\\Installs\\ACAD-5101:804\\", "E:\\AutoCAD 2022"}}},
+        // 乗 is 81 5C: the folder keeps its own last backslash only.
+        DiscoveryCase{"trail_byte_5c", {{2022, N + "R24.1\\ACAD-5101:804\\", "D:\\\x81\x5C"}}}),
+    [](const ::testing::TestParamInfo<DiscoveryCase>& info) { return std::string(info.param.fixture); });
+
+TEST(Discovery, RealisticMachine) {
+  const std::vector<Installation> expected = {
+      {2008, W + "R17.1\\ACAD-6001:804\\", "C:\\Program Files (x86)\\AutoCAD 2008"},
+      {2020, N + "R23.1\\ACAD-3001:804\\", "D:\\Autodesk\\AutoCAD 2020"},
+      {2021, N + "R24.0\\ACAD-4101:409\\", "C:\\Program Files\\Autodesk\\AutoCAD 2021"},
+      {2021, N + "R24.0\\ACAD-4101:804\\", "C:\\Program Files\\Autodesk\\AutoCAD 2021"},
+  };
+  EXPECT_EQ(Discover("realistic_machine"), expected);
+}
+
+TEST(Discovery, ClosesEveryKeyItOpens) {
+  testing::LoadRegistryFixture("realistic_machine");
+  const long before = testing::OpenPlatformHandleCount();
+  if (before < 0) GTEST_SKIP() << "this backend cannot count its open handles";
+  AcadReleaseTable table;
+  DiscoverAcadReleases(table, platform::SystemRegistry());
+  EXPECT_EQ(testing::OpenPlatformHandleCount(), before);
+  EXPECT_TRUE(table.IsDetected(2021));
+}
+
+// Passes every call through, but refuses to name one subkey of one key, the
+// way a key deleted between counting and enumerating would.
+class RegistryWithUnreadableSubkey : public platform::Registry {
+ public:
+  RegistryWithUnreadableSubkey(platform::Registry& real, std::string parent_name, std::uint32_t index)
+      : real_(real), parent_name_(std::move(parent_name)), index_(index) {}
+
+  long OpenKey(platform::KeyHandle parent, const char* path, platform::Access access,
+               platform::KeyHandle* out) override {
+    const long result = real_.OpenKey(parent, path, access, out);
+    if (result != platform::kOk) return result;
+    const Text name(path ? path : "");
+    // The key itself, or a new handle to it opened with an empty name.
+    if (name.Upper() == Text(parent_name_.c_str()).Upper() || (name.empty() && faulty_.count(parent))) {
+      faulty_.insert(*out);
+    }
+    return result;
+  }
+  long CreateKey(platform::KeyHandle p, const char* path, platform::KeyHandle* out) override {
+    return real_.CreateKey(p, path, out);
+  }
+  long QuerySubkeyCount(platform::KeyHandle key, std::uint32_t* count) override {
+    return real_.QuerySubkeyCount(key, count);
+  }
+  long EnumSubkey(platform::KeyHandle key, std::uint32_t index, char* name,
+                  std::uint32_t* size) override {
+    if (faulty_.count(key) && index == index_) {
+      name[0] = '\0';
+      return platform::kNoMoreItems;
+    }
+    return real_.EnumSubkey(key, index, name, size);
+  }
+  long QueryValue(platform::KeyHandle key, const char* name, std::uint32_t* type,
+                  unsigned char* data, std::uint32_t* size) override {
+    return real_.QueryValue(key, name, type, data, size);
+  }
+  long SetValue(platform::KeyHandle key, const char* name, std::uint32_t type,
+                const unsigned char* data, std::uint32_t size) override {
+    return real_.SetValue(key, name, type, data, size);
+  }
+  long DeleteKey(platform::KeyHandle parent, const char* subkey) override {
+    return real_.DeleteKey(parent, subkey);
+  }
+  long CloseKey(platform::KeyHandle key) override {
+    faulty_.erase(key);
+    return real_.CloseKey(key);
+  }
+
+ private:
+  platform::Registry& real_;
+  std::string parent_name_;
+  std::uint32_t index_;
+  std::set<platform::KeyHandle> faulty_;
+};
+
+TEST(Discovery, SkipsASubkeyWhoseNameCannotBeRead) {
+  testing::LoadRegistryFixture("realistic_machine");
+  // Subkey 0 of R24.0 is ACAD-4101:409: only :804 must be found, and nothing
+  // may be searched under the empty name (that would be R24.0 itself again).
+  RegistryWithUnreadableSubkey registry(platform::SystemRegistry(), "R24.0", 0);
+  AcadReleaseTable table;
+  DiscoverAcadReleases(table, registry);
+  const std::vector<Installation> expected_2021 = {
+      {2021, N + "R24.0\\ACAD-4101:804\\", "C:\\Program Files\\Autodesk\\AutoCAD 2021"}};
+  std::vector<Installation> found_2021;
+  for (const Installation& i : Contents(table)) {
+    if (i.year == 2021) found_2021.push_back(i);
+  }
+  EXPECT_EQ(found_2021, expected_2021);
+}
+
+struct TrimCase {
+  const char* in;
+  const char* out;
+};
+
+TEST(TrimTrailingBackslash, RemovesOneRealBackslash) {
+  const TrimCase cases[] = {
+      {"D:\\CAD\\", "D:\\CAD"},
+      {"D:\\CAD\\\\", "D:\\CAD\\"},
+      {"D:\\CAD", "D:\\CAD"},
+      {"\\", "\\"},
+      {"", ""},
+      {"D:\\", "D:"},
+      {"D:\\\x81\x5C", "D:\\\x81\x5C"},          // 乗 ends in 5C: no backslash at the end
+      {"D:\\\x87\x5C\\", "D:\\\x87\x5C"},        // 嘰 then a real backslash
+      {"\x9C\x5C", "\x9C\x5C"},                  // 淺 alone
+  };
+  for (const TrimCase& c : cases) {
+    Text text(c.in);
+    TrimTrailingBackslash(text);
+    EXPECT_EQ(text.bytes(), c.out) << "for " << c.in;
+  }
+}
+
+TEST(MatchReleaseYear, TakesTheFirstTestedYearFoundAfterPositionZero) {
+  const std::vector<int> all = {2007, 2008, 2009, 2010, 2011, 2012, 2013, 2014, 2015, 2016, 2017,
+                                2018, 2019, 2020, 2021, 2022, 2023, 2024, 2025, 2026, 2027};
+  EXPECT_EQ(MatchReleaseYear("AutoCAD 2016 2015", all), 2015);
+  EXPECT_EQ(MatchReleaseYear("2018 AutoCAD", all), 0);
+  EXPECT_EQ(MatchReleaseYear("2018 AutoCAD 2018", all), 0);
+  EXPECT_EQ(MatchReleaseYear("AutoCAD 2012", {2007, 2008, 2009, 2010}), 0);
+  EXPECT_EQ(MatchReleaseYear("AutoCAD 2030", all), 0);
+  EXPECT_EQ(MatchReleaseYear("AutoCAD 20212", all), 2021);
+}
+
+}  // namespace
+}  // namespace quorin

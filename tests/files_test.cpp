@@ -1,0 +1,151 @@
+// What the installer relies on from the file system and the process list,
+// checked on both backends.
+#include <algorithm>
+#include <map>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/files.h"
+#include "tests/test_machine.h"
+
+namespace quorin::platform {
+namespace {
+
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = testing::MakeScratchFolder();
+    ASSERT_FALSE(folder_.empty());
+  }
+  Text Path(const char* name) const { return folder_ + "\\" + name; }
+  FileSystem& files() { return SystemFileSystem(); }
+
+  Text folder_;
+};
+
+TEST_F(FilesTest, CopyOverwritesUnlessAskedNotTo) {
+  ASSERT_TRUE(testing::WriteFile(Path("a.txt"), "new"));
+  ASSERT_TRUE(testing::WriteFile(Path("b.txt"), "old contents"));
+  EXPECT_FALSE(files().CopyFileTo(Path("a.txt"), Path("b.txt"), true));
+  EXPECT_EQ(testing::ReadFile(Path("b.txt")), "old contents");
+  EXPECT_TRUE(files().CopyFileTo(Path("a.txt"), Path("b.txt"), false));
+  EXPECT_EQ(testing::ReadFile(Path("b.txt")), "new");
+  EXPECT_FALSE(files().CopyFileTo(Path("missing.txt"), Path("c.txt"), false));
+  EXPECT_FALSE(files().Exists(Path("c.txt")));
+}
+
+TEST_F(FilesTest, ReadOnlyTargetsRefuseCopiesAndCopiesTakeTheSourceAttribute) {
+  ASSERT_TRUE(testing::WriteFile(Path("src.txt"), "payload"));
+  ASSERT_TRUE(testing::WriteFile(Path("dst.txt"), "old"));
+  ASSERT_TRUE(files().SetAttributes(Path("dst.txt"), kAttrReadOnly));
+  EXPECT_NE(files().GetAttributes(Path("dst.txt")) & kAttrReadOnly, 0u);
+  if (testing::UnderWineAsRoot()) {
+    // Wine run by root replaces a read-only file; Windows refuses, even to
+    // an administrator, and so does the host backend.
+  } else {
+    EXPECT_FALSE(files().CopyFileTo(Path("src.txt"), Path("dst.txt"), false));
+    EXPECT_EQ(testing::ReadFile(Path("dst.txt")), "old");
+  }
+
+  ASSERT_TRUE(files().SetAttributes(Path("dst.txt"), files().GetAttributes(Path("dst.txt")) & ~kAttrReadOnly));
+  EXPECT_TRUE(files().CopyFileTo(Path("src.txt"), Path("dst.txt"), false));
+
+  ASSERT_TRUE(files().SetAttributes(Path("src.txt"), kAttrReadOnly));
+  EXPECT_TRUE(files().CopyFileTo(Path("src.txt"), Path("ro-copy.txt"), false));
+  EXPECT_NE(files().GetAttributes(Path("ro-copy.txt")) & kAttrReadOnly, 0u);
+  if (!testing::UnderWineAsRoot()) {
+    EXPECT_FALSE(files().RemoveFile(Path("ro-copy.txt")));  // read-only files stay
+  }
+}
+
+TEST_F(FilesTest, ListingShowsEveryEntryWithItsAttributes) {
+  ASSERT_TRUE(files().MakeDirectory(Path("Sub.dir")));
+  ASSERT_TRUE(testing::WriteFile(Path("readme"), "x"));
+  ASSERT_TRUE(testing::WriteFile(Path("\x81\x5C.txt"), "x"));  // 乗.txt
+  std::map<std::string, std::uint32_t> seen;
+  {
+    DirSearch search(files(), folder_ + "\\*.*");
+    ASSERT_TRUE(search.valid());
+    do {
+      seen[search.entry().name.bytes()] = search.entry().attributes;
+    } while (search.Next());
+    EXPECT_FALSE(search.valid());
+  }
+  ASSERT_EQ(seen.size(), 5u) << "., .., Sub.dir, readme and 乗.txt";
+  EXPECT_NE(seen["."] & kAttrDirectory, 0u);
+  EXPECT_NE(seen[".."] & kAttrDirectory, 0u);
+  EXPECT_NE(seen["Sub.dir"] & kAttrDirectory, 0u);
+  EXPECT_EQ(seen["readme"] & kAttrDirectory, 0u);
+  EXPECT_EQ(seen["\x81\x5C.txt"] & kAttrDirectory, 0u);
+}
+
+TEST_F(FilesTest, OneEntrySearchesAndCaseInsensitivePaths) {
+  ASSERT_TRUE(files().MakeDirectory(Path("Data")));
+  ASSERT_TRUE(testing::WriteFile(Path("Data\\Quorin2010.arx"), "arx"));
+  struct Case {
+    const char* path;
+    bool found;
+    bool folder;
+  };
+  const Case cases[] = {
+      {"Data", true, true},
+      {"DATA", true, true},
+      {"data\\QUORIN2010.ARX", true, false},
+      {"Data\\missing", false, false},
+      {"missing\\Data", false, false},
+  };
+  for (const Case& c : cases) {
+    DirSearch search(files(), Path(c.path));
+    EXPECT_EQ(search.valid(), c.found) << c.path;
+    if (search.valid()) {
+      EXPECT_EQ((search.entry().attributes & kAttrDirectory) != 0, c.folder) << c.path;
+    }
+    EXPECT_EQ(files().Exists(Path(c.path)), c.found) << c.path;
+  }
+}
+
+TEST_F(FilesTest, MakeDirectoryMakesOneLevel) {
+  EXPECT_FALSE(files().MakeDirectory(Path("a\\b")));
+  EXPECT_TRUE(files().MakeDirectory(Path("a")));
+  EXPECT_FALSE(files().MakeDirectory(Path("a")));  // already there
+  EXPECT_TRUE(files().MakeDirectory(Path("a\\b")));
+  EXPECT_NE(files().GetAttributes(Path("a\\b")) & kAttrDirectory, 0u);
+  EXPECT_EQ(files().GetAttributes(Path("nothing")), kInvalidAttributes);
+}
+
+TEST_F(FilesTest, NamedStreamsCannotBeRemovedHereAndTheFileStays) {
+  // Neither Wine nor a Linux host has named streams: the removal fails.
+  ASSERT_TRUE(testing::WriteFile(Path("file.arx"), "x"));
+  EXPECT_FALSE(files().RemoveFile(Path("file.arx") + ":Zone.Identifier"));
+  EXPECT_TRUE(files().Exists(Path("file.arx")));
+  EXPECT_TRUE(files().RemoveFile(Path("file.arx")));
+  EXPECT_FALSE(files().Exists(Path("file.arx")));
+}
+
+TEST_F(FilesTest, TheProgramPathCanBeSetByATest) {
+  const Text real = files().ModuleFileName();
+  EXPECT_NE(real.Upper().Find("QUORIN_TESTS"), Text::npos) << real.bytes();
+  files().OverrideModuleFileName(Text("C:\\SetUp.exe"));
+  EXPECT_EQ(files().ModuleFileName(), "C:\\SetUp.exe");
+  files().OverrideModuleFileName(std::nullopt);
+  EXPECT_EQ(files().ModuleFileName(), real);
+}
+
+TEST(ProcessListTest, FindsThisProgramAndClosesItsSnapshot) {
+  const long before = testing::OpenPlatformHandleCount();
+  bool found = false;
+  {
+    ProcessSnapshot snapshot(SystemProcessList());
+    ASSERT_TRUE(snapshot.valid());
+    Text name;
+    for (bool more = snapshot.First(&name); more; more = snapshot.Next(&name)) {
+      if (name.Upper().Find("QUORIN_TESTS") != Text::npos) found = true;
+    }
+  }
+  EXPECT_TRUE(found);
+  if (before >= 0) EXPECT_EQ(testing::OpenPlatformHandleCount(), before);
+}
+
+}  // namespace
+}  // namespace quorin::platform

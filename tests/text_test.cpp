@@ -1,0 +1,90 @@
+// Code page 936 texts: searches never match inside a double-byte character.
+#include <gtest/gtest.h>
+
+#include "core/text.h"
+
+namespace quorin {
+namespace {
+
+// Three characters whose trail byte is 0x5C, the backslash.
+const char kJou[] = "\x81\x5C";  // 乗
+const char kKi[] = "\x87\x5C";   // 嘰
+const char kSen[] = "\x9C\x5C";  // 淺
+
+TEST(Text, BackslashSearchesSkipTrailBytes) {
+  struct Case {
+    Text text;
+    size_t first;
+    size_t last;
+  };
+  const Case cases[] = {
+      {Text(kJou), Text::npos, Text::npos},
+      {Text("C:\\") + kKi, 2, 2},
+      {Text("C:\\") + kSen + "\\" + kJou, 2, 5},
+      {Text(kJou) + kKi + kSen, Text::npos, Text::npos},
+      {Text("\\") + kJou + "\\", 0, 3},
+      // A lone lead byte at the end is a character of its own.
+      {Text("a\\\x81"), 1, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.text.FindChar('\\'), c.first) << c.text.bytes();
+    EXPECT_EQ(c.text.ReverseFindChar('\\'), c.last) << c.text.bytes();
+    EXPECT_EQ(c.text.EndsWithChar('\\'), c.last != Text::npos && c.last + 1 == c.text.size())
+        << c.text.bytes();
+  }
+}
+
+TEST(Text, SubstringSearchMatchesOnlyOnCharacterBoundaries) {
+  struct Case {
+    Text haystack;
+    Text needle;
+    size_t at;
+  };
+  const Case cases[] = {
+      {Text(kJou) + "A", "\\A", Text::npos},         // 5C 41 straddles 乗 and A
+      {Text(kJou) + "\\A", "\\A", 2},
+      {Text("\x81\x81\x81"), "\x81\x81", 0},
+      {Text("a") + "\x81\x81\x81", "\x81\x81", 1},
+      {Text("\xB0\xA1\xB0\xA1"), "\xA1\xB0", Text::npos},  // 啊啊 has no 啊 starting at byte 1
+      {"acad.exe.bak", "acad.exe", 0},
+      {"myacad.exe", "acad.exe", 2},
+      {"Quorin\xC0\xA9\xD5\xB9\xBB\xE6\xCD\xBC\xBF\xE2.zip", "\xC0\xA9\xD5\xB9\xBB\xE6\xCD\xBC\xBF\xE2", 6},
+      {"abc", "", 0},
+      {"", "a", Text::npos},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.haystack.Find(c.needle), c.at) << c.haystack.bytes() << " / " << c.needle.bytes();
+  }
+  EXPECT_EQ(Text("abab").Find("ab", 1), 2u);
+  EXPECT_EQ(Text(kJou).Find("\\", 1), Text::npos);
+}
+
+TEST(Text, CaseChangesWorkCharacterByCharacter) {
+  // ASCII letters change, a trail byte that looks like a letter does not.
+  EXPECT_EQ(Text("c:\\quorin\\q-velmarix").Upper(), "C:\\QUORIN\\Q-VELMARIX");
+  EXPECT_EQ(Text("ACAD.EXE").Lower(), "acad.exe");
+  EXPECT_EQ(Text("\x81\x61z").Upper().bytes(), "\x81\x61Z");
+  EXPECT_EQ(Text("\x81\x41Z").Lower().bytes(), "\x81\x41z");
+  EXPECT_EQ(Text(std::string(kJou) + "a").Upper().bytes(), std::string(kJou) + "A");
+}
+
+TEST(Text, AsciiCaseInsensitiveEquality) {
+  EXPECT_TRUE(Text("setup.exe").EqualsIgnoringAsciiCase("SetUp.EXE"));
+  EXPECT_TRUE(Text("Quorin_en.SHX").EqualsIgnoringAsciiCase("Quorin_EN.shx"));
+  EXPECT_FALSE(Text("setup.exe").EqualsIgnoringAsciiCase("setup.ex"));
+  // 0x81 0x61 and 0x81 0x41 are two different characters.
+  EXPECT_FALSE(Text("\x81\x61").EqualsIgnoringAsciiCase("\x81\x41"));
+  EXPECT_TRUE(Text("\x81\x61x").EqualsIgnoringAsciiCase("\x81\x61X"));
+}
+
+TEST(Text, FormatAndBuffers) {
+  EXPECT_EQ(Text::Format("%s\\%s", "C:\\Quorin", "Q-Velmarix"), "C:\\Quorin\\Q-Velmarix");
+  const std::string long_text(5000, 'x');
+  EXPECT_EQ(Text::Format("%s;%s", long_text.c_str(), "y").size(), 5002u);
+  const char unterminated[4] = {'a', 'b', 'c', 'd'};
+  EXPECT_EQ(Text::FromBuffer(unterminated, 4), "abcd");
+  EXPECT_EQ(Text::FromBuffer("ab\0cd", 5), "ab");
+}
+
+}  // namespace
+}  // namespace quorin
