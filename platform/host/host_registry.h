@@ -116,6 +116,7 @@ class HostRegistry : public Registry {
   Node* NewChild(Node* parent, const Text& name);
   bool Less(const Node& a, const Node& b) const;
   void SortChildren(Node* node);
+  void DropTree();
   void Reset();
   bool FaultAt(const Node& node, std::uint32_t index, long* error) const;
 

@@ -1,0 +1,434 @@
+#include "platform/host/host_registry.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "platform/host/reg_file.h"
+
+namespace quorin::platform {
+
+namespace {
+
+// Wine's limits on the names of the ANSI calls, in UTF-16 code units (one
+// per character of code page 936).
+constexpr std::size_t kMaxPathChars = 260;
+constexpr std::size_t kMaxKeyNameChars = 256;
+constexpr std::size_t kMaxSetValueNameChars = 16383;
+constexpr std::size_t kMaxValueNameChars = 32767;
+
+std::size_t CharCount(const Text& text) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < text.size(); i += text.CharSizeAt(i)) ++count;
+  return count;
+}
+
+// Splits a key path into its parts; see the header for the rules.
+long SplitPath(const char* path, std::vector<Text>* parts) {
+  parts->clear();
+  if (path == nullptr || *path == '\0') return kOk;
+  const Text text(path);
+  if (CharCount(text) > kMaxPathChars) return kMoreData;
+  if (text.bytes()[0] == '\\') return HostRegistry::kBadPathname;
+  bool too_long = false;
+  std::size_t start = 0;
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i <= text.size();) {
+    const bool end = i == text.size();
+    const std::size_t n = end ? 1 : text.CharSizeAt(i);
+    if (end || (n == 1 && text.bytes()[i] == '\\')) {
+      if (i > start) parts->push_back(Text(text.bytes().substr(start, i - start)));
+      if (chars > kMaxKeyNameChars) too_long = true;
+      start = i + 1;
+      chars = 0;
+    } else {
+      ++chars;
+    }
+    i += n;
+  }
+  return too_long ? kInvalidParameter : kOk;
+}
+
+bool IsStringType(std::uint32_t type) {
+  return type == kRegSz || type == kRegExpandSz || type == kRegMultiSz;
+}
+
+// Code page 936 to UTF-16, character by character; what cannot be converted
+// becomes '?', as in Windows.
+class Cp936ToUtf16 {
+ public:
+  Cp936ToUtf16() : cd_(iconv_open("UTF-16LE", "CP936")) {}
+  ~Cp936ToUtf16() {
+    if (cd_ != kNoConverter) iconv_close(cd_);
+  }
+  Cp936ToUtf16(const Cp936ToUtf16&) = delete;
+  Cp936ToUtf16& operator=(const Cp936ToUtf16&) = delete;
+
+  std::u16string Convert(const Text& text) {
+    std::u16string out;
+    for (std::size_t i = 0; i < text.size();) {
+      const std::size_t n = text.CharSizeAt(i);
+      const auto first = static_cast<unsigned char>(text.bytes()[i]);
+      if (n == 1 && first < 0x80) {
+        out.push_back(static_cast<char16_t>(first));
+      } else {
+        out.push_back(ConvertOne(text.bytes().data() + i, n));
+      }
+      i += n;
+    }
+    return out;
+  }
+
+ private:
+  static inline const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+
+  char16_t ConvertOne(const char* bytes, std::size_t n) {
+    if (cd_ == kNoConverter) {
+      // No converter on this host: keep the order of the code page.
+      return n == 2 ? static_cast<char16_t>(static_cast<unsigned char>(bytes[0]) << 8 |
+                                            static_cast<unsigned char>(bytes[1]))
+                    : static_cast<char16_t>(static_cast<unsigned char>(bytes[0]));
+    }
+    char in[2] = {bytes[0], n == 2 ? bytes[1] : '\0'};
+    char out[8];
+    char* in_ptr = in;
+    char* out_ptr = out;
+    std::size_t in_left = n;
+    std::size_t out_left = sizeof out;
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd_, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<std::size_t>(-1) ||
+        in_left != 0 || out_left != sizeof out - 2) {
+      return u'?';
+    }
+    return static_cast<char16_t>(static_cast<unsigned char>(out[0]) |
+                                 static_cast<unsigned char>(out[1]) << 8);
+  }
+
+  iconv_t cd_;
+};
+
+std::u16string ToUtf16(const Text& text) {
+  thread_local Cp936ToUtf16 converter;
+  return converter.Convert(text);
+}
+
+}  // namespace
+
+struct HostRegistry::Node {
+  struct Value {
+    Text name;
+    std::uint32_t type = kRegNone;
+    std::vector<unsigned char> data;
+  };
+
+  Text name;
+  Text upper;
+  std::u16string lower_key;  // UTF-16 of the lower-case name
+  std::u16string upper_key;  // UTF-16 of the upper-case name
+  Node* parent = nullptr;    // null for a root and for a deleted key
+  KeyHandle root = kNoKey;   // the predefined handle of a root
+  bool deleted = false;
+  std::map<Text, std::shared_ptr<Node>> children;  // by upper-case name
+  std::vector<Node*> ordered;                       // in enumeration order
+  std::map<Text, Value> values;                     // by upper-case name
+};
+
+HostRegistry::HostRegistry() { Reset(); }
+
+HostRegistry::~HostRegistry() { DropTree(); }
+
+void HostRegistry::DropTree() {
+  handles_.clear();
+  // Taken apart key by key, so that a deep tree does not recurse in the
+  // destructors.
+  std::vector<std::shared_ptr<Node>> pending;
+  if (local_machine_.node) pending.push_back(std::move(local_machine_.node));
+  if (current_user_.node) pending.push_back(std::move(current_user_.node));
+  while (!pending.empty()) {
+    std::shared_ptr<Node> node = std::move(pending.back());
+    pending.pop_back();
+    for (auto& entry : node->children) pending.push_back(std::move(entry.second));
+    node->children.clear();
+    node->ordered.clear();
+  }
+}
+
+void HostRegistry::Reset() {
+  DropTree();
+  faults_.clear();
+  order_ = SubkeyOrder::kWine;
+
+  local_machine_.node = std::make_shared<Node>();
+  local_machine_.node->name = "HKEY_LOCAL_MACHINE";
+  local_machine_.node->root = kLocalMachine;
+  current_user_.node = std::make_shared<Node>();
+  current_user_.node->name = "HKEY_CURRENT_USER";
+  current_user_.node->root = kCurrentUser;
+}
+
+const HostRegistry::OpenKeyEntry* HostRegistry::Find(KeyHandle key) const {
+  if (key == kLocalMachine) return &local_machine_;
+  if (key == kCurrentUser) return &current_user_;
+  const auto it = handles_.find(key);
+  return it == handles_.end() ? nullptr : &it->second;
+}
+
+KeyHandle HostRegistry::Issue(const std::shared_ptr<Node>& node, bool writable) {
+  const KeyHandle handle = next_handle_;
+  next_handle_ += 4;
+  handles_[handle] = OpenKeyEntry{node, writable};
+  return handle;
+}
+
+bool HostRegistry::Less(const Node& a, const Node& b) const {
+  const std::u16string& key_a = order_ == SubkeyOrder::kWine ? a.lower_key : a.upper_key;
+  const std::u16string& key_b = order_ == SubkeyOrder::kWine ? b.lower_key : b.upper_key;
+  if (key_a != key_b) return key_a < key_b;
+  return a.upper < b.upper;  // names that convert alike still get one order
+}
+
+void HostRegistry::SortChildren(Node* node) {
+  std::sort(node->ordered.begin(), node->ordered.end(),
+            [this](const Node* a, const Node* b) { return Less(*a, *b); });
+}
+
+HostRegistry::Node* HostRegistry::NewChild(Node* parent, const Text& name) {
+  auto child = std::make_shared<Node>();
+  child->name = name;
+  child->upper = name.Upper();
+  child->lower_key = ToUtf16(name.Lower());
+  child->upper_key = ToUtf16(child->upper);
+  child->parent = parent;
+  Node* raw = child.get();
+  parent->children[child->upper] = std::move(child);
+  const auto pos =
+      std::upper_bound(parent->ordered.begin(), parent->ordered.end(), raw,
+                       [this](const Node* a, const Node* b) { return Less(*a, *b); });
+  parent->ordered.insert(pos, raw);
+  return raw;
+}
+
+long HostRegistry::OpenKey(KeyHandle parent, const char* path, Access access, KeyHandle* out) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (out == nullptr) return kInvalidParameter;
+  *out = kNoKey;
+  const OpenKeyEntry* from = Find(parent);
+  if (from == nullptr) return kInvalidHandle;
+  std::vector<Text> parts;
+  if (const long error = SplitPath(path, &parts); error != kOk) return error;
+  if (from->node->deleted) return kKeyDeleted;
+  std::shared_ptr<Node> node = from->node;
+  for (const Text& part : parts) {
+    const auto it = node->children.find(part.Upper());
+    if (it == node->children.end()) return kFileNotFound;
+    node = it->second;
+  }
+  *out = Issue(node, access == Access::kDefault);
+  return kOk;
+}
+
+long HostRegistry::CreateKey(KeyHandle parent, const char* path, KeyHandle* out) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (out == nullptr) return kInvalidParameter;
+  *out = kNoKey;
+  const OpenKeyEntry* from = Find(parent);
+  if (from == nullptr) return kInvalidHandle;
+  std::vector<Text> parts;
+  if (const long error = SplitPath(path, &parts); error != kOk) return error;
+  if (from->node->deleted) return kKeyDeleted;
+  std::shared_ptr<Node> node = from->node;
+  for (const Text& part : parts) {
+    const Text upper = part.Upper();
+    auto it = node->children.find(upper);
+    if (it == node->children.end()) {
+      NewChild(node.get(), part);
+      it = node->children.find(upper);
+    }
+    node = it->second;
+  }
+  *out = Issue(node, true);
+  return kOk;
+}
+
+long HostRegistry::QuerySubkeyCount(KeyHandle key, std::uint32_t* count) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const OpenKeyEntry* entry = Find(key);
+  if (entry == nullptr) return kInvalidHandle;
+  if (entry->node->deleted) return kKeyDeleted;
+  if (count != nullptr) *count = static_cast<std::uint32_t>(entry->node->ordered.size());
+  return kOk;
+}
+
+long HostRegistry::EnumSubkey(KeyHandle key, std::uint32_t index, char* name,
+                              std::uint32_t* size) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (name == nullptr || size == nullptr) return kInvalidParameter;
+  const OpenKeyEntry* entry = Find(key);
+  if (entry == nullptr) return kInvalidHandle;
+  const Node& node = *entry->node;
+  if (node.deleted) return kKeyDeleted;
+  if (index >= node.ordered.size()) return kNoMoreItems;
+  if (long error = kOk; FaultAt(node, index, &error)) return error;
+  const Text& found = node.ordered[index]->name;
+  if (found.size() >= *size) return kMoreData;
+  std::memcpy(name, found.c_str(), found.size() + 1);
+  *size = static_cast<std::uint32_t>(found.size());
+  return kOk;
+}
+
+long HostRegistry::QueryValue(KeyHandle key, const char* name, std::uint32_t* type,
+                              unsigned char* data, std::uint32_t* size) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (data != nullptr && size == nullptr) return kInvalidParameter;
+  const OpenKeyEntry* entry = Find(key);
+  if (entry == nullptr) return kInvalidHandle;
+  if (entry->node->deleted) return kKeyDeleted;
+  const Text value_name(name);
+  if (CharCount(value_name) > kMaxValueNameChars) return kInvalidParameter;
+  if (data == nullptr && size != nullptr) *size = 0;
+  const auto it = entry->node->values.find(value_name.Upper());
+  if (it == entry->node->values.end()) {
+    if (type != nullptr) *type = kRegNone;
+    return kFileNotFound;
+  }
+  const Node::Value& value = it->second;
+  const auto length = static_cast<std::uint32_t>(value.data.size());
+  if (type != nullptr) *type = value.type;
+  if (data != nullptr) {
+    if (length > *size) {
+      *size = length;
+      return kMoreData;
+    }
+    if (length > 0) std::memcpy(data, value.data.data(), length);
+    if (IsStringType(value.type) && length > 0 && length < *size && data[length - 1] != 0) {
+      data[length] = 0;
+    }
+  }
+  if (size != nullptr) *size = length;
+  return kOk;
+}
+
+long HostRegistry::SetValue(KeyHandle key, const char* name, std::uint32_t type,
+                            const unsigned char* data, std::uint32_t size) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const OpenKeyEntry* entry = Find(key);
+  if (entry == nullptr) return kInvalidHandle;
+  if (!entry->writable) return kAccessDenied;
+  if (entry->node->deleted) return kKeyDeleted;
+  const Text value_name(name);
+  if (CharCount(value_name) > kMaxSetValueNameChars) return kInvalidParameter;
+  if (data == nullptr && size > 0) return kNoAccess;
+  if (IsStringType(type) && size > 0 && data[size - 1] != 0 && data[size] == 0) ++size;
+  Node::Value& value = entry->node->values[value_name.Upper()];
+  if (value.name.empty()) value.name = value_name;
+  value.type = type;
+  value.data.assign(data, data + size);
+  return kOk;
+}
+
+long HostRegistry::DeleteValue(KeyHandle key, const char* name) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const OpenKeyEntry* entry = Find(key);
+  if (entry == nullptr) return kInvalidHandle;
+  if (!entry->writable) return kAccessDenied;
+  if (entry->node->deleted) return kKeyDeleted;
+  const Text value_name(name);
+  if (CharCount(value_name) > kMaxValueNameChars) return kInvalidParameter;
+  return entry->node->values.erase(value_name.Upper()) > 0 ? kOk : kFileNotFound;
+}
+
+long HostRegistry::DeleteKey(KeyHandle parent, const char* subkey) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (subkey == nullptr) return kInvalidParameter;
+  const OpenKeyEntry* from = Find(parent);
+  if (from == nullptr) return kInvalidHandle;
+  std::vector<Text> parts;
+  if (const long error = SplitPath(subkey, &parts); error != kOk) return error;
+  if (from->node->deleted) return kKeyDeleted;
+  Node* node = from->node.get();
+  for (const Text& part : parts) {
+    const auto it = node->children.find(part.Upper());
+    if (it == node->children.end()) return kFileNotFound;
+    node = it->second.get();
+  }
+  if (node->parent == nullptr || !node->children.empty()) return kAccessDenied;
+  Node* above = node->parent;
+  above->ordered.erase(std::find(above->ordered.begin(), above->ordered.end(), node));
+  node->deleted = true;
+  node->parent = nullptr;
+  above->children.erase(node->upper);  // the handles to it, if any, keep it
+  return kOk;
+}
+
+long HostRegistry::CloseKey(KeyHandle key) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (key == kLocalMachine || key == kCurrentUser) return kOk;
+  return handles_.erase(key) > 0 ? kOk : kInvalidHandle;
+}
+
+void HostRegistry::Clear() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Reset();
+}
+
+std::size_t HostRegistry::OpenHandleCount() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return handles_.size();
+}
+
+bool HostRegistry::ImportRegFile(const std::string& host_path, std::string* error) {
+  return LoadRegFile(*this, host_path, error);
+}
+
+void HostRegistry::FailEnumSubkey(KeyHandle root, const Text& path, std::uint32_t index,
+                                  long error) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  EnumFault fault{root, {}, index, error};
+  SplitPath(path.c_str(), &fault.path);
+  for (Text& part : fault.path) part = part.Upper();
+  faults_.push_back(std::move(fault));
+}
+
+bool HostRegistry::FaultAt(const Node& node, std::uint32_t index, long* error) const {
+  if (faults_.empty()) return false;
+  std::vector<const Text*> path;  // from the key up to below its root
+  const Node* top = &node;
+  for (; top->parent != nullptr; top = top->parent) path.push_back(&top->upper);
+  for (const EnumFault& fault : faults_) {
+    if (fault.index != index || fault.root != top->root || fault.path.size() != path.size()) {
+      continue;
+    }
+    if (std::equal(fault.path.begin(), fault.path.end(), path.rbegin(),
+                   [](const Text& a, const Text* b) { return a == *b; })) {
+      *error = fault.error;
+      return true;
+    }
+  }
+  return false;
+}
+
+void HostRegistry::SetSubkeyOrder(SubkeyOrder order) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (order == order_) return;
+  order_ = order;
+  std::vector<Node*> pending{local_machine_.node.get(), current_user_.node.get()};
+  while (!pending.empty()) {
+    Node* node = pending.back();
+    pending.pop_back();
+    SortChildren(node);
+    for (Node* child : node->ordered) pending.push_back(child);
+  }
+}
+
+HostRegistry& HostSystemRegistry() {
+  static HostRegistry registry;
+  return registry;
+}
+
+Registry& SystemRegistry() { return HostSystemRegistry(); }
+
+}  // namespace quorin::platform

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds both targets and runs every test: the host
+# build natively (ASan, UBSan), the Windows build under Wine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+bash scripts/build.sh all
+status=0
+ctest --test-dir build/host --output-on-failure || status=1
+ctest --test-dir build/windows --output-on-failure || status=1
+exit $status
