@@ -14,10 +14,13 @@ class Win32Registry final : public Registry {
  public:
   long OpenKey(KeyHandle parent, const char* path, Access access, KeyHandle* out) override {
     HKEY key = nullptr;
+    // RegOpenKeyA hands back the parent itself for an empty path; asking for
+    // the same rights by RegOpenKeyExA gives a handle of our own to close.
     const LONG result =
         access == Access::kRead
             ? RegOpenKeyExA(ToHkey(parent), path, 0, KEY_READ, &key)
-            : RegOpenKeyA(ToHkey(parent), (path && *path) ? path : nullptr, &key);
+            : (path && *path) ? RegOpenKeyA(ToHkey(parent), path, &key)
+                              : RegOpenKeyExA(ToHkey(parent), nullptr, 0, MAXIMUM_ALLOWED, &key);
     *out = result == ERROR_SUCCESS ? FromHkey(key) : kNoKey;
     return result;
   }
