@@ -1,0 +1,86 @@
+#include "ui/folder_rules.h"
+
+namespace quorin {
+namespace {
+
+bool IsEdgeByte(char c) { return c == '\t' || c == ' ' || c == '.'; }
+
+bool IsForbidden(char c) {
+  switch (c) {
+    case '"': case '*': case '/': case ':': case '<': case '>': case '?': case '\\': case '|':
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// End of the component that starts at `from`: the next backslash that is a
+// character of its own (the trail byte 0x5C of 乗 is not one), or the end.
+size_t ComponentEnd(const Text& path, size_t from) {
+  for (size_t i = from; i < path.size(); i += path.CharSizeAt(i)) {
+    if (path.bytes()[i] == '\\' && path.CharSizeAt(i) == 1) return i;
+  }
+  return path.size();
+}
+
+}  // namespace
+
+bool IsValidFolderName(const Text& component) {
+  if (component.empty()) return false;
+  const std::string& bytes = component.bytes();
+  if (IsEdgeByte(bytes.front()) || IsEdgeByte(bytes.back())) return false;
+  // Whole characters only: a double-byte character whose trail byte is
+  // 0x5C or 0x7C is a letter of the name, not \ or |.
+  for (size_t i = 0; i < bytes.size(); i += component.CharSizeAt(i)) {
+    if (component.CharSizeAt(i) == 1 && IsForbidden(bytes[i])) return false;
+  }
+  return true;
+}
+
+int WalkFolderPath(const Text& path, bool create, platform::FileSystem& files) {
+  const Text text = path.Left(kPickerPathLimit);
+  const std::string& p = text.bytes();
+  if (p.size() < 3) return kPathInvalid;
+  if (!IsAsciiLetter(p[0]) || p[1] != ':' || p[2] != '\\') return kPathInvalid;
+  if (p.size() == 3) {
+    if (!create) return kPathUsable;
+    return files.Exists(text) ? kPathUsable : kPathCannotCreate;
+  }
+
+  size_t start = 3;
+  for (;;) {
+    const size_t end = ComponentEnd(text, start);
+    if (!IsValidFolderName(Text(p.substr(start, end - start)))) return kPathInvalid;
+    if (create) {
+      const Text level = text.Left(end);
+      files.MakeDirectory(level);  // an existing level is fine
+      if (!files.Exists(level)) return kPathCannotCreate;
+    }
+    if (end == p.size()) return kPathUsable;
+    start = end + 1;
+    if (start == p.size()) return kPathInvalid;  // a trailing backslash
+  }
+}
+
+int ValidateOrCreatePath(const Text& path, platform::FileSystem& files, FolderPrompts& prompts) {
+  int result = WalkFolderPath(path, false, files);
+  if (result == kPathUsable) {
+    if (files.Exists(path)) return kPathUsable;  // an existing file is accepted too
+    if (!prompts.AskYesNo(Text::Format(
+            "The folder:\n\n%s\n\ndoes not exist. Do you want the folder to be created?",
+            path.c_str()))) {
+      return kPathDeclined;
+    }
+    result = WalkFolderPath(path, true, files);
+    if (result == kPathUsable) return kPathUsable;
+  }
+  prompts.Warn(result == kPathInvalid
+                   ? Text::Format("The folder:\n\n%s\n\nis invalid. Please reenter.", path.c_str())
+                   : Text::Format("The folder:\n\n%s\n\ncan not be created. Please double check.",
+                                  path.c_str()));
+  return result;
+}
+
+}  // namespace quorin

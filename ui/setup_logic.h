@@ -1,0 +1,46 @@
+// What the setup dialog decides without a window: its captions, which
+// release boxes can be ticked, when "install" is enabled, and the install
+// folder made of the folder text. Portable, so both backends test it.
+#ifndef QUORIN_UI_SETUP_LOGIC_H_
+#define QUORIN_UI_SETUP_LOGIC_H_
+
+#include <array>
+
+#include "core/release_table.h"
+#include "core/text.h"
+
+namespace quorin {
+
+// Product version, decimal yyyymmdd, shown as the version caption.
+inline constexpr int kVersionNumber = 20260715;
+
+// The version caption: "Velmarix软件 V2026.07.15" for 20260715.
+Text FormatVersionCaption(int version_number);
+// The bitness caption: "( 64位 AutoCAD版 )" for 64.
+Text FormatBitnessCaption(int edition_bits);
+
+struct ReleaseBox {
+  bool enabled = true;
+  bool visible = true;
+};
+using ReleaseBoxes = std::array<ReleaseBox, kReleaseCount>;
+
+// The release boxes as the dialog opens: a release that was not found is
+// disabled and unticked; the 32-bit edition hides 2017..2027 and unticks
+// them. `selection` starts all ticked and is changed in place.
+ReleaseBoxes InitialReleaseBoxes(const AcadReleaseTable& table, int edition_bits,
+                                 ReleaseSelection* selection);
+
+// "Install" is enabled while any release is ticked; the folder does not count.
+bool IsInstallEnabled(const ReleaseSelection& selection);
+
+// The folder text without one trailing backslash (a real one: the trail
+// byte 0x5C of a double-byte character stays).
+Text WithoutTrailingBackslash(Text folder_text);
+
+// The sub-folder that the add-in is installed into.
+inline const char kInstallSubfolder[] = "Q-Velmarix";
+
+}  // namespace quorin
+
+#endif  // QUORIN_UI_SETUP_LOGIC_H_
