@@ -1,1 +1,112 @@
-// (being written)
+#include "core/trusted_paths.h"
+
+namespace quorin {
+
+using platform::Access;
+using platform::RegKey;
+
+namespace {
+
+// Drops one trailing backslash before a part is appended. Names read from
+// the registry never end in one, so the paths are used as built; a name
+// that ends in a double-byte character with trail byte 0x5C (乗) keeps it.
+void DropTrailingBackslash(Text& path) {
+  if (path.EndsWithChar('\\')) path = path.Left(path.size() - 1);
+}
+
+// Attempts at reading a value whose size changes between asking its size and
+// reading it; past them the profile is left alone rather than cut or lost.
+constexpr int kReadAttempts = 3;
+
+// Reads "TRUSTEDPATHS" of the variables key at `path` whole, whatever its
+// size. Returns true with `*current` set (empty when the key or the value is
+// missing), false when the value is there but could not be read whole.
+bool ReadTrustedPaths(platform::Registry& registry, const Text& path, Text* current) {
+  *current = Text();
+  const RegKey key = RegKey::Open(registry, platform::kCurrentUser, path, Access::kDefault);
+  if (!key.valid()) return true;
+  for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+    std::uint32_t size = 0;
+    if (!key.ValueSize(kTrustedPathsValue, &size)) return true;
+    // One byte more than the data, so that data stored without its NUL
+    // still comes back as a terminated text.
+    if (key.ReadText(kTrustedPathsValue, size + 1, current)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void ListSubkeys(const RegKey& key, TextList& names) {
+  const std::uint32_t count = key.SubkeyCount();
+  for (std::uint32_t i = 0; i < count; ++i) {
+    Text name;
+    // An empty name would make the key itself pass for its own subkey.
+    if (!key.SubkeyName(i, &name)) continue;
+    const RegKey subkey = RegKey::Open(key.registry(), key.get(), name, Access::kRead);
+    if (subkey.valid()) names.push_back(name);
+  }
+}
+
+Text TrustedPathsWithFolder(const Text& current, const Text& folder) {
+  // Two bytes cannot hold a folder: such a value is replaced, not extended.
+  if (current.size() <= 2) return folder;
+  const Text list = current.Upper();
+  const Text upper_folder = folder.Upper();
+  if (list.Contains(upper_folder)) return list;
+  return list + ";" + upper_folder;
+}
+
+void AddTrustedPath(const AcadReleaseTable& table, platform::Registry& registry) {
+  // Every installation of every release key of the user, whether or not
+  // discovery found it on the machine or the user selected it.
+  TextList profiles_keys;
+  {
+    const RegKey user = RegKey::Open(registry, platform::kCurrentUser, Text(), Access::kDefault);
+    const RegKey root =
+        user.valid() ? RegKey::Open(registry, user.get(), kUserAcadRoot, Access::kRead) : RegKey();
+    const std::uint32_t count = root.SubkeyCount();
+    for (std::uint32_t i = 0; i < count; ++i) {
+      Text release_name;
+      if (!root.SubkeyName(i, &release_name)) continue;
+      const RegKey release_key = RegKey::Open(registry, root.get(), release_name, Access::kRead);
+      if (!release_key.valid()) continue;
+      TextList installations;
+      ListSubkeys(release_key, installations);
+      for (const Text& installation : installations) {
+        Text path = Text::Format("%s\\%s\\%s", kUserAcadRoot, release_name.c_str(),
+                                 installation.c_str());
+        DropTrailingBackslash(path);
+        profiles_keys.push_back(path + "\\Profiles");
+      }
+    }
+  }
+
+  TextList variables_keys;
+  {
+    const RegKey user = RegKey::Open(registry, platform::kCurrentUser, Text(), Access::kDefault);
+    for (size_t i = 0; user.valid() && i < profiles_keys.size(); ++i) {
+      const RegKey profiles = RegKey::Open(registry, user.get(), profiles_keys[i], Access::kRead);
+      if (!profiles.valid()) continue;
+      TextList names;
+      ListSubkeys(profiles, names);
+      for (const Text& profile : names) {
+        Text path = profiles_keys[i] + "\\" + profile;
+        DropTrailingBackslash(path);
+        // Whether or not the profile has one yet: it is created below.
+        variables_keys.push_back(path + "\\Variables");
+      }
+    }
+  }
+
+  for (const Text& path : variables_keys) {
+    Text current;
+    if (!ReadTrustedPaths(registry, path, &current)) continue;
+    const Text updated = TrustedPathsWithFolder(current, table.installFolder);
+    const RegKey variables = RegKey::Create(registry, platform::kCurrentUser, path);
+    // Written back even when unchanged: the list is stored upper-cased.
+    if (variables.valid()) variables.WriteText(kTrustedPathsValue, updated);
+  }
+}
+
+}  // namespace quorin

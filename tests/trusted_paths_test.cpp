@@ -1,1 +1,266 @@
-// (being written)
+// The install folder in the trusted paths of the user's AutoCAD profiles, on
+// whichever backend the tests run.
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/trusted_paths.h"
+#include "tests/test_machine.h"
+
+namespace quorin {
+namespace {
+
+using platform::Access;
+using platform::RegKey;
+
+const char kFolder[] = "C:\\Quorin\\Q-Velmarix";
+const char kUpperFolder[] = "C:\\QUORIN\\Q-VELMARIX";
+const char kProfiles2021[] = "SOFTWARE\\Autodesk\\AutoCAD\\R24.0\\ACAD-4101:804\\Profiles";
+// <<未命名配置>>, AutoCAD's unnamed profile in Chinese.
+const char kUnnamed[] = "<<\xCE\xB4\xC3\xFC\xC3\xFB\xC5\xE4\xD6\xC3>>";
+
+platform::Registry& registry() { return platform::SystemRegistry(); }
+
+RegKey OpenUserKey(const Text& path) {
+  return RegKey::Open(registry(), platform::kCurrentUser, path, Access::kRead);
+}
+
+// "TRUSTEDPATHS" of a variables key, read whole; "<missing>" when absent.
+std::string TrustedPaths(const Text& variables_path) {
+  const RegKey key = OpenUserKey(variables_path);
+  std::uint32_t size = 0;
+  if (!key.ValueSize(kTrustedPathsValue, &size)) return "<missing>";
+  Text text;
+  if (!key.ReadText(kTrustedPathsValue, size + 1, &text)) return "<unreadable>";
+  return text.bytes();
+}
+
+Text Variables2021(const char* profile) {
+  return Text(kProfiles2021) + "\\" + profile + "\\Variables";
+}
+
+AcadReleaseTable TableWithFolder(const Text& folder) {
+  AcadReleaseTable table;
+  table.installFolder = folder;
+  return table;
+}
+
+struct ProfileCase {
+  const char* variables_path;
+  const char* after_first_run;
+  const char* after_second_run;
+};
+
+TEST(AddTrustedPath, UpdatesEveryProfileOfTheUserTwice) {
+  testing::LoadRegistryFixture("trusted_paths/profiles");
+  const std::string u = kUpperFolder;
+  const std::string p = std::string(kProfiles2021) + "\\";
+  const ProfileCase cases[] = {
+      // No value yet: the folder as given; upper-cased by the next run.
+      {"NoValue", kFolder, kUpperFolder},
+      {kUnnamed, "D:\\TOOLS;C:\\QUORIN\\Q-VELMARIX", "D:\\TOOLS;C:\\QUORIN\\Q-VELMARIX"},
+      {"OtherCase", kUpperFolder, kUpperFolder},
+      // The folder's text occurs in a longer entry: nothing is appended.
+      {"Longer", "C:\\QUORIN\\Q-VELMARIX2", "C:\\QUORIN\\Q-VELMARIX2"},
+      {"TwoBytes", kFolder, kUpperFolder},
+      {"Separator", "D:\\TOOLS;;C:\\QUORIN\\Q-VELMARIX", "D:\\TOOLS;;C:\\QUORIN\\Q-VELMARIX"},
+      // A profile without "Variables" gets one.
+      {"NoVariables", kFolder, kUpperFolder},
+      // 设计乗 ends in the trail byte 0x5C, which is no backslash to drop.
+      {"\xC9\xE8\xBC\xC6\x81\x5C", "D:\\TOOLS;C:\\QUORIN\\Q-VELMARIX", "D:\\TOOLS;C:\\QUORIN\\Q-VELMARIX"},
+  };
+  // A release the machine does not have: its profiles are updated as well.
+  const Text orphan = Text("SOFTWARE\\Autodesk\\AutoCAD\\R23.1\\ACAD-3001:804\\Profiles\\") +
+                      kUnnamed + "\\Variables";
+  const std::string orphan_after = "E:\\\xB2\xE5\xBC\xFE;" + u;  // E:\插件 has no case
+
+  const AcadReleaseTable table = TableWithFolder(kFolder);
+  for (int run = 1; run <= 2; ++run) {
+    AddTrustedPath(table, registry());
+    for (const ProfileCase& c : cases) {
+      EXPECT_EQ(TrustedPaths(Variables2021(c.variables_path)),
+                run == 1 ? c.after_first_run : c.after_second_run)
+          << c.variables_path << " after run " << run;
+    }
+    EXPECT_EQ(TrustedPaths(orphan), orphan_after) << "after run " << run;
+  }
+  // Other variables stay; an installation without profiles gets none.
+  Text other;
+  EXPECT_TRUE(OpenUserKey(Variables2021("NoValue")).ReadText("ACADLSPASDOC", 16, &other));
+  EXPECT_FALSE(OpenUserKey("SOFTWARE\\Autodesk\\AutoCAD\\R24.0\\ACAD-4101:409\\Profiles").valid());
+  EXPECT_EQ(OpenUserKey("SOFTWARE\\Autodesk\\AutoCAD\\R24.0\\ACAD-4101:409").SubkeyCount(), 1u);
+  // Dropping the trail byte of 乗 would have made a profile "设计乗Variables".
+  EXPECT_FALSE(OpenUserKey(Text(kProfiles2021) + "\\\xC9\xE8\xBC\xC6\x81\\Variables").valid());
+}
+
+TEST(AddTrustedPath, WritesNothingWhenTheUserHasNoAutoCadKey) {
+  testing::ResetRegistry();
+  AddTrustedPath(TableWithFolder(kFolder), registry());
+  EXPECT_FALSE(OpenUserKey("SOFTWARE\\Autodesk").valid());
+}
+
+struct LongListCase {
+  size_t bytes;           // length of the list before the run
+  bool ends_with_folder;  // the folder is its last entry
+};
+
+// Lists far past the 10000 bytes that AutoCAD's own dialog stays within.
+TEST(AddTrustedPath, ReadsAndWritesLongListsWhole) {
+  const LongListCase cases[] = {{9999, false}, {10000, false}, {10001, true}, {13000, false},
+                                {13000, true}, {65536, false}, {65536, true}};
+  const Text variables = Variables2021(kUnnamed);
+  for (const LongListCase& c : cases) {
+    testing::LoadRegistryFixture("trusted_paths/profiles");
+    // D:\项目 then numbered entries, cut to the length; the folder last.
+    std::string list = "D:\\\xCF\xEE\xC4\xBF";
+    const std::string tail = c.ends_with_folder ? std::string(";") + kFolder : "";
+    for (int n = 0; list.size() < c.bytes - tail.size(); ++n) {
+      list += Text::Format(";d:\\tools\\%05d", n).bytes();
+    }
+    list.resize(c.bytes - tail.size());
+    list += tail;
+    ASSERT_EQ(RegKey::Create(registry(), platform::kCurrentUser, variables)
+                  .WriteText(kTrustedPathsValue, Text(list)),
+              platform::kOk);
+
+    AddTrustedPath(TableWithFolder(kFolder), registry());
+    const std::string upper = Text(list).Upper().bytes();
+    const std::string expected = c.ends_with_folder ? upper : upper + ";" + kUpperFolder;
+    const std::string got = TrustedPaths(variables);
+    EXPECT_EQ(got.size(), expected.size()) << c.bytes << " bytes";
+    EXPECT_TRUE(got == expected) << c.bytes << " bytes, ends with folder: " << c.ends_with_folder;
+  }
+}
+
+TEST(AddTrustedPath, ClosesEveryKeyItOpens) {
+  testing::LoadRegistryFixture("trusted_paths/profiles");
+  const long before = testing::OpenPlatformHandleCount();
+  if (before < 0) GTEST_SKIP() << "this backend cannot count its open handles";
+  AddTrustedPath(TableWithFolder(kFolder), registry());
+  EXPECT_EQ(testing::OpenPlatformHandleCount(), before);
+}
+
+// Passes every call through, except that keys opened by a path ending in
+// `enum_fault_path` refuse to name their subkey `enum_fault_index`, as when
+// the registry changes between counting and enumerating, and that a key
+// named `unreadable` does not open.
+class FaultyRegistry : public platform::Registry {
+ public:
+  FaultyRegistry(std::string enum_fault_path, std::uint32_t enum_fault_index, std::string unreadable)
+      : enum_fault_path_(Text(enum_fault_path.c_str()).Upper().bytes()),
+        enum_fault_index_(enum_fault_index),
+        unreadable_(Text(unreadable.c_str()).Upper().bytes()) {}
+
+  long OpenKey(platform::KeyHandle parent, const char* path, Access access,
+               platform::KeyHandle* out) override {
+    const std::string name = Text(path ? path : "").Upper().bytes();
+    if (!unreadable_.empty() && name == unreadable_) {
+      *out = platform::kNoKey;
+      return platform::kAccessDenied;
+    }
+    const long result = real_.OpenKey(parent, path, access, out);
+    if (result == platform::kOk && name.size() >= enum_fault_path_.size() &&
+        name.compare(name.size() - enum_fault_path_.size(), std::string::npos, enum_fault_path_) == 0) {
+      faulty_.insert(*out);
+    }
+    return result;
+  }
+  long CreateKey(platform::KeyHandle parent, const char* path, platform::KeyHandle* out) override {
+    return real_.CreateKey(parent, path, out);
+  }
+  long QuerySubkeyCount(platform::KeyHandle key, std::uint32_t* count) override {
+    return real_.QuerySubkeyCount(key, count);
+  }
+  long EnumSubkey(platform::KeyHandle key, std::uint32_t index, char* name,
+                  std::uint32_t* size) override {
+    if (faulty_.count(key) && index == enum_fault_index_) {
+      name[0] = '\0';
+      *size = 0;
+      return platform::kKeyDeleted;
+    }
+    return real_.EnumSubkey(key, index, name, size);
+  }
+  long QueryValue(platform::KeyHandle key, const char* name, std::uint32_t* type,
+                  unsigned char* data, std::uint32_t* size) override {
+    return real_.QueryValue(key, name, type, data, size);
+  }
+  long SetValue(platform::KeyHandle key, const char* name, std::uint32_t type,
+                const unsigned char* data, std::uint32_t size) override {
+    return real_.SetValue(key, name, type, data, size);
+  }
+  long DeleteKey(platform::KeyHandle parent, const char* subkey) override {
+    return real_.DeleteKey(parent, subkey);
+  }
+  long CloseKey(platform::KeyHandle key) override {
+    faulty_.erase(key);
+    return real_.CloseKey(key);
+  }
+
+ private:
+  platform::Registry& real_ = platform::SystemRegistry();
+  std::string enum_fault_path_;
+  std::uint32_t enum_fault_index_;
+  std::string unreadable_;
+  std::set<platform::KeyHandle> faulty_;
+};
+
+TEST(AddTrustedPath, SkipsProfilesThatCannotBeNamedOrOpened) {
+  testing::LoadRegistryFixture("trusted_paths/profiles");
+  // Profile 0 of 2021 is <<未命名配置>> ('<' sorts first on Wine and on
+  // Windows); "Longer" does not open for reading.
+  FaultyRegistry faulty("ACAD-4101:804\\Profiles", 0, "Longer");
+  AddTrustedPath(TableWithFolder(kFolder), faulty);
+
+  EXPECT_EQ(TrustedPaths(Variables2021(kUnnamed)), "D:\\tools");
+  EXPECT_EQ(TrustedPaths(Variables2021("Longer")), "C:\\QUORIN\\Q-VELMARIX2");
+  EXPECT_EQ(TrustedPaths(Variables2021("NoValue")), kFolder);
+  // An empty name would have made "Profiles\Variables" a profile of its own.
+  EXPECT_FALSE(OpenUserKey(Text(kProfiles2021) + "\\Variables").valid());
+}
+
+TEST(ListSubkeys, AppendsTheNamesThatOpenInEnumerationOrder) {
+  testing::LoadRegistryFixture("trusted_paths/profiles");
+  FaultyRegistry faulty("ACAD-4101:804\\Profiles", 1, "NoValue");
+  const RegKey profiles = RegKey::Open(faulty, platform::kCurrentUser, kProfiles2021, Access::kRead);
+  ASSERT_TRUE(profiles.valid());
+  TextList names = {"kept"};
+  ListSubkeys(profiles, names);
+  // Wine's order (lower-cased names): index 1, "Longer", cannot be named,
+  // "NoValue" cannot be opened.
+  const TextList expected = {"kept", kUnnamed, "NoVariables", "OtherCase", "Separator",
+                             "TwoBytes", "\xC9\xE8\xBC\xC6\x81\x5C"};
+  EXPECT_EQ(names, expected);
+}
+
+struct TextCase {
+  const char* current;
+  const char* folder;
+  const char* updated;
+};
+
+TEST(TrustedPathsWithFolder, UpperCasesAndAppendsCharacterByCharacter) {
+  const TextCase cases[] = {
+      {"", kFolder, kFolder},
+      {"\xD6\xD0", kFolder, kFolder},  // 中: two bytes, replaced
+      {"D:\\", kFolder, "D:\\;C:\\QUORIN\\Q-VELMARIX"},
+      // Full-width ｔｏｏｌｓ becomes ＴＯＯＬＳ, as CharUpperA maps it.
+      {"D:\\\xA3\xF4\xA3\xEF\xA3\xEF\xA3\xEC\xA3\xF3", kFolder,
+       "D:\\\xA3\xD4\xA3\xCF\xA3\xCF\xA3\xCC\xA3\xD3;C:\\QUORIN\\Q-VELMARIX"},
+      // 乤 is 81 61: its trail byte is no 'a' to upper-case.
+      {"d:\\\x81\x61", kFolder, "D:\\\x81\x61;C:\\QUORIN\\Q-VELMARIX"},
+      // 丆 is 81 43: "C:\QUORIN\Q-VELMARIX" starting at its trail byte is no match.
+      {"D:\\\x81\x43:\\QUORIN\\Q-VELMARIX", kFolder,
+       "D:\\\x81\x43:\\QUORIN\\Q-VELMARIX;C:\\QUORIN\\Q-VELMARIX"},
+      // D:\插件\q-velmarix holds D:\插件\Q-Velmarix.
+      {"d:\\\xB2\xE5\xBC\xFE\\q-velmarix", "D:\\\xB2\xE5\xBC\xFE\\Q-Velmarix",
+       "D:\\\xB2\xE5\xBC\xFE\\Q-VELMARIX"},
+  };
+  for (const TextCase& c : cases) {
+    EXPECT_EQ(TrustedPathsWithFolder(c.current, c.folder).bytes(), c.updated) << c.current;
+  }
+}
+
+}  // namespace
+}  // namespace quorin

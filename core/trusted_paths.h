@@ -1,0 +1,38 @@
+// Adds the add-in's install folder to the trusted paths of every AutoCAD
+// profile of the current user, so that AutoCAD loads the add-in's modules
+// without asking.
+#ifndef QUORIN_CORE_TRUSTED_PATHS_H_
+#define QUORIN_CORE_TRUSTED_PATHS_H_
+
+#include "core/release_table.h"
+#include "core/text.h"
+#include "platform/registry.h"
+
+namespace quorin {
+
+// Below HKEY_CURRENT_USER: one key per release, whatever its name.
+inline const char kUserAcadRoot[] = "SOFTWARE\\Autodesk\\AutoCAD";
+// The profile variable that lists the trusted folders, separated by ";".
+inline const char kTrustedPathsValue[] = "TRUSTEDPATHS";
+
+// Appends to `names`, in enumeration order, the name of every subkey of `key`
+// that opens for reading. A subkey whose name cannot be read (the registry
+// changed since it was counted) is left out like one that does not open.
+// Returns nothing.
+void ListSubkeys(const platform::RegKey& key, TextList& names);
+
+// The new "TRUSTEDPATHS" text for a profile whose list is `current`: the
+// list upper-cased with the upper-cased `folder` appended after a ";"
+// unless the list already holds it; `folder` itself, as it is, when the
+// list has 2 bytes or fewer. Never shortened.
+Text TrustedPathsWithFolder(const Text& current, const Text& folder);
+
+// Writes the table's installFolder into "TRUSTEDPATHS" of every profile of
+// every installation of every release key below HKEY_CURRENT_USER, creating
+// a profile's "Variables" key where it is missing. Keys that cannot be read
+// or written are skipped. Returns nothing and reports nothing.
+void AddTrustedPath(const AcadReleaseTable& table, platform::Registry& registry);
+
+}  // namespace quorin
+
+#endif  // QUORIN_CORE_TRUSTED_PATHS_H_
