@@ -1,1 +1,100 @@
-// (being written)
+#include "core/payload_copy.h"
+
+#include "core/preinstall_checks.h"
+
+namespace quorin {
+namespace {
+
+using platform::DirEntry;
+using platform::DirSearch;
+using platform::FileSystem;
+
+bool IsFolderEntry(const DirEntry& entry) {
+  return entry.name == "." || entry.name == ".." ||
+         (entry.attributes & platform::kAttrDirectory) != 0;
+}
+
+// Names of the payload's top level that the first pass leaves out.
+bool IsLeftOutOfInstallFolder(const Text& name) {
+  return name.Contains(kExtensionLibraryMark) || name.FindChar('.') == Text::npos ||
+         name.EqualsIgnoringAsciiCase(kSetupProgramName) ||
+         name.EqualsIgnoringAsciiCase(kEnglishFontName) ||
+         name.EqualsIgnoringAsciiCase(kChineseFontName);
+}
+
+Text JoinPath(const Text& folder, const Text& name) {
+  return Text::Format("%s\\%s", folder.c_str(), name.c_str());
+}
+
+// Walks every entry of `folder`'s listing, stepping the bar at the start of
+// each entry and once more when the listing runs out, and hands each entry
+// to `visit`; a false answer stops the walk. No step when the listing cannot
+// be opened. Returns false when `visit` stopped it.
+template <typename Visit>
+bool WalkListing(FileSystem& files, const Text& folder, ProgressBar& bar, Visit visit) {
+  DirSearch listing(files, JoinPath(folder, "*.*"));
+  if (!listing.valid()) return true;
+  for (bool first = true;; first = false) {
+    bar.StepIt();
+    if (!first && !listing.Next()) return true;
+    if (!visit(listing.entry())) return false;
+  }
+}
+
+}  // namespace
+
+void ClearReadOnly(FileSystem& files, const Text& path) {
+  const std::uint32_t attributes = files.GetAttributes(path);
+  if (attributes == platform::kInvalidAttributes ||
+      (attributes & platform::kAttrReadOnly) == 0) {
+    return;
+  }
+  files.SetAttributes(path, attributes & ~platform::kAttrReadOnly);
+}
+
+bool CopyPayloadFiles(const PayloadCopyJob& job, FileSystem& files, MessageBoxes& boxes) {
+  Text payload;
+  if (!LocatePayloadFolder(files, boxes, &payload)) return false;
+  // An existing folder or one that cannot be made shows up in the copies.
+  files.MakeDirectory(job.destFolder);
+
+  return WalkListing(files, payload, job.progressBar, [&](const DirEntry& entry) {
+    if (IsFolderEntry(entry) || IsLeftOutOfInstallFolder(entry.name)) return true;
+    const Text source = JoinPath(payload, entry.name);
+    const Text target = JoinPath(job.destFolder, entry.name);
+    // The payload file itself loses its read-only bit and download mark, so
+    // that the copy carries neither.
+    ClearReadOnly(files, source);
+    RemoveZoneIdentifier(files, source);
+    ClearReadOnly(files, target);
+    while (!files.CopyFileTo(source, target, false)) {
+      const BoxAnswer answer = boxes.AskAbortRetryIgnore(
+          Text::Format(kCopyFailedFormat, target.c_str()), kInstallBoxTitle);
+      if (answer == BoxAnswer::kAbort) return false;
+      if (answer != BoxAnswer::kRetry) break;  // Ignore: leave this file out
+    }
+    ClearReadOnly(files, target);
+    return true;
+  });
+}
+
+void CopyExtensionLibrary(const PayloadCopyJob& job, FileSystem& files, MessageBoxes& boxes) {
+  Text payload;
+  if (!LocatePayloadFolder(files, boxes, &payload)) return;
+  const Text source_folder = JoinPath(payload, kExtensionLibraryFolder);
+  const Text target_folder = JoinPath(job.destFolder, kExtensionLibraryFolder);
+  files.MakeDirectory(target_folder);
+
+  WalkListing(files, source_folder, job.progressBar, [&](const DirEntry& entry) {
+    if (IsFolderEntry(entry)) return true;
+    const Text source = JoinPath(source_folder, entry.name);
+    const Text target = JoinPath(target_folder, entry.name);
+    ClearReadOnly(files, source);
+    ClearReadOnly(files, target);
+    files.CopyFileTo(source, target, false);  // silent: the library is optional
+    ClearReadOnly(files, target);
+    return true;
+  });
+}
+
+}  // namespace quorin

@@ -1,1 +1,49 @@
-// (being written)
+#include "core/preinstall_checks.h"
+
+namespace quorin {
+
+bool IsAcadRunning(platform::ProcessList& processes) {
+  const Text pattern = Text(kAcadExePattern).Lower();
+  platform::ProcessSnapshot snapshot(processes);
+  Text name;
+  // A substring test: any name holding the pattern counts.
+  for (bool more = snapshot.First(&name); more; more = snapshot.Next(&name)) {
+    if (name.Lower().Contains(pattern)) return true;
+  }
+  return false;
+}
+
+bool LocatePayloadFolder(platform::FileSystem& files, MessageBoxes& boxes, Text* folder) {
+  const Text program = files.ModuleFileName();
+  // Character by character: a trail byte 0x5C in the folder's name is no
+  // backslash.
+  const size_t last_backslash = program.ReverseFindChar('\\');
+  const Text program_folder = last_backslash == Text::npos ? Text() : program.Left(last_backslash);
+
+  *folder = program_folder + "\\" + kPayloadFolderName;
+  if (GetPathKind(files, *folder) == PathKind::kFolder) return true;
+
+  // Unpacked flat: the payload lies beside the program.
+  *folder = program_folder + "\\" + kFlatPayloadMarker;
+  if (GetPathKind(files, *folder) == PathKind::kFile) {
+    *folder = program_folder;
+    return true;
+  }
+
+  boxes.ShowOk(kMissingPayloadMessage, kInstallBoxTitle);
+  return false;
+}
+
+PathKind GetPathKind(platform::FileSystem& files, const Text& path) {
+  const platform::DirSearch search(files, path);
+  if (!search.valid()) return PathKind::kNone;
+  return (search.entry().attributes & platform::kAttrDirectory) != 0 ? PathKind::kFolder
+                                                                     : PathKind::kFile;
+}
+
+bool RemoveZoneIdentifier(platform::FileSystem& files, Text path) {
+  path += kZoneIdentifierStream;
+  return files.RemoveFile(path);
+}
+
+}  // namespace quorin

@@ -8,5 +8,5 @@ bash scripts/install-deps.sh
 bash scripts/build.sh all
 status=0
 ctest --test-dir build/host --output-on-failure || status=1
-ctest --test-dir build/windows --output-on-failure || status=1
+ctest --test-dir build/windows --output-on-failure -j 2 || status=1
 exit $status

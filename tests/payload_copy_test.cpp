@@ -1,1 +1,360 @@
-// (being written)
+// Both payload-copy passes over real folders: what is copied and what is
+// left out, read-only files, long listings, and what the user's answers to
+// a failed copy do.
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/payload_copy.h"
+#include "tests/scripted_ui.h"
+#include "tests/test_machine.h"
+
+namespace quorin {
+namespace {
+
+using platform::kAttrDirectory;
+using platform::kAttrReadOnly;
+using testing::ScriptedMessageBoxes;
+
+// "Quorin扩展绘图库"
+const char kLibrary[] = "Quorin\xC0\xA9\xD5\xB9\xBB\xE6\xCD\xBC\xBF\xE2";
+
+// The box of a failed copy, as the user reads it.
+Text CopyFailedText(const Text& target) {
+  // 拷贝文件 %s 失败，可能原因如下：\n\n1、AutoCAD未关闭\n\n2、系统权限未开放，请以管理者权限登陆系统
+  return Text("\xBF\xBD\xB1\xB4\xCE\xC4\xBC\xFE ") + target +
+         " \xCA\xA7\xB0\xDC\xA3\xAC\xBF\xC9\xC4\xDC\xD4\xAD\xD2\xF2\xC8\xE7\xCF\xC2\xA3\xBA\n\n"
+         "1\xA1\xA2" "AutoCAD\xCE\xB4\xB9\xD8\xB1\xD5\n\n"
+         "2\xA1\xA2\xCF\xB5\xCD\xB3\xC8\xA8\xCF\xDE\xCE\xB4\xBF\xAA\xB7\xC5\xA3\xAC\xC7\xEB\xD2\xD4"
+         "\xB9\xDC\xC0\xED\xD5\xDF\xC8\xA8\xCF\xDE\xB5\xC7\xC2\xBD\xCF\xB5\xCD\xB3";
+}
+const char kTitle[] = "Q-\xC8\xED\xBC\xFE\xB0\xB2\xD7\xB0";  // Q-软件安装
+
+class PayloadCopy : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = testing::MakeScratchFolder();
+    ASSERT_FALSE(root_.empty());
+    payload_ = root_ + "\\Data";
+    ASSERT_TRUE(files().MakeDirectory(payload_));
+    dest_ = root_ + "\\Q-Velmarix";
+    files().OverrideModuleFileName(root_ + "\\SetUp.exe");
+  }
+  void TearDown() override { files().OverrideModuleFileName(std::nullopt); }
+
+  platform::FileSystem& files() { return platform::SystemFileSystem(); }
+  PayloadCopyJob Job() { return PayloadCopyJob{dest_, bar_}; }
+
+  void Put(const Text& path, const std::string& bytes) {
+    ASSERT_TRUE(testing::WriteFile(path, bytes)) << path.bytes();
+  }
+  // The entries of a folder in listing order, "." and ".." included.
+  std::vector<platform::DirEntry> Listing(const Text& folder) {
+    std::vector<platform::DirEntry> entries;
+    platform::DirSearch search(files(), folder + "\\*.*");
+    for (bool more = search.valid(); more; more = search.Next()) entries.push_back(search.entry());
+    return entries;
+  }
+  // The files of a folder with their bytes, folders left out.
+  std::map<std::string, std::string> FilesIn(const Text& folder) {
+    std::map<std::string, std::string> found;
+    for (const platform::DirEntry& entry : Listing(folder)) {
+      if ((entry.attributes & kAttrDirectory) == 0) {
+        found[entry.name.bytes()] = testing::ReadFile(folder + "\\" + entry.name);
+      }
+    }
+    return found;
+  }
+  bool ReadOnly(const Text& path) { return (files().GetAttributes(path) & kAttrReadOnly) != 0; }
+
+  Text root_, payload_, dest_;
+  testing::CountingProgressBar bar_;
+};
+
+TEST_F(PayloadCopy, CopiesTopLevelFilesAndLeavesOutTheExcludedNamesAndFolders) {
+  const std::map<std::string, std::string> installed = {
+      {"Quorin2010.arx", std::string("arx\0\r\n2010", 10)},
+      {"Quorin2018.arx", "arx 2018"},
+      {"Quorin.prt5", "plot driver"},
+      {"Quorin_EN.shx.bak", "not the font itself"},
+      {"\xCB\xB5\xC3\xF7.txt", "readme in Chinese"},  // 说明.txt
+  };
+  for (const auto& [name, bytes] : installed) Put(payload_ + "\\" + name.c_str(), bytes);
+  for (const char* left_out : {"setup.exe", "quorin_en.SHX", "QUORIN_HZ.shx", "readme",
+                               "Quorin\xC0\xA9\xD5\xB9\xBB\xE6\xCD\xBC\xBF\xE2.zip",  // Quorin扩展绘图库.zip
+                               "\xC0\xA9\xD5\xB9\xBB\xE6\xCD\xBC\xBF\xE2"}) {  // 扩展绘图库 (a file)
+    Put(payload_ + "\\" + left_out, "left out");
+  }
+  // Folders of every kind: with a full stop, hidden, read-only, the library.
+  for (const char* folder : {"Sub.dir", ".hidden", "ReadOnly.dir", kLibrary}) {
+    ASSERT_TRUE(files().MakeDirectory(payload_ + "\\" + folder));
+    Put(payload_ + "\\" + folder + "\\inner.arx", "inner");
+  }
+  ASSERT_TRUE(files().SetAttributes(payload_ + "\\ReadOnly.dir", kAttrReadOnly));
+  // What the install folder held before stays.
+  ASSERT_TRUE(files().MakeDirectory(dest_));
+  Put(dest_ + "\\drawing.dwg", "the user's");
+
+  ScriptedMessageBoxes boxes;
+  EXPECT_TRUE(CopyPayloadFiles(Job(), files(), boxes));
+
+  std::map<std::string, std::string> expected = installed;
+  expected["drawing.dwg"] = "the user's";
+  EXPECT_EQ(FilesIn(dest_), expected);
+  EXPECT_EQ(Listing(dest_).size(), expected.size() + 2) << "a folder was copied";
+  EXPECT_TRUE(boxes.shown().empty());
+  EXPECT_EQ(bar_.steps, static_cast<int>(Listing(payload_).size()) + 1);
+  files().SetAttributes(payload_ + "\\ReadOnly.dir", platform::kAttrNormal);
+}
+
+TEST_F(PayloadCopy, ReadOnlyFilesAreReplacedAndLoseTheBitInPayloadAndInstallFolder) {
+  Put(payload_ + "\\Quorin2010.arx", "new module");
+  Put(payload_ + "\\Quorin.dat", "new data");
+  ASSERT_TRUE(files().SetAttributes(payload_ + "\\Quorin2010.arx", kAttrReadOnly));
+  ASSERT_TRUE(files().MakeDirectory(dest_));
+  Put(dest_ + "\\Quorin.dat", "old data");
+  ASSERT_TRUE(files().SetAttributes(dest_ + "\\Quorin.dat", kAttrReadOnly));
+
+  ScriptedMessageBoxes boxes;
+  EXPECT_TRUE(CopyPayloadFiles(Job(), files(), boxes));
+
+  EXPECT_TRUE(boxes.shown().empty());
+  EXPECT_EQ(testing::ReadFile(dest_ + "\\Quorin2010.arx"), "new module");
+  EXPECT_EQ(testing::ReadFile(dest_ + "\\Quorin.dat"), "new data");
+  EXPECT_FALSE(ReadOnly(payload_ + "\\Quorin2010.arx"));
+  EXPECT_FALSE(ReadOnly(dest_ + "\\Quorin2010.arx"));
+  EXPECT_FALSE(ReadOnly(dest_ + "\\Quorin.dat"));
+}
+
+TEST_F(PayloadCopy, EveryEntryOfLongListingsIsCopiedWithOneStepEach) {
+  std::map<std::string, std::string> top, library;
+  for (int i = 0; i < 120; ++i) top[Text::Format("Q%03d.arx", i).bytes()] = Text::Format("top %d", i).bytes();
+  for (int i = 0; i < 90; ++i) library[Text::Format("B%03d.dwg", i).bytes()] = Text::Format("block %d", i).bytes();
+  for (const auto& [name, bytes] : top) Put(payload_ + "\\" + name.c_str(), bytes);
+  const Text library_source = payload_ + "\\" + kLibrary;
+  ASSERT_TRUE(files().MakeDirectory(library_source));
+  for (const auto& [name, bytes] : library) Put(library_source + "\\" + name.c_str(), bytes);
+
+  ScriptedMessageBoxes boxes;
+  ASSERT_TRUE(CopyPayloadFiles(Job(), files(), boxes));
+  EXPECT_EQ(bar_.steps, 124);  // 122 entries, then the end of the listing
+  EXPECT_EQ(FilesIn(dest_), top);
+
+  bar_.steps = 0;
+  CopyExtensionLibrary(Job(), files(), boxes);
+  EXPECT_EQ(bar_.steps, 93);
+  EXPECT_EQ(FilesIn(dest_ + "\\" + kLibrary), library);
+  EXPECT_TRUE(boxes.shown().empty());
+}
+
+TEST_F(PayloadCopy, LibraryFilesAreCopiedWhateverTheirNamesButNotItsFolders) {
+  const Text source = payload_ + "\\" + kLibrary;
+  ASSERT_TRUE(files().MakeDirectory(source));
+  const std::map<std::string, std::string> library = {
+      {"SetUp.EXE", "a block's own setup"}, {"readme", "no full stop"},
+      {"Quorin_EN.shx", "a font"},          {"ReadOnly.dwg", "read-only block"},
+  };
+  for (const auto& [name, bytes] : library) Put(source + "\\" + name.c_str(), bytes);
+  ASSERT_TRUE(files().SetAttributes(source + "\\ReadOnly.dwg", kAttrReadOnly));
+  ASSERT_TRUE(files().MakeDirectory(source + "\\Nested.dir"));
+  Put(source + "\\Nested.dir\\deep.dwg", "deep");
+
+  // Without the install folder the library's folder cannot be made (one
+  // level only): every copy fails, silently.
+  ScriptedMessageBoxes boxes;
+  CopyExtensionLibrary(Job(), files(), boxes);
+  EXPECT_FALSE(files().Exists(dest_));
+  ASSERT_TRUE(files().MakeDirectory(dest_));
+  bar_.steps = 0;
+  CopyExtensionLibrary(Job(), files(), boxes);
+
+  const Text target = dest_ + "\\" + kLibrary;
+  EXPECT_EQ(FilesIn(target), library);
+  EXPECT_EQ(Listing(target).size(), library.size() + 2) << "a folder was copied";
+  EXPECT_FALSE(ReadOnly(source + "\\ReadOnly.dwg"));
+  EXPECT_FALSE(ReadOnly(target + "\\ReadOnly.dwg"));
+  EXPECT_EQ(bar_.steps, static_cast<int>(Listing(source).size()) + 1);
+  EXPECT_TRUE(boxes.shown().empty());
+}
+
+TEST_F(PayloadCopy, PayloadWithoutLibraryGetsAnEmptyLibraryFolderAndNoStep) {
+  Put(payload_ + "\\Quorin2010.arx", "arx");
+  ScriptedMessageBoxes boxes;
+  ASSERT_TRUE(CopyPayloadFiles(Job(), files(), boxes));
+  bar_.steps = 0;
+  CopyExtensionLibrary(Job(), files(), boxes);
+  EXPECT_EQ(files().GetAttributes(dest_ + "\\" + kLibrary) & kAttrDirectory, kAttrDirectory);
+  EXPECT_EQ(Listing(dest_ + "\\" + kLibrary).size(), 2u);
+  EXPECT_EQ(bar_.steps, 0);
+  EXPECT_TRUE(boxes.shown().empty());
+}
+
+TEST_F(PayloadCopy, MissingPayloadShowsItsBoxAndCopiesNothing) {
+  const Text elsewhere = testing::MakeScratchFolder();
+  files().OverrideModuleFileName(elsewhere + "\\SetUp.exe");
+  ScriptedMessageBoxes boxes;
+  EXPECT_FALSE(CopyPayloadFiles(Job(), files(), boxes));
+  CopyExtensionLibrary(Job(), files(), boxes);
+  ASSERT_EQ(boxes.shown().size(), 2u);
+  EXPECT_EQ(boxes.shown()[0].kind, testing::ShownBox::kOk);
+  EXPECT_EQ(boxes.shown()[1].kind, testing::ShownBox::kOk);
+  EXPECT_FALSE(files().Exists(dest_));
+  EXPECT_EQ(bar_.steps, 0);
+}
+
+// Three payload files and what becomes of them when the copy of the second
+// one in listing order fails and the user answers the box.
+class FailedCopy : public PayloadCopy {
+ protected:
+  void SetUp() override {
+    PayloadCopy::SetUp();
+    for (const char* name : {"a.arx", "b.arx", "c.arx", "d.arx"}) Put(payload_ + "\\" + name, "new");
+    for (const platform::DirEntry& entry : Listing(payload_)) {
+      if ((entry.attributes & kAttrDirectory) == 0) order_.push_back(entry.name);
+    }
+    ASSERT_EQ(order_.size(), 4u);
+    ASSERT_TRUE(files().MakeDirectory(dest_));
+  }
+  // Makes the copy of the `n`th file (from 0) fail: a folder has its name.
+  Text BlockWithFolder(size_t n) {
+    const Text target = dest_ + "\\" + order_[n];
+    EXPECT_TRUE(files().MakeDirectory(target));
+    return target;
+  }
+  bool Installed(size_t n) { return testing::ReadFile(dest_ + "\\" + order_[n]) == "new"; }
+
+  std::vector<Text> order_;  // the payload files in listing order
+};
+
+TEST_F(FailedCopy, AbortOnTheThirdFileKeepsTheFirstTwoAndStops) {
+  const Text blocked = BlockWithFolder(2);
+  const long handles = testing::OpenPlatformHandleCount();
+  ScriptedMessageBoxes boxes({BoxAnswer::kAbort});
+  EXPECT_FALSE(CopyPayloadFiles(Job(), files(), boxes));
+  if (handles >= 0) EXPECT_EQ(testing::OpenPlatformHandleCount(), handles) << "listing left open";
+
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(boxes.shown()[0].kind, testing::ShownBox::kAbortRetryIgnore);
+  EXPECT_EQ(boxes.shown()[0].text, CopyFailedText(blocked));
+  EXPECT_EQ(boxes.shown()[0].title, kTitle);
+  EXPECT_TRUE(Installed(0));
+  EXPECT_TRUE(Installed(1));
+  EXPECT_FALSE(Installed(3));
+  EXPECT_FALSE(files().Exists(dest_ + "\\" + kLibrary));
+}
+
+TEST_F(FailedCopy, IgnoreLeavesTheFileOutAndGoesOn) {
+  BlockWithFolder(1);
+  ScriptedMessageBoxes boxes({BoxAnswer::kIgnore});
+  EXPECT_TRUE(CopyPayloadFiles(Job(), files(), boxes));
+  EXPECT_EQ(boxes.shown().size(), 1u);
+  EXPECT_TRUE(Installed(0));
+  EXPECT_FALSE(Installed(1));
+  EXPECT_TRUE(Installed(2));
+  EXPECT_TRUE(Installed(3));
+  EXPECT_EQ(bar_.steps, 7);  // ., .., four files, the end
+}
+
+// A real sharing violation on the win32 backend: the sleeper holds the
+// target open without sharing. On the host backend HoldOpen stands in.
+TEST_F(FailedCopy, RetryAsOftenAsAskedThenSucceedsWhenTheOtherProcessLetsGo) {
+  const Text held = dest_ + "\\" + order_[1];
+  Put(held, "old");
+  testing::OtherProcess holder = testing::OtherProcess::HoldingOpen(held);
+  ASSERT_TRUE(holder.valid());
+  ScriptedMessageBoxes boxes({BoxAnswer::kRetry, BoxAnswer::kRetry, BoxAnswer::kRetry});
+  boxes.beforeAnswer = [&](size_t index, const testing::ShownBox&) {
+    if (index == 1) holder.Stop();  // the user closes AutoCAD, then retries
+  };
+
+  EXPECT_TRUE(CopyPayloadFiles(Job(), files(), boxes));
+  ASSERT_EQ(boxes.shown().size(), 2u);
+  EXPECT_EQ(boxes.shown()[0].text, CopyFailedText(held));
+  EXPECT_EQ(boxes.shown()[1].text, CopyFailedText(held));
+  for (size_t n = 0; n < order_.size(); ++n) EXPECT_TRUE(Installed(n)) << order_[n].bytes();
+}
+
+TEST_F(FailedCopy, LibraryFailuresAreSilent) {
+  const Text source = payload_ + "\\" + kLibrary;
+  const Text target = dest_ + "\\" + kLibrary;
+  ASSERT_TRUE(files().MakeDirectory(source));
+  ASSERT_TRUE(files().MakeDirectory(target));
+  Put(source + "\\held.dwg", "new");
+  Put(source + "\\free.dwg", "new");
+  Put(target + "\\held.dwg", "old");
+  testing::OtherProcess holder = testing::OtherProcess::HoldingOpen(target + "\\held.dwg");
+  ASSERT_TRUE(holder.valid());
+  ScriptedMessageBoxes boxes;
+  CopyExtensionLibrary(Job(), files(), boxes);
+  holder.Stop();
+  EXPECT_TRUE(boxes.shown().empty());
+  EXPECT_EQ(testing::ReadFile(target + "\\held.dwg"), "old");
+  EXPECT_EQ(testing::ReadFile(target + "\\free.dwg"), "new");
+}
+
+TEST_F(PayloadCopy, InstallFolderThatCannotBeMadeReportsEveryFile) {
+  Put(payload_ + "\\a.arx", "a");
+  Put(payload_ + "\\b.arx", "b");
+  dest_ = root_ + "\\missing\\Q-Velmarix";
+  ScriptedMessageBoxes boxes({BoxAnswer::kIgnore, BoxAnswer::kIgnore});
+  EXPECT_TRUE(CopyPayloadFiles(Job(), files(), boxes));
+  ASSERT_EQ(boxes.shown().size(), 2u);
+  EXPECT_FALSE(files().Exists(root_ + "\\missing"));
+}
+
+// An install folder of 260 bytes or more is used whole: the copies land in
+// it (the host backend has no length limit) or fail and are reported by the
+// whole path (Windows' ANSI calls; Wine cannot make the folder); nothing
+// lands in a folder named by a cut-off text.
+TEST_F(PayloadCopy, InstallFolderOf260BytesOrMoreIsNeverCut) {
+  Put(payload_ + "\\a.arx", "a");
+  const Text library_source = payload_ + "\\" + kLibrary;
+  ASSERT_TRUE(files().MakeDirectory(library_source));
+  Put(library_source + "\\block.dwg", "block");
+  Text parent = root_;
+  while (parent.size() < 200) {
+    parent += "\\deep-folder-of-the-install-path";
+    ASSERT_TRUE(files().MakeDirectory(parent)) << parent.bytes();
+  }
+  dest_ = parent + "\\" + std::string(300 - parent.size() - 1, 'q').c_str();
+  ASSERT_EQ(dest_.size(), 300u);
+
+  ScriptedMessageBoxes boxes({BoxAnswer::kIgnore});
+  EXPECT_TRUE(CopyPayloadFiles(Job(), files(), boxes));
+  CopyExtensionLibrary(Job(), files(), boxes);
+
+  const Text target = dest_ + "\\a.arx";
+  if (testing::OnHostBackend()) {
+    EXPECT_EQ(testing::ReadFile(target), "a");
+    EXPECT_EQ(testing::ReadFile(dest_ + "\\" + kLibrary + "\\block.dwg"), "block");
+    EXPECT_TRUE(boxes.shown().empty());
+  } else {
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text, CopyFailedText(target));
+  }
+  // The parent holds the install folder under its whole name or nothing.
+  for (const platform::DirEntry& entry : Listing(parent)) {
+    if (entry.name != "." && entry.name != "..") EXPECT_EQ(parent + "\\" + entry.name, dest_);
+  }
+}
+
+TEST(ClearReadOnly, ClearsOnlyTheReadOnlyBitOfWhatExists) {
+  platform::FileSystem& files = platform::SystemFileSystem();
+  const Text folder = testing::MakeScratchFolder();
+  const Text file = folder + "\\file.arx";
+  ASSERT_TRUE(testing::WriteFile(file, "x"));
+  ASSERT_TRUE(files.SetAttributes(file, kAttrReadOnly));
+  ClearReadOnly(files, file);
+  EXPECT_EQ(files.GetAttributes(file) & kAttrReadOnly, 0u);
+  ClearReadOnly(files, file);  // already writable: stays so
+  EXPECT_EQ(files.GetAttributes(file) & kAttrReadOnly, 0u);
+  ClearReadOnly(files, folder + "\\missing.arx");
+  EXPECT_FALSE(files.Exists(folder + "\\missing.arx"));
+  ClearReadOnly(files, folder);
+  EXPECT_NE(files.GetAttributes(folder) & kAttrDirectory, 0u);
+}
+
+}  // namespace
+}  // namespace quorin

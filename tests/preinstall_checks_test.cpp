@@ -1,1 +1,269 @@
-// (being written)
+// The checks before installing: AutoCAD among the running processes (real
+// processes of this machine), the payload beside the program, and the
+// download mark of payload files.
+#include <chrono>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/preinstall_checks.h"
+#include "tests/scripted_ui.h"
+#include "tests/test_machine.h"
+
+namespace quorin {
+namespace {
+
+using platform::SystemFileSystem;
+using platform::SystemProcessList;
+
+// ---- IsAcadRunning -------------------------------------------------------
+
+// True when a running process is listed under exactly this name.
+bool ListedAs(const Text& name) {
+  platform::ProcessSnapshot snapshot(SystemProcessList());
+  Text listed;
+  for (bool more = snapshot.First(&listed); more; more = snapshot.Next(&listed)) {
+    if (listed.Upper() == name.Upper()) return true;
+  }
+  return false;
+}
+
+struct ProcessCase {
+  const char* exe_name;
+  bool counts_as_acad;
+};
+void PrintTo(const ProcessCase& c, std::ostream* out) { *out << c.exe_name; }
+
+class IsAcadRunningWithRealProcess : public ::testing::TestWithParam<ProcessCase> {};
+
+// The host backend lists every process of the machine: another run of
+// these tests may have a stand-in for AutoCAD running for a moment.
+bool NoAcadWithin(std::chrono::seconds patience) {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  while (IsAcadRunning(SystemProcessList())) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+TEST_P(IsAcadRunningWithRealProcess, MatchesTheNameAsASubstringInAnyCase) {
+  ASSERT_TRUE(NoAcadWithin(std::chrono::seconds(10))) << "AutoCAD runs on this machine";
+  testing::OtherProcess process = testing::OtherProcess::Named(GetParam().exe_name);
+  ASSERT_TRUE(process.valid()) << "cannot start a process named " << GetParam().exe_name;
+  // Otherwise a false answer would prove nothing.
+  ASSERT_TRUE(ListedAs(GetParam().exe_name));
+
+  EXPECT_EQ(IsAcadRunning(SystemProcessList()), GetParam().counts_as_acad);
+  process.Stop();
+  EXPECT_FALSE(IsAcadRunning(SystemProcessList()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, IsAcadRunningWithRealProcess,
+                         ::testing::Values(ProcessCase{"ACAD.EXE", true},
+                                           ProcessCase{"acad.exe", true},
+                                           ProcessCase{"myacad.exe", true},
+                                           ProcessCase{"acad.exe.bak", true},
+                                           ProcessCase{"acad", false},
+                                           ProcessCase{"acadlt.exe", false}),
+                         [](const ::testing::TestParamInfo<ProcessCase>& info) {
+                           std::string name;
+                           for (const char* c = info.param.exe_name; *c; ++c) {
+                             name += (*c == '.') ? '_' : *c;
+                           }
+                           return name + (info.param.counts_as_acad ? "_counts" : "_does_not");
+                         });
+
+// A process list of given names that checks its snapshot gets closed.
+class ListedProcesses final : public platform::ProcessList {
+ public:
+  ListedProcesses(std::vector<Text> names, bool snapshot_fails = false)
+      : names_(std::move(names)), snapshot_fails_(snapshot_fails) {}
+  platform::SnapshotHandle TakeSnapshot() override {
+    if (snapshot_fails_) return platform::kNoSnapshot;
+    ++open;
+    return 1;
+  }
+  bool FirstProcess(platform::SnapshotHandle, Text* name) override {
+    next_ = 0;
+    return NextProcess(1, name);
+  }
+  bool NextProcess(platform::SnapshotHandle, Text* name) override {
+    if (next_ >= names_.size()) return false;
+    *name = names_[next_++];
+    return true;
+  }
+  void CloseSnapshot(platform::SnapshotHandle) override { --open; }
+  int open = 0;
+
+ private:
+  std::vector<Text> names_;
+  bool snapshot_fails_;
+  size_t next_ = 0;
+};
+
+TEST(IsAcadRunning, ComparesWholeCharactersAndClosesTheSnapshot) {
+  struct Case {
+    std::vector<Text> names;
+    bool expected;
+  };
+  const Case cases[] = {
+      {{}, false},
+      {{"explorer.exe", "AcAd.ExE", "never.exe"}, true},
+      // 81 61 / 81 41 are one character each: "acad.exe" would start on its
+      // trail byte, and that trail byte is no letter to lower.
+      {{"\x81" "acad.exe"}, false},
+      {{"\x81" "ACAD.EXE"}, false},
+      {{"\xD6\xD0" "acad.exe"}, true},  // 中acad.exe
+  };
+  for (const Case& c : cases) {
+    ListedProcesses processes(c.names);
+    EXPECT_EQ(IsAcadRunning(processes), c.expected) << (c.names.empty() ? "" : c.names[0].bytes());
+    EXPECT_EQ(processes.open, 0);
+  }
+  ListedProcesses unreadable({"acad.exe"}, /*snapshot_fails=*/true);
+  EXPECT_FALSE(IsAcadRunning(unreadable));
+}
+
+// ---- LocatePayloadFolder and GetPathKind -------------------------------
+
+enum Layout : unsigned {
+  kDataFolder = 1,
+  kDataFile = 2,
+  kArxFile = 4,
+  kArxFolder = 8,
+  kLowerCaseData = 16,
+};
+
+struct LookupCase {
+  const char* name;
+  const char* program_folder;  // below the scratch folder; "" for itself
+  const char* program_name;
+  unsigned layout;
+  const char* expected;  // the payload below the program folder: "\Data", "" or nullptr
+};
+void PrintTo(const LookupCase& c, std::ostream* out) { *out << c.name; }
+
+class PayloadLookup : public ::testing::TestWithParam<LookupCase> {
+ protected:
+  void TearDown() override { SystemFileSystem().OverrideModuleFileName(std::nullopt); }
+};
+
+TEST_P(PayloadLookup, FindsThePayloadBesideTheProgram) {
+  const LookupCase& c = GetParam();
+  platform::FileSystem& files = SystemFileSystem();
+  Text folder = testing::MakeScratchFolder();
+  if (*c.program_folder != '\0') {
+    folder += Text("\\") + c.program_folder;
+    ASSERT_TRUE(files.MakeDirectory(folder));
+  }
+  if (c.layout & kDataFolder) ASSERT_TRUE(files.MakeDirectory(folder + "\\Data"));
+  if (c.layout & kLowerCaseData) ASSERT_TRUE(files.MakeDirectory(folder + "\\data"));
+  if (c.layout & kDataFile) ASSERT_TRUE(testing::WriteFile(folder + "\\Data", "not a folder"));
+  if (c.layout & kArxFile) ASSERT_TRUE(testing::WriteFile(folder + "\\Quorin2010.arx", "arx"));
+  if (c.layout & kArxFolder) ASSERT_TRUE(files.MakeDirectory(folder + "\\Quorin2010.arx"));
+  files.OverrideModuleFileName(folder + "\\" + c.program_name);
+
+  const long handles = testing::OpenPlatformHandleCount();
+  testing::ScriptedMessageBoxes boxes;
+  Text payload;
+  const bool found = LocatePayloadFolder(files, boxes, &payload);
+  if (handles >= 0) EXPECT_EQ(testing::OpenPlatformHandleCount(), handles) << "a search left open";
+
+  if (c.expected != nullptr) {
+    EXPECT_TRUE(found);
+    EXPECT_EQ(payload, folder + c.expected);
+    EXPECT_TRUE(boxes.shown().empty());
+  } else {
+    EXPECT_FALSE(found);
+    EXPECT_EQ(payload, folder + "\\Quorin2010.arx");
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].kind, testing::ShownBox::kOk);
+    EXPECT_EQ(boxes.shown()[0].title, "Q-\xC8\xED\xBC\xFE\xB0\xB2\xD7\xB0");  // Q-软件安装
+    // 未找到安装所需的Data文件夹 !\n\n可能安装文件下载后没有解压，\n\n请解压后再执行SetUp.exe !
+    EXPECT_EQ(boxes.shown()[0].text,
+              "\xCE\xB4\xD5\xD2\xB5\xBD\xB0\xB2\xD7\xB0\xCB\xF9\xD0\xE8\xB5\xC4"
+              "Data\xCE\xC4\xBC\xFE\xBC\xD0 !\n\n\xBF\xC9\xC4\xDC\xB0\xB2\xD7\xB0\xCE\xC4\xBC\xFE"
+              "\xCF\xC2\xD4\xD8\xBA\xF3\xC3\xBB\xD3\xD0\xBD\xE2\xD1\xB9\xA3\xAC\n\n"
+              "\xC7\xEB\xBD\xE2\xD1\xB9\xBA\xF3\xD4\xD9\xD6\xB4\xD0\xD0SetUp.exe !");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, PayloadLookup,
+    ::testing::Values(
+        LookupCase{"DataFolder", "", "SetUp.exe", kDataFolder, "\\Data"},
+        LookupCase{"DataFolderInOtherCase", "", "SetUp.exe", kLowerCaseData, "\\Data"},
+        LookupCase{"Flat", "", "SetUp.exe", kArxFile, ""},
+        LookupCase{"DataFolderBeforeFlat", "", "SetUp.exe", kDataFolder | kArxFile, "\\Data"},
+        LookupCase{"DataAsAFileFallsBackToFlat", "", "SetUp.exe", kDataFile | kArxFile, ""},
+        LookupCase{"DataAsAFileAlone", "", "SetUp.exe", kDataFile, nullptr},
+        LookupCase{"ArxAsAFolder", "", "SetUp.exe", kArxFolder, nullptr},
+        LookupCase{"NoPayload", "", "SetUp.exe", 0, nullptr},
+        // 乗 is 81 5C: split at the last real backslash, not inside the
+        // program's own name.
+        LookupCase{"TrailByte5CInFolderAndProgramName", "\x81\x5C", "\x81\x5C.exe", kDataFolder,
+                   "\\Data"},
+        LookupCase{"TrailByte5CFlat", "\x81\x5C", "\x81\x5C.exe", kArxFile, ""}),
+    [](const ::testing::TestParamInfo<LookupCase>& info) { return std::string(info.param.name); });
+
+TEST(PayloadLookupInDriveRoot, PayloadFolderHasOneBackslash) {
+  const Text root = testing::MakeScratchFolder();
+  const Text drive = testing::MapScratchDrive(root);
+  if (drive.empty()) GTEST_SKIP() << "no drive letter can be made here";
+  platform::FileSystem& files = SystemFileSystem();
+  struct Restore {
+    platform::FileSystem& files;
+    Text drive;
+    ~Restore() {
+      files.OverrideModuleFileName(std::nullopt);
+      testing::UnmapScratchDrive(drive);
+    }
+  } restore{files, drive};
+  files.OverrideModuleFileName(drive + "\\SetUp.exe");
+  testing::ScriptedMessageBoxes boxes;
+  Text payload;
+
+  EXPECT_FALSE(LocatePayloadFolder(files, boxes, &payload));
+  EXPECT_EQ(payload, drive + "\\Quorin2010.arx");
+  EXPECT_TRUE(testing::WriteFile(root + "\\Quorin2010.arx", "arx"));
+  EXPECT_TRUE(LocatePayloadFolder(files, boxes, &payload));
+  EXPECT_EQ(payload, drive);  // flat in a root: the drive alone, joined later as "R:\name"
+  EXPECT_TRUE(files.MakeDirectory(root + "\\Data"));
+  EXPECT_TRUE(LocatePayloadFolder(files, boxes, &payload));
+  EXPECT_EQ(payload, drive + "\\Data");
+  EXPECT_EQ(boxes.shown().size(), 1u);
+}
+
+TEST(GetPathKind, TellsFilesFromFolders) {
+  platform::FileSystem& files = SystemFileSystem();
+  const Text folder = testing::MakeScratchFolder();
+  ASSERT_TRUE(testing::WriteFile(folder + "\\file.arx", "x"));
+  ASSERT_TRUE(files.MakeDirectory(folder + "\\sub.dir"));
+  EXPECT_EQ(GetPathKind(files, folder + "\\file.arx"), PathKind::kFile);
+  EXPECT_EQ(GetPathKind(files, folder + "\\sub.dir"), PathKind::kFolder);
+  EXPECT_EQ(GetPathKind(files, folder + "\\missing"), PathKind::kNone);
+  EXPECT_EQ(GetPathKind(files, folder + "\\missing\\file.arx"), PathKind::kNone);
+}
+
+// ---- RemoveZoneIdentifier ----------------------------------------------
+
+TEST(RemoveZoneIdentifier, RemovesTheStreamOnWindowsAndAnswersFalseWithoutNamedStreams) {
+  platform::FileSystem& files = SystemFileSystem();
+  const Text file = testing::MakeScratchFolder() + "\\Quorin2010.arx";
+  ASSERT_TRUE(testing::WriteFile(file, "module"));
+  if (!testing::OnHostBackend() && !testing::UnderWine()) {
+    ASSERT_TRUE(testing::WriteFile(file + ":Zone.Identifier", "[ZoneTransfer]\r\nZoneId=3\r\n"));
+    EXPECT_TRUE(RemoveZoneIdentifier(files, file));
+  }
+  // Wine and the host backend have no named streams: nothing to remove.
+  EXPECT_FALSE(RemoveZoneIdentifier(files, file));
+  EXPECT_EQ(testing::ReadFile(file), "module");
+  EXPECT_FALSE(RemoveZoneIdentifier(files, file + ".missing"));
+}
+
+}  // namespace
+}  // namespace quorin

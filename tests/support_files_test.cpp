@@ -1,1 +1,173 @@
-// (being written)
+// The fonts and the 2008 plot driver copied into AutoCAD's own folders, over
+// real folders that stand in for AutoCAD installations.
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/support_files.h"
+#include "tests/scripted_ui.h"
+#include "tests/test_machine.h"
+
+namespace quorin {
+namespace {
+
+using Tree = std::map<std::string, std::string>;  // relative path -> bytes
+
+const std::string kEnglishFont("EN font\0\x1A\xFF", 10);
+const std::string kChineseFont("HZ font \xBA\xBA\xD7\xD6", 12);  // 汉字
+const std::string kPlotDriver("driver\r\n\0\x81\x5C\r\n", 13);
+const std::string kAutodeskDriver = "Autodesk's own pdfplot9.hdi";
+
+class SupportFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = testing::MakeScratchFolder();
+    ASSERT_FALSE(root_.empty());
+    const Text payload = root_ + "\\Data";
+    ASSERT_TRUE(files().MakeDirectory(payload));
+    ASSERT_TRUE(testing::WriteFile(payload + "\\Quorin_EN.shx", kEnglishFont));
+    ASSERT_TRUE(testing::WriteFile(payload + "\\Quorin_HZ.shx", kChineseFont));
+    ASSERT_TRUE(testing::WriteFile(payload + "\\Quorin.prt5", kPlotDriver));
+    files().OverrideModuleFileName(root_ + "\\SetUp.exe");
+
+    acad_ = root_ + "\\Autodesk";
+    ASSERT_TRUE(files().MakeDirectory(acad_));
+    AddAcad(2008, "AutoCAD 2008");
+    AddAcad(2008, "AutoCAD 2008 without Fonts", /*fonts=*/false);
+    AddAcad(2009, "AutoCAD 2009");
+    AddAcad(2018, "AutoCAD 2018");
+    AddAcad(2021, "AutoCAD 2021");
+  }
+  void TearDown() override { files().OverrideModuleFileName(std::nullopt); }
+
+  platform::FileSystem& files() { return platform::SystemFileSystem(); }
+
+  void AddAcad(int year, const char* name, bool fonts = true) {
+    const Text folder = acad_ + "\\" + name;
+    ASSERT_TRUE(files().MakeDirectory(folder));
+    if (fonts) ASSERT_TRUE(files().MakeDirectory(folder + "\\Fonts"));
+    ASSERT_TRUE(files().MakeDirectory(folder + "\\Drv"));
+    ASSERT_TRUE(testing::WriteFile(folder + "\\Drv\\pdfplot9.hdi", kAutodeskDriver));
+    table_.AddInstallation(year, Text::Format("SOFTWARE\\Autodesk\\AutoCAD\\R%d\\", year), folder);
+  }
+
+  // Every file below `folder`, by its path relative to it.
+  Tree FilesBelow(const Text& folder, const std::string& relative = "") {
+    Tree tree;
+    platform::DirSearch search(files(), folder + "\\*.*");
+    for (bool more = search.valid(); more; more = search.Next()) {
+      const platform::DirEntry entry = search.entry();
+      if (entry.name == "." || entry.name == "..") continue;
+      const std::string path = relative + entry.name.bytes();
+      if (entry.attributes & platform::kAttrDirectory) {
+        const Tree below = FilesBelow(folder + "\\" + entry.name, path + "\\");
+        tree.insert(below.begin(), below.end());
+      } else {
+        tree[path] = testing::ReadFile(folder + "\\" + entry.name);
+      }
+    }
+    return tree;
+  }
+
+  static ReleaseSelection Select(const std::vector<int>& years) {
+    ReleaseSelection selection{};
+    for (int year : years) selection[ReleaseIndex(year)] = 1;
+    return selection;
+  }
+
+  Text root_, acad_;
+  AcadReleaseTable table_;
+};
+
+struct SelectionCase {
+  const char* name;
+  std::vector<int> selected;
+  Tree added;  // files that the run adds or replaces below the AutoCAD folders
+};
+void PrintTo(const SelectionCase& c, std::ostream* out) { *out << c.name; }
+
+class SupportFilesForSelection : public SupportFiles,
+                                 public ::testing::WithParamInterface<SelectionCase> {};
+
+TEST_P(SupportFilesForSelection, CopiesIntoEveryFolderOfTheSelectedReleases) {
+  Tree expected = FilesBelow(acad_);
+  for (const auto& [path, bytes] : GetParam().added) expected[path] = bytes;
+
+  testing::ScriptedMessageBoxes boxes;
+  InstallSupportFiles(table_, Select(GetParam().selected), files(), boxes);
+  EXPECT_EQ(FilesBelow(acad_), expected);
+  // A second installation changes nothing more.
+  InstallSupportFiles(table_, Select(GetParam().selected), files(), boxes);
+  EXPECT_EQ(FilesBelow(acad_), expected);
+  EXPECT_TRUE(boxes.shown().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Selections, SupportFilesForSelection,
+    ::testing::Values(
+        SelectionCase{"Releases2018And2021",
+                      {2018, 2021},
+                      {{"AutoCAD 2018\\Fonts\\Quorin_EN.shx", kEnglishFont},
+                       {"AutoCAD 2018\\Fonts\\Quorin_HZ.shx", kChineseFont},
+                       {"AutoCAD 2021\\Fonts\\Quorin_EN.shx", kEnglishFont},
+                       {"AutoCAD 2021\\Fonts\\Quorin_HZ.shx", kChineseFont}}},
+        // The second 2008 folder has no Fonts: its driver is still replaced.
+        SelectionCase{"Release2008TakesThePlotDriver",
+                      {2008},
+                      {{"AutoCAD 2008\\Fonts\\Quorin_EN.shx", kEnglishFont},
+                       {"AutoCAD 2008\\Fonts\\Quorin_HZ.shx", kChineseFont},
+                       {"AutoCAD 2008\\Drv\\pdfplot9.hdi", kPlotDriver},
+                       {"AutoCAD 2008 without Fonts\\Drv\\pdfplot9.hdi", kPlotDriver}}},
+        SelectionCase{"Release2009AloneTakesNoDriver",
+                      {2009},
+                      {{"AutoCAD 2009\\Fonts\\Quorin_EN.shx", kEnglishFont},
+                       {"AutoCAD 2009\\Fonts\\Quorin_HZ.shx", kChineseFont}}},
+        SelectionCase{"SelectedReleaseWithoutFolder", {2010}, {}},
+        SelectionCase{"NothingSelected", {}, {}}),
+    [](const ::testing::TestParamInfo<SelectionCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SupportFiles, MissingPayloadShowsItsBoxOncePerListedFolder) {
+  const Tree before = FilesBelow(acad_);
+  table_.AddInstallation(2018, "SOFTWARE\\Autodesk\\AutoCAD\\R22.0\\ACAD-1001:409\\",
+                         acad_ + "\\AutoCAD 2018");  // the same folder, listed twice
+  files().OverrideModuleFileName(testing::MakeScratchFolder() + "\\SetUp.exe");
+  testing::ScriptedMessageBoxes boxes;
+  InstallSupportFiles(table_, Select({2008, 2018}), files(), boxes);
+  EXPECT_EQ(boxes.shown().size(), 4u);  // two 2008 folders, 2018 twice
+  EXPECT_EQ(FilesBelow(acad_), before);
+}
+
+// A folder longer than 253 bytes is used whole: the fonts go into its own
+// Fonts folder, never into one named by the first 259 bytes of the text.
+TEST_F(SupportFiles, LongAutoCadFolderIsNeverCut) {
+  Text acad = acad_;
+  while (acad.size() < 200) {
+    acad += "\\AutoCAD folder";
+    ASSERT_TRUE(files().MakeDirectory(acad));
+  }
+  acad += Text("\\" + std::string(256 - acad.size() - 1, 'A'));
+  ASSERT_EQ(acad.size(), 256u);
+  if (!files().MakeDirectory(acad)) {
+    GTEST_SKIP() << "the ANSI calls here make no folder of 256 bytes";
+  }
+  const Text cut = Text::Format("%s\\Fonts", acad.c_str()).Left(259);  // "...\Fo"
+  ASSERT_TRUE(files().MakeDirectory(cut));
+  // Wine's ANSI calls make no folder past 259 bytes; the host backend does.
+  const bool made_fonts = files().MakeDirectory(acad + "\\Fonts");
+  if (testing::OnHostBackend()) ASSERT_TRUE(made_fonts);
+
+  testing::ScriptedMessageBoxes boxes;
+  CopySupportFiles(acad, /*plot_driver=*/false, files(), boxes);
+  EXPECT_EQ(FilesBelow(cut), Tree());
+  if (made_fonts) {
+    EXPECT_EQ(FilesBelow(acad + "\\Fonts"),
+              (Tree{{"Quorin_EN.shx", kEnglishFont}, {"Quorin_HZ.shx", kChineseFont}}));
+  }
+  EXPECT_TRUE(boxes.shown().empty());
+}
+
+}  // namespace
+}  // namespace quorin

@@ -3,7 +3,9 @@
 #ifndef QUORIN_TESTS_TEST_MACHINE_H_
 #define QUORIN_TESTS_TEST_MACHINE_H_
 
+#include <cstdint>
 #include <string>
+#include <utility>
 
 #include "core/text.h"
 #include "platform/files.h"
@@ -13,6 +15,9 @@ namespace quorin::testing {
 
 // True for the in-memory host backend, false for the Win32 one.
 bool OnHostBackend();
+
+// True when the tests run under Wine (the Win32 backend on Wine's DLLs).
+bool UnderWine();
 
 // True when this is Wine started by root, which lets a program replace and
 // delete read-only files as Windows never does.
@@ -34,6 +39,52 @@ std::string ReadFile(const Text& path, bool* ok = nullptr);
 // Open registry keys, searches and snapshots of this process, where the
 // backend can count them (-1 where it cannot).
 long OpenPlatformHandleCount();
+
+// A free drive letter whose root is `folder`, as "R:" (no backslash), for a
+// program that lies in a drive's root; empty when none can be made. Under
+// Wine the drive is a link in the prefix's dosdevices, on Windows a DOS
+// device of this session, on the host backend a mapping of HostFileSystem.
+Text MapScratchDrive(const Text& folder);
+// Takes the drive away again, so that it names nothing.
+void UnmapScratchDrive(const Text& drive);
+
+// A real process running beside the tests: a copy of tests/sleeper.cpp,
+// stopped and waited for when this goes. Move-only.
+class OtherProcess {
+ public:
+  // A copy of the sleeper named `exe_name` (in a scratch folder of its own),
+  // started and running; invalid when it cannot be started.
+  static OtherProcess Named(const Text& exe_name);
+  // The sleeper holding the file `path` open without sharing, started and
+  // holding it; invalid when it cannot. On the host backend nothing can
+  // refuse a file to another process (Linux has no mandatory locks), so
+  // HostFileSystem::HoldOpen refuses copies onto it while this runs.
+  static OtherProcess HoldingOpen(const Text& path);
+
+  OtherProcess() = default;
+  OtherProcess(OtherProcess&& other) noexcept
+      : id_(std::exchange(other.id_, 0)), held_(std::move(other.held_)) {}
+  OtherProcess& operator=(OtherProcess&& other) noexcept {
+    if (this != &other) {
+      Stop();
+      id_ = std::exchange(other.id_, 0);
+      held_ = std::move(other.held_);
+    }
+    return *this;
+  }
+  OtherProcess(const OtherProcess&) = delete;
+  OtherProcess& operator=(const OtherProcess&) = delete;
+  ~OtherProcess() { Stop(); }
+
+  bool valid() const { return id_ != 0; }
+  // Kills the process and waits until it is gone; it lets go of any file.
+  void Stop();
+
+ private:
+  // The process handle on Windows, the pid on the host.
+  std::uintptr_t id_ = 0;
+  Text held_;
+};
 
 }  // namespace quorin::testing
 

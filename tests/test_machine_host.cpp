@@ -1,8 +1,16 @@
+#include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -11,9 +19,46 @@
 #include "platform/host/reg_file.h"
 #include "tests/test_machine.h"
 
+extern char** environ;
+
 namespace quorin::testing {
+namespace {
+
+// The sleeper program built beside the tests.
+#ifdef QUORIN_SLEEPER_PATH
+const char kSleeperPath[] = QUORIN_SLEEPER_PATH;
+#else
+const char kSleeperPath[] = "";
+#endif
+
+// Starts `program` with `args` and waits until the file `ready` (a host
+// path) appears; the pid, or 0 when it does not start or never gets ready.
+pid_t StartAndWait(const std::string& program, std::vector<std::string> args,
+                   const std::string& ready) {
+  args.insert(args.begin(), program);
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(&arg[0]);
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  struct stat st;
+  while (::stat(ready.c_str(), &st) != 0) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid || std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return 0;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return pid;
+}
+
+}  // namespace
 
 bool OnHostBackend() { return true; }
+bool UnderWine() { return false; }
 bool UnderWineAsRoot() { return false; }
 
 void ResetRegistry() { platform::HostSystemRegistry().Clear(); }
@@ -52,6 +97,61 @@ long OpenPlatformHandleCount() {
   return static_cast<long>(platform::HostSystemRegistry().OpenHandleCount() +
                            platform::HostSystemFileSystem().OpenSearchCount() +
                            platform::HostSystemProcessList().OpenSnapshotCount());
+}
+
+// The host backend has no unmapping: a drive mapped onto a folder that
+// does not exist is as absent as one never mapped.
+const char kUnmappedDriveRoot[] = "/nonexistent/quorin-unmapped-drive";
+
+Text MapScratchDrive(const Text& folder) {
+  platform::HostFileSystem& files = platform::HostSystemFileSystem();
+  files.MapDrive('R', files.ToHostPath(folder));
+  return "R:";
+}
+
+void UnmapScratchDrive(const Text& drive) {
+  if (!drive.empty()) platform::HostSystemFileSystem().MapDrive(drive.bytes()[0], kUnmappedDriveRoot);
+}
+
+OtherProcess OtherProcess::Named(const Text& exe_name) {
+  platform::HostFileSystem& files = platform::HostSystemFileSystem();
+  const std::string folder = files.ToHostPath(MakeScratchFolder());
+  const std::string exe = folder + "/" + exe_name.bytes();
+  {
+    std::ifstream in(kSleeperPath, std::ios::binary);
+    std::ofstream out(exe, std::ios::binary);
+    out << in.rdbuf();
+    if (!in || !out.flush()) return OtherProcess();
+  }
+  ::chmod(exe.c_str(), 0755);
+  const std::string ready = folder + "/ready";
+  OtherProcess process;
+  process.id_ = static_cast<std::uintptr_t>(StartAndWait(exe, {"--ready", ready, "60"}, ready));
+  return process;
+}
+
+OtherProcess OtherProcess::HoldingOpen(const Text& path) {
+  platform::HostFileSystem& files = platform::HostSystemFileSystem();
+  const std::string ready = files.ToHostPath(MakeScratchFolder()) + "/ready";
+  OtherProcess process;
+  process.id_ = static_cast<std::uintptr_t>(StartAndWait(
+      kSleeperPath, {"--hold", files.ToHostPath(path), "--ready", ready, "60"}, ready));
+  if (process.valid()) {
+    process.held_ = path;
+    files.HoldOpen(path, true);
+  }
+  return process;
+}
+
+void OtherProcess::Stop() {
+  if (!held_.empty()) platform::HostSystemFileSystem().HoldOpen(held_, false);
+  held_ = Text();
+  if (id_ == 0) return;
+  const pid_t pid = static_cast<pid_t>(id_);
+  id_ = 0;
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
 }
 
 }  // namespace quorin::testing

@@ -1,7 +1,9 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "tests/test_machine.h"
 
@@ -18,9 +20,85 @@ std::string FixtureWindowsPath(const std::string& name) {
 
 void DeleteTree(HKEY root, const char* path) { RegDeleteTreeA(root, path); }
 
+// The sleeper program built beside the tests; empty in a test program built
+// without it.
+Text SleeperPath() {
+#ifdef QUORIN_SLEEPER_PATH
+  std::string path = "Z:" QUORIN_SLEEPER_PATH;
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return Text(path);
+#else
+  return Text();
+#endif
+}
+
+// Runs a program of the Unix side under Wine and waits for it; true when it
+// ran and exited with 0.
+bool RunUnixProgram(std::vector<std::string> args) {
+  using Spawn = LONG(__cdecl*)(char* const argv[], int wait);
+  const auto spawn = reinterpret_cast<Spawn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "__wine_unix_spawnvp")));
+  if (spawn == nullptr) return false;
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(&arg[0]);
+  argv.push_back(nullptr);
+  return spawn(argv.data(), 1) == 0;
+}
+
+// The Unix path that a Windows path names under Wine; empty elsewhere.
+std::string UnixPath(const Text& path) {
+  using ToUnix = char*(__cdecl*)(const WCHAR*);
+  const auto to_unix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+  if (to_unix == nullptr) return std::string();
+  std::wstring wide(path.size() + 1, L'\0');
+  const int n = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, &wide[0], static_cast<int>(wide.size()));
+  if (n <= 0) return std::string();
+  char* unix_path = to_unix(wide.c_str());
+  if (unix_path == nullptr) return std::string();
+  std::string result = unix_path;
+  HeapFree(GetProcessHeap(), 0, unix_path);
+  return result;
+}
+
+std::string WineDosDevice(char letter) {
+  const char* prefix = std::getenv("WINEPREFIX");
+  if (prefix == nullptr || *prefix == '\0') return std::string();
+  return std::string(prefix) + "/dosdevices/" + static_cast<char>(letter - 'A' + 'a') + ":";
+}
+
+// Starts `command_line` and waits until the file `ready` appears; the
+// process handle, or null when it does not start or never gets ready.
+HANDLE StartAndWait(const Text& program, std::string command_line, const Text& ready) {
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessA(program.c_str(), &command_line[0], nullptr, nullptr, FALSE,
+                      CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process)) {
+    return nullptr;
+  }
+  CloseHandle(process.hThread);
+  for (int waited = 0; GetFileAttributesA(ready.c_str()) == INVALID_FILE_ATTRIBUTES; waited += 10) {
+    if (waited > 30000 || WaitForSingleObject(process.hProcess, 10) == WAIT_OBJECT_0) {
+      TerminateProcess(process.hProcess, 1);
+      WaitForSingleObject(process.hProcess, INFINITE);
+      CloseHandle(process.hProcess);
+      return nullptr;
+    }
+  }
+  return process.hProcess;
+}
+
 }  // namespace
 
 bool OnHostBackend() { return false; }
+
+bool UnderWine() {
+  const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
 
 bool UnderWineAsRoot() {
   const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
@@ -100,6 +178,70 @@ long OpenPlatformHandleCount() {
   DWORD count = 0;
   if (!GetProcessHandleCount(GetCurrentProcess(), &count)) return -1;
   return static_cast<long>(count);
+}
+
+Text MapScratchDrive(const Text& folder) {
+  const DWORD used = GetLogicalDrives();
+  char letter = 'R';
+  while (letter <= 'Y' && (used & (1u << (letter - 'A'))) != 0) ++letter;
+  if (letter > 'Y') return Text();
+  const Text drive = Text::Format("%c:", letter);
+  if (UnderWine()) {
+    // Wine finds its drives in the prefix's dosdevices folder, not among
+    // the DOS devices that DefineDosDevice makes.
+    const std::string target = UnixPath(folder);
+    const std::string link = WineDosDevice(letter);
+    if (target.empty() || link.empty() || !RunUnixProgram({"/bin/ln", "-s", target, link})) {
+      return Text();
+    }
+    return drive;
+  }
+  return DefineDosDeviceA(0, drive.c_str(), folder.c_str()) ? drive : Text();
+}
+
+void UnmapScratchDrive(const Text& drive) {
+  if (drive.empty()) return;
+  if (UnderWine()) {
+    RunUnixProgram({"/bin/rm", "-f", WineDosDevice(drive.bytes()[0])});
+  } else {
+    DefineDosDeviceA(DDD_REMOVE_DEFINITION, drive.c_str(), nullptr);
+  }
+}
+
+OtherProcess OtherProcess::Named(const Text& exe_name) {
+  const Text folder = MakeScratchFolder();
+  const Text exe = folder + "\\" + exe_name;
+  const Text ready = folder + "\\ready";
+  if (SleeperPath().empty() || !CopyFileA(SleeperPath().c_str(), exe.c_str(), FALSE)) {
+    return OtherProcess();
+  }
+  OtherProcess process;
+  process.id_ = reinterpret_cast<std::uintptr_t>(
+      StartAndWait(exe, "\"" + exe.bytes() + "\" --ready \"" + ready.bytes() + "\" 60", ready));
+  return process;
+}
+
+OtherProcess OtherProcess::HoldingOpen(const Text& path) {
+  const Text ready = MakeScratchFolder() + "\\ready";
+  const Text sleeper = SleeperPath();
+  if (sleeper.empty()) return OtherProcess();
+  OtherProcess process;
+  process.id_ = reinterpret_cast<std::uintptr_t>(
+      StartAndWait(sleeper, "\"" + sleeper.bytes() + "\" --hold \"" + path.bytes() +
+                                "\" --ready \"" + ready.bytes() + "\" 60",
+                   ready));
+  if (process.valid()) process.held_ = path;
+  return process;
+}
+
+void OtherProcess::Stop() {
+  held_ = Text();
+  if (id_ == 0) return;
+  const HANDLE process = reinterpret_cast<HANDLE>(id_);
+  id_ = 0;
+  TerminateProcess(process, 1);
+  WaitForSingleObject(process, INFINITE);
+  CloseHandle(process);
 }
 
 }  // namespace quorin::testing

@@ -1,9 +1,12 @@
 // Entry point of SetUp.exe.
 #include <windows.h>
 
+#include "ui/system_code.h"
 #include "ui/wizard_app.h"
 
+
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  quorin::LoadOnlySystemCode();
   quorin::theApp.InitInstance();
   return 0;
 }

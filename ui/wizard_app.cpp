@@ -2,6 +2,7 @@
 
 #include "core/discovery.h"
 #include "platform/registry.h"
+#include "ui/setup_dialog.h"
 
 namespace quorin {
 
@@ -12,6 +13,10 @@ AcadReleaseTable g_releaseTable;
 
 bool CWizardApp::InitInstance() {
   DiscoverAcadReleases(g_releaseTable, platform::SystemRegistry());
+  {
+    Dlg_Setup dialog(g_releaseTable);
+    dialog.DoModal();  // whatever the result, the program ends
+  }
   return false;
 }
 

@@ -1,0 +1,346 @@
+#include "tests/e2e/machine_layout.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "tests/test_machine.h"
+#include "ui/control_ids.h"
+
+namespace quorin::e2e {
+namespace {
+
+const char kLibrary[] = "Quorin\xC0\xA9\xD5\xB9\xBB\xE6\xCD\xBC\xBF\xE2";  // Quorin扩展绘图库
+const char kAcadDriver[] = "AutoCAD's own PDF plot driver";
+
+std::string HostToWindows(std::string path) {
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return "Z:" + path;
+}
+
+bool MakeFolder(const Text& path) {
+  return CreateDirectoryA(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+// Makes every missing level of `path`.
+bool MakeFolders(const Text& path) {
+  for (size_t i = 3; i <= path.size(); i += (i < path.size() ? path.CharSizeAt(i) : 1)) {
+    if (i == path.size() || (path.bytes()[i] == '\\' && path.CharSizeAt(i) == 1)) {
+      if (!MakeFolder(path.Left(i))) return false;
+    }
+  }
+  return true;
+}
+
+bool Exists(const Text& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::string Contents(const std::string& name) { return "stand-in for " + name + "\r\n"; }
+
+bool ReadValue(const std::string& key, const char* name, DWORD* type, std::string* data) {
+  HKEY handle = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) {
+    return false;
+  }
+  char buffer[4096] = {};
+  DWORD size = sizeof buffer;
+  const bool ok = RegQueryValueExA(handle, name, nullptr, type, reinterpret_cast<BYTE*>(buffer),
+                                   &size) == ERROR_SUCCESS;
+  RegCloseKey(handle);
+  if (ok) data->assign(buffer, size);
+  return ok;
+}
+
+bool KeyExists(HKEY root, const std::string& key) {
+  HKEY handle = nullptr;
+  if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return false;
+  RegCloseKey(handle);
+  return true;
+}
+
+std::string UserValue(const std::string& key, const char* name) {
+  HKEY handle = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) {
+    return "(no key)";
+  }
+  char buffer[4096] = {};
+  DWORD size = sizeof buffer;
+  DWORD type = 0;
+  const LONG result =
+      RegQueryValueExA(handle, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
+  RegCloseKey(handle);
+  return result == ERROR_SUCCESS ? std::string(buffer) : "(no value)";
+}
+
+// What a profile's list becomes when `folder` is added to it.
+std::string TrustedPathsAfter(const std::string& before, const Text& folder) {
+  if (before.size() <= 2) return folder.bytes();
+  const Text upper = Text(before).Upper();
+  if (upper.Contains(folder.Upper())) return upper.bytes();
+  return upper.bytes() + ";" + folder.Upper().bytes();
+}
+
+int ArxYear(int year) {
+  static const int kArx[21] = {2008, 2008, 2009, 2010, 2010, 2010, 2013, 2013, 2015, 2015, 2017,
+                               2018, 2019, 2019, 2021, 2021, 2021, 2021, 2025, 2025, 2027};
+  return kArx[year - 2007];
+}
+
+}  // namespace
+
+bool Layout::Prepare(const std::string& fixture, PayloadKind payload) {
+  testing::LoadRegistryFixture("e2e/" + fixture);
+  if (fixture == "two_releases") {
+    const std::string n = "SOFTWARE\\Autodesk\\AutoCAD\\";
+    installations_ = {
+        {2008, "SOFTWARE\\Wow6432Node\\Autodesk\\AutoCAD\\R17.1\\ACAD-6001:804\\",
+         "C:\\Program Files (x86)\\AutoCAD 2008"},
+        {2010, n + "R18.0\\ACAD-8001:409\\", "C:\\Program Files\\Autodesk\\AutoCAD 2010 EN"},
+        {2010, n + "R18.0\\ACAD-8001:804\\", "C:\\Program Files\\Autodesk\\AutoCAD 2010"},
+        {2021, n + "R24.0\\ACAD-4101:804\\", "C:\\Program Files\\Autodesk\\AutoCAD 2021"},
+    };
+  }
+  for (const Installation& i : installations_) {
+    if (!MakeFolders(Text(i.folder.c_str()) + "\\Fonts") || !MakeFolders(Text(i.folder.c_str()) + "\\Drv")) {
+      return false;
+    }
+    if (!testing::WriteFile(Text(i.folder.c_str()) + "\\Drv\\pdfplot9.hdi", kAcadDriver)) return false;
+  }
+
+  if (!MakeFolders(package_)) return false;
+  const std::string setup = HostToWindows(QUORIN_SETUP_EXE);
+  if (!CopyFileA(setup.c_str(), SetupExe().c_str(), FALSE)) return false;
+  if (payload == PayloadKind::kNone) return true;
+
+  data_ = package_ + "\\Data";
+  if (!MakeFolder(data_) || !MakeFolder(data_ + "\\" + kLibrary) || !MakeFolder(data_ + "\\Sub.dir")) {
+    return false;
+  }
+  payload_files_ = {"Quorin2008.arx", "Quorin2009.arx", "Quorin2010.arx", "Quorin2010_32.arx",
+                    "Quorin2021.arx", "Quorin.prt5", "Quorin.mnr", "\xCB\xB5\xC3\xF7.txt"};  // 说明.txt
+  if (payload == PayloadKind::kLarge) {
+    // 150 files in all, with the five that the first pass leaves out.
+    for (int i = 0; payload_files_.size() < 145; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "part%03d.dat", i);
+      payload_files_.push_back(name);
+    }
+  }
+  left_out_ = {"setup.exe", "Quorin_EN.shx", "Quorin_HZ.shx", "readme",
+               std::string(kLibrary) + ".zip"};
+  library_files_ = {"drawing1.dwg", "SetUp.EXE", "noext"};
+  for (const std::string& name : payload_files_) {
+    if (!testing::WriteFile(data_ + "\\" + name.c_str(), Contents(name))) return false;
+  }
+  for (const std::string& name : left_out_) {
+    if (!testing::WriteFile(data_ + "\\" + name.c_str(), Contents(name))) return false;
+  }
+  for (const std::string& name : library_files_) {
+    if (!testing::WriteFile(data_ + "\\" + kLibrary + "\\" + name.c_str(), Contents(name))) return false;
+  }
+  return testing::WriteFile(data_ + "\\Sub.dir\\inner.arx", "not to be copied");
+}
+
+Text Layout::HeldTarget() {
+  const Text target = "C:\\Quorin\\Q-Velmarix\\Quorin2021.arx";
+  MakeFolders("C:\\Quorin\\Q-Velmarix");
+  if (!Exists(target)) testing::WriteFile(target, "an earlier version");
+  return target;
+}
+
+bool Layout::AnyDemandLoadEntry() {
+  for (const Installation& i : installations_) {
+    if (KeyExists(HKEY_LOCAL_MACHINE, i.key + "Applications")) return true;
+  }
+  return false;
+}
+
+bool Layout::AnySupportFile() {
+  for (const Installation& i : installations_) {
+    const Text folder(i.folder.c_str());
+    if (Exists(folder + "\\Fonts\\Quorin_EN.shx") || Exists(folder + "\\Fonts\\Quorin_HZ.shx")) return true;
+    if (testing::ReadFile(folder + "\\Drv\\pdfplot9.hdi") != kAcadDriver) return true;
+  }
+  return false;
+}
+
+bool Layout::NothingInstalled() {
+  return !Exists("C:\\Quorin") && !Exists("C:\\Quorin Test") && !AnyDemandLoadEntry() &&
+         !AnySupportFile();
+}
+
+bool Layout::IsFolder(const Text& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool Layout::IsEmptyFolder(const Text& path) {
+  if (!IsFolder(path)) return false;
+  WIN32_FIND_DATAA data;
+  const HANDLE search = FindFirstFileA((path + "\\*").c_str(), &data);
+  if (search == INVALID_HANDLE_VALUE) return true;
+  bool empty = true;
+  do {
+    if (std::string(data.cFileName) != "." && std::string(data.cFileName) != "..") empty = false;
+  } while (FindNextFileA(search, &data));
+  FindClose(search);
+  return empty;
+}
+
+void Layout::ExpectInstalled(const Text& folder, const std::vector<int>& years,
+                             bool held_file_copied) {
+  // The payload, less what the first pass leaves out, and the library.
+  for (const std::string& name : payload_files_) {
+    const bool held = !held_file_copied && name == "Quorin2021.arx";
+    bool ok = false;
+    const std::string copied = testing::ReadFile(folder + "\\" + name.c_str(), &ok);
+    if (held) {
+      EXPECT_EQ(copied, "an earlier version") << name;
+    } else {
+      EXPECT_TRUE(ok) << name;
+      EXPECT_EQ(copied, Contents(name)) << name;
+    }
+  }
+  for (const std::string& name : left_out_) EXPECT_FALSE(Exists(folder + "\\" + name.c_str())) << name;
+  EXPECT_FALSE(Exists(folder + "\\Sub.dir"));
+  for (const std::string& name : library_files_) {
+    EXPECT_EQ(testing::ReadFile(folder + "\\" + kLibrary + "\\" + name.c_str()), Contents(name)) << name;
+  }
+
+  // Demand-load entries in every installation key of the releases.
+  for (const Installation& i : installations_) {
+    const bool selected = std::count(years.begin(), years.end(), i.year) > 0;
+    std::vector<std::pair<std::string, std::string>> entries = {
+        {"Quorin" + std::to_string(i.year), "Quorin" + std::to_string(ArxYear(i.year)) + ".ARX"}};
+    if (i.year == 2010) entries.push_back({"Quorin2010_32", "Quorin2010_32.ARX"});
+    for (const auto& [subkey, file] : entries) {
+      const std::string key = i.key + "Applications\\" + subkey;
+      DWORD type = 0;
+      std::string data;
+      if (!selected) {
+        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, key)) << key;
+        continue;
+      }
+      ASSERT_TRUE(ReadValue(key, "LOADCTRLS", &type, &data)) << key;
+      EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD)) << key;
+      EXPECT_EQ(data, std::string("\x02\x00\x00\x00", 4)) << key;
+      ASSERT_TRUE(ReadValue(key, "LOADER", &type, &data)) << key;
+      EXPECT_EQ(type, static_cast<DWORD>(REG_SZ)) << key;
+      EXPECT_EQ(data, folder.bytes() + "\\" + file + std::string(1, '\0')) << key;
+    }
+  }
+
+  // The trusted paths of every profile of the user.
+  if (!installations_.empty()) {
+    const std::string u = "SOFTWARE\\Autodesk\\AutoCAD\\";
+    const std::string unnamed = "<<\xCE\xB4\xC3\xFC\xC3\xFB\xC5\xE4\xD6\xC3>>";  // <<未命名配置>>
+    const struct {
+      std::string variables;
+      std::string before;
+    } profiles[] = {
+        {u + "R18.0\\ACAD-8001:804\\Profiles\\" + unnamed + "\\Variables", "D:\\tools"},
+        {u + "R18.0\\ACAD-8001:409\\Profiles\\<<Unnamed Profile>>\\Variables", ""},
+        {u + "R24.0\\ACAD-4101:804\\Profiles\\" + unnamed + "\\Variables", "d:\\tools;"},
+        {u + "R24.0\\ACAD-4101:804\\Profiles\\Second\\Variables", "c:\\quorin test\\q-velmarix"},
+        {u + "R24.0\\ACAD-4101:804\\Profiles\\NoVariables\\Variables", ""},
+    };
+    for (const auto& p : profiles) {
+      EXPECT_EQ(UserValue(p.variables, "TRUSTEDPATHS"), TrustedPathsAfter(p.before, folder)) << p.variables;
+    }
+  }
+
+  // Fonts in every folder of the releases; the plot driver for 2008 only.
+  const std::string en = Contents("Quorin_EN.shx");
+  const std::string hz = Contents("Quorin_HZ.shx");
+  for (const Installation& i : installations_) {
+    const bool selected = std::count(years.begin(), years.end(), i.year) > 0;
+    const Text acad(i.folder.c_str());
+    EXPECT_EQ(testing::ReadFile(acad + "\\Fonts\\Quorin_EN.shx"), selected ? en : "") << i.folder;
+    EXPECT_EQ(testing::ReadFile(acad + "\\Fonts\\Quorin_HZ.shx"), selected ? hz : "") << i.folder;
+    EXPECT_EQ(testing::ReadFile(acad + "\\Drv\\pdfplot9.hdi"),
+              selected && i.year == 2008 ? Contents("Quorin.prt5") : kAcadDriver)
+        << i.folder;
+  }
+}
+
+void CheckScreenshot(HWND dialog, const Layout&) {
+  RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  Sleep(500);
+  RECT window;
+  GetWindowRect(dialog, &window);
+  const int width = window.right - window.left;
+  const int height = window.bottom - window.top;
+  const HDC screen = GetDC(nullptr);
+  const HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top-down
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  const HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  const HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, width, height, screen, window.left, window.top, SRCCOPY);
+  GdiFlush();
+  const auto* pixels = static_cast<const unsigned char*>(bits);
+  auto at = [&](int x, int y) {
+    const unsigned char* p = pixels + (static_cast<size_t>(y) * width + x) * 4;
+    return RGB(p[2], p[1], p[0]);
+  };
+  auto control_rect = [&](int id) {
+    RECT r;
+    GetWindowRect(GetDlgItem(dialog, id), &r);
+    OffsetRect(&r, -window.left, -window.top);
+    return r;
+  };
+
+  // The background between the captions' line and the first row of boxes.
+  const RECT label = control_rect(IDC_COMPONENTS_LABEL);
+  EXPECT_EQ(at(label.right + 20, label.top - 4), RGB(160, 180, 220));
+  // The version caption's text colour, somewhere in its glyphs.
+  const RECT caption = control_rect(IDC_VERSION);
+  int caption_pixels = 0;
+  for (int y = caption.top; y < caption.bottom; ++y) {
+    for (int x = caption.left; x < caption.right; ++x) caption_pixels += at(x, y) == RGB(10, 70, 40);
+  }
+  EXPECT_GT(caption_pixels, 20);
+
+  char path[MAX_PATH] = {};
+  if (GetEnvironmentVariableA("QUORIN_SCREENSHOT", path, MAX_PATH) > 0) {
+    // A bottom-up 24-bit BMP, as every viewer reads it.
+    const int row = (width * 3 + 3) & ~3;
+    std::string file(54 + static_cast<size_t>(row) * height, '\0');
+    BITMAPFILEHEADER header = {};
+    header.bfType = 0x4D42;
+    header.bfSize = static_cast<DWORD>(file.size());
+    header.bfOffBits = 54;
+    BITMAPINFOHEADER dib = {};
+    dib.biSize = sizeof dib;
+    dib.biWidth = width;
+    dib.biHeight = height;
+    dib.biPlanes = 1;
+    dib.biBitCount = 24;
+    std::memcpy(&file[0], &header, 14);
+    std::memcpy(&file[14], &dib, 40);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const unsigned char* p = pixels + (static_cast<size_t>(y) * width + x) * 4;
+        char* q = &file[54 + static_cast<size_t>(height - 1 - y) * row + x * 3];
+        q[0] = static_cast<char>(p[0]);
+        q[1] = static_cast<char>(p[1]);
+        q[2] = static_cast<char>(p[2]);
+      }
+    }
+    testing::WriteFile(path, file);
+  }
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+}
+
+}  // namespace quorin::e2e

@@ -1,0 +1,67 @@
+// A machine like a user's, laid out inside the Wine prefix of one scenario:
+// AutoCAD's registry keys and folders, and the package (SetUp.exe beside its
+// payload). Also what the scenarios check afterwards.
+#ifndef QUORIN_TESTS_E2E_MACHINE_LAYOUT_H_
+#define QUORIN_TESTS_E2E_MACHINE_LAYOUT_H_
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "core/text.h"
+
+namespace quorin::e2e {
+
+enum class PayloadKind {
+  kStandard,  // stand-in ARX files, fonts, plot driver, library, files left out
+  kLarge,     // the same with 150 files in all
+  kNone,      // SetUp.exe alone
+};
+
+class Layout {
+ public:
+  // Imports tests/fixtures/e2e/<fixture>.reg, makes the AutoCAD folders it
+  // names (with Fonts and Drv) and lays out the package; false on failure.
+  bool Prepare(const std::string& fixture, PayloadKind payload);
+  Text SetupExe() const { return package_ + "\\SetUp.exe"; }
+  // A payload target in the default install folder, made in advance so
+  // that another process can hold it open.
+  Text HeldTarget();
+
+  // Nothing of an installation: no install folder, no demand-load entry,
+  // no font or driver in AutoCAD's folders.
+  bool NothingInstalled();
+  bool AnyDemandLoadEntry();
+  bool AnySupportFile();
+  bool IsFolder(const Text& path);
+  bool IsEmptyFolder(const Text& path);
+
+  // Checks (with gtest assertions) a whole installation into `folder` for
+  // the releases `years`: payload and library, registry entries, trusted
+  // paths of every profile, fonts and the 2008 driver.
+  void ExpectInstalled(const Text& folder, const std::vector<int>& years,
+                       bool held_file_copied = true);
+
+ private:
+  struct Installation {
+    int year;
+    std::string key;     // below HKEY_LOCAL_MACHINE
+    std::string folder;  // without a trailing backslash
+  };
+
+  std::vector<Installation> installations_;
+  std::vector<std::string> payload_files_;  // names the first pass copies
+  std::vector<std::string> left_out_;       // names it must not copy
+  std::vector<std::string> library_files_;
+  Text package_ = "C:\\QuorinPackage";
+  Text data_;
+};
+
+// Takes a picture of the dialog from the screen, checks its background and
+// caption colours, and saves it where QUORIN_SCREENSHOT says (a BMP), if set.
+void CheckScreenshot(HWND dialog, const Layout& layout);
+
+}  // namespace quorin::e2e
+
+#endif  // QUORIN_TESTS_E2E_MACHINE_LAYOUT_H_

@@ -1,0 +1,138 @@
+// The real setup dialog, made from the real template under Wine: every
+// control's id, class, text, state and place.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/discovery.h"
+#include "platform/registry.h"
+#include "tests/test_machine.h"
+#include "ui/control_ids.h"
+#include "ui/setup_dialog.h"
+#include "ui/system_code.h"
+
+namespace quorin {
+namespace {
+
+struct ExpectedControl {
+  int id;
+  const char* window_class;
+  const char* text;  // nullptr: not compared
+  RECT units;        // left, top, width, height in dialog units
+  bool visible;
+};
+
+std::string ClassOf(HWND control) {
+  char name[64] = {};
+  GetClassNameA(control, name, sizeof name);
+  return name;
+}
+
+std::string TextOf(HWND control) {
+  char text[256] = {};
+  GetWindowTextA(control, text, sizeof text);
+  return text;
+}
+
+class DialogInspection {
+ public:
+  static DialogInspection* current;
+  std::vector<ExpectedControl> expected;
+  std::vector<int> enabled_boxes;
+  bool install_enabled = false;
+  bool inspected = false;
+
+  static void CALLBACK OnTimer(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    current->Inspect();
+  }
+
+  void Inspect() {
+    // "Q-Velmarix安装"
+    const HWND dialog = FindWindowA("#32770", "Q-Velmarix\xB0\xB2\xD7\xB0");
+    ASSERT_NE(dialog, nullptr);
+    inspected = true;
+    for (const ExpectedControl& c : expected) {
+      const HWND control = GetDlgItem(dialog, c.id);
+      ASSERT_NE(control, nullptr) << c.id;
+      EXPECT_EQ(ClassOf(control), c.window_class) << c.id;
+      if (c.text) EXPECT_EQ(TextOf(control), c.text) << c.id;
+      EXPECT_EQ(IsWindowVisible(control) != FALSE, c.visible) << c.id;
+      // The dialog manager converts the place and the size separately.
+      RECT place = {c.units.left, c.units.top, 0, 0};
+      RECT size = {0, 0, c.units.right, c.units.bottom};
+      MapDialogRect(dialog, &place);
+      MapDialogRect(dialog, &size);
+      RECT got;
+      GetWindowRect(control, &got);
+      MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&got), 2);
+      EXPECT_EQ(got.left, place.left) << c.id;
+      EXPECT_EQ(got.top, place.top) << c.id;
+      EXPECT_EQ(got.right - got.left, size.right) << c.id;
+      EXPECT_EQ(got.bottom - got.top, size.bottom) << c.id;
+    }
+    for (int index = 0; index < kReleaseCount; ++index) {
+      const HWND box = GetDlgItem(dialog, kReleaseBoxIds[index]);
+      const bool should = std::count(enabled_boxes.begin(), enabled_boxes.end(), kReleaseBoxIds[index]) > 0;
+      EXPECT_EQ(IsWindowEnabled(box) != FALSE, should) << kReleaseBoxIds[index];
+      EXPECT_EQ(SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED, should) << kReleaseBoxIds[index];
+    }
+    EXPECT_EQ(IsWindowEnabled(GetDlgItem(dialog, IDC_INSTALL)) != FALSE, install_enabled);
+    // The bitness caption and the small icon.
+    EXPECT_NE(SendMessageA(dialog, WM_GETICON, ICON_SMALL, 0), 0);
+    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+  }
+};
+DialogInspection* DialogInspection::current = nullptr;
+
+TEST(SetupDialog, MadeFromTheTemplateWithTheMachinesReleases) {
+  // One machine with 2010 and 2011: boxes 1027 and 1026, in that swapped order.
+  LoadOnlySystemCode();
+  testing::LoadRegistryFixture("setup_dialog_machine");
+  AcadReleaseTable table;
+  DiscoverAcadReleases(table, platform::SystemRegistry());
+
+  DialogInspection inspection;
+  DialogInspection::current = &inspection;
+  inspection.enabled_boxes = {IDC_RELEASE_2010, IDC_RELEASE_2011};
+  inspection.install_enabled = true;
+  const char* years[] = {"2007", "2008", "2009", "2010", "2011", "2012", "2013",
+                         "2014", "2015", "2016", "2017", "2018", "2019", "2020",
+                         "2021", "2022", "2023", "2024", "2025", "2026", "2027"};
+  static std::string box_texts[kReleaseCount];
+  for (int index = 0; index < kReleaseCount; ++index) {
+    box_texts[index] = std::string("For AutoCAD") + years[index];
+    const LONG column = index / 7;
+    const LONG row = index % 7;
+    inspection.expected.push_back({kReleaseBoxIds[index], "Button", box_texts[index].c_str(),
+                                   {18 + 86 * column, 80 + 18 * row, 74, 10}, true});
+  }
+  const std::vector<ExpectedControl> others = {
+      {IDOK, "Button", "\xB0\xB2\xD7\xB0\xCD\xEA\xB3\xC9", {110, 214, 63, 14}, false},  // 安装完成
+      {IDCANCEL, "Button", "\xC8\xA1  \xCF\xFB", {173, 262, 50, 14}, true},              // 取  消
+      {IDC_VERSION, "Static", "Velmarix\xC8\xED\xBC\xFE V2026.07.15", {86, 13, 146, 14}, true},
+      {IDC_COMPONENTS_LABEL, "Static", "\xC7\xEB\xD1\xA1\xD4\xF1\xB0\xB2\xD7\xB0\xD7\xE9\xBC\xFE\xA3\xBA",
+       {14, 62, 69, 10}, true},  // 请选择安装组件：
+      {IDC_INSTALL_DIR, "Edit", "C:\\Quorin", {13, 233, 202, 12}, true},
+      {IDC_BROWSE, "Button", "\xE4\xAF\xC0\xC0...", {221, 231, 51, 13}, true},  // 浏览...
+      {IDC_PROGRESS, "msctls_progress32", nullptr, {13, 236, 256, 6}, false},
+      {IDC_FOLDER_LABEL, "Static", "\xC7\xEB\xD1\xA1\xD4\xF1\xB0\xB2\xD7\xB0\xC2\xB7\xBE\xB6\xA3\xBA",
+       {14, 215, 71, 9}, true},  // 请选择安装路径：
+      {IDC_INSTALL, "Button", "\xB0\xB2  \xD7\xB0", {60, 263, 50, 13}, true},  // 安  装
+      {IDC_DONE_NOTE, "Static", nullptr, {47, 62, 190, 10}, false},
+      {IDC_BITNESS, "Static", "( 64\xCE\xBB AutoCAD\xB0\xE6 )", {86, 33, 146, 14}, true},
+  };
+  inspection.expected.insert(inspection.expected.end(), others.begin(), others.end());
+
+  SetTimer(nullptr, 0, 300, &DialogInspection::OnTimer);
+  Dlg_Setup dialog(table);
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_TRUE(inspection.inspected);
+  EXPECT_TRUE(table.installFolder.empty());
+}
+
+}  // namespace
+}  // namespace quorin

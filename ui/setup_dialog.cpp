@@ -1,0 +1,124 @@
+#include "ui/setup_dialog.h"
+
+#include <commctrl.h>
+
+#include "core/demand_load.h"
+#include "ui/control_ids.h"
+#include "ui/setup_logic.h"
+
+namespace quorin {
+
+bool g_bAcadCheckPending = true;
+
+Dlg_Setup::Dlg_Setup(AcadReleaseTable& table, HWND parent)
+    : CDialog(IDD_SETUP, parent), m_strInstallDir("C:\\Quorin"), table_(table) {
+  m_selection.fill(1);
+}
+
+Dlg_Setup::~Dlg_Setup() {
+  if (m_bkBrush) DeleteObject(m_bkBrush);
+  if (version_font_) DeleteObject(version_font_);
+  if (bitness_font_) DeleteObject(bitness_font_);
+}
+
+void Dlg_Setup::DoDataExchange(DataExchange& exchange) {
+  for (int index = kReleaseCount - 1; index >= 0; --index) {
+    m_chkRelease[index] = GetDlgItem(kReleaseBoxIds[index]);
+  }
+  for (int index = 0; index < kReleaseCount; ++index) {
+    exchange.Check(kReleaseBoxIds[index], m_selection[index]);
+  }
+  exchange.Text(IDC_VERSION, m_strVersion);
+  exchange.Text(IDC_BITNESS, m_strBitness);
+  m_progress = GetDlgItem(IDC_PROGRESS);
+  exchange.Text(IDC_INSTALL_DIR, m_strInstallDir);
+}
+
+BOOL Dlg_Setup::OnInitDialog() {
+  CDialog::OnInitDialog();
+  m_bkBrush = CreateSolidBrush(RGB(160, 180, 220));
+  m_strVersion = FormatVersionCaption(kVersionNumber);
+  m_strBitness = FormatBitnessCaption(kEditionBits);
+
+  const HICON icon = static_cast<HICON>(LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_PRODUCT),
+                                                   IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
+  if (icon) SendMessageA(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+
+  const ReleaseBoxes boxes = InitialReleaseBoxes(table_, kEditionBits, &m_selection);
+  for (int index = 0; index < kReleaseCount; ++index) {
+    const HWND box = GetDlgItem(kReleaseBoxIds[index]);
+    if (!boxes[index].enabled) EnableWindow(box, FALSE);
+    if (!boxes[index].visible) ShowWindow(box, SW_HIDE);
+  }
+  UpdateData(false);
+  UpdateInstallButton();
+  return TRUE;
+}
+
+void Dlg_Setup::UpdateInstallButton() {
+  UpdateData(true);
+  EnableWindow(GetDlgItem(IDC_INSTALL), IsInstallEnabled(m_selection) ? TRUE : FALSE);
+}
+
+void Dlg_Setup::OnReleaseCheck() { UpdateInstallButton(); }
+
+bool Dlg_Setup::OnCommand(int id, int notification) {
+  if (notification != BN_CLICKED) return false;
+  if (id == IDC_BROWSE) {
+    OnBrowse();
+    return true;
+  }
+  if (id == IDC_INSTALL) {
+    OnInstall();
+    return true;
+  }
+  for (int box_id : kReleaseBoxIds) {
+    if (id == box_id) {
+      OnReleaseCheck();
+      return true;
+    }
+  }
+  return false;
+}
+
+HBRUSH Dlg_Setup::OnCtlColor(HDC dc, HWND control) {
+  const int id = control == m_hWnd ? 0 : GetDlgCtrlID(control);
+  SetTextColor(dc, RGB(0, 0, 0));
+  // The edit box keeps its opaque background, so its text sits on the
+  // system's window colour.
+  if (id != IDC_INSTALL_DIR) SetBkMode(dc, TRANSPARENT);
+  if (id == IDC_VERSION || id == IDC_BITNESS) {
+    HFONT& font = id == IDC_VERSION ? version_font_ : bitness_font_;
+    if (font == nullptr) {
+      // "宋体"
+      font = CreateFontA(id == IDC_VERSION ? 14 : 13, 0, 0, 0, id == IDC_VERSION ? 600 : 400,
+                         FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                         CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                         "\xCB\xCE\xCC\xE5");
+    }
+    SelectObject(dc, font);
+    SetTextColor(dc, RGB(10, 70, 40));
+  }
+  return m_bkBrush;
+}
+
+void Dlg_Setup::OnDestroy() {}
+
+void Dlg_Setup::ShowOk(const Text& text, const Text& title) {
+  MessageBoxA(m_hWnd, text.c_str(), title.c_str(), MB_OK);
+}
+
+BoxAnswer Dlg_Setup::AskAbortRetryIgnore(const Text& text, const Text& title) {
+  switch (MessageBoxA(m_hWnd, text.c_str(), title.c_str(), MB_ABORTRETRYIGNORE)) {
+    case IDRETRY:
+      return BoxAnswer::kRetry;
+    case IDIGNORE:
+      return BoxAnswer::kIgnore;
+    default:
+      return BoxAnswer::kAbort;
+  }
+}
+
+void Dlg_Setup::StepIt() { SendMessageA(m_progress, PBM_STEPIT, 0, 0); }
+
+}  // namespace quorin
