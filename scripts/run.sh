@@ -1,10 +1,23 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds SetUp.exe and starts it under Wine, on
-# your display when there is one (under Xvfb otherwise).
+# Installs what is missing, builds SetUp.exe and starts it under Wine on a
+# demo machine: AutoCAD 2008, 2010 and 2021 registered, SetUp.exe beside a
+# Data folder of stand-in files. On your display when there is one; without
+# one, under Xvfb, it saves a screenshot of the dialog and says where.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 bash scripts/build.sh windows
-[ -n "${DISPLAY:-}" ] && export QUORIN_USE_DISPLAY=1
-exec scripts/wine-run.sh build/windows/wine build/windows/SetUp.exe
+demo=build/windows/tests/quorin_demo.exe
+if [ -n "${DISPLAY:-}" ]; then
+  QUORIN_USE_DISPLAY=1 exec scripts/wine-run.sh build/windows/wine "$demo"
+fi
+shot="$PWD/build/setup-dialog.bmp"
+rm -f "$shot"
+scripts/wine-run.sh build/windows/wine "$demo" --screenshot "Z:${shot//\//\\}"
+if [ -f "$shot" ]; then
+  echo "No display here: SetUp.exe ran under Xvfb; its dialog is saved in $shot"
+else
+  echo "run.sh: no screenshot was saved" >&2
+  exit 1
+fi

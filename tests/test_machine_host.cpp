@@ -101,8 +101,6 @@ long OpenPlatformHandleCount() {
 
 // The host backend has no unmapping: a drive mapped onto a folder that
 // does not exist is as absent as one never mapped.
-const char kUnmappedDriveRoot[] = "/nonexistent/quorin-unmapped-drive";
-
 Text MapScratchDrive(const Text& folder) {
   platform::HostFileSystem& files = platform::HostSystemFileSystem();
   files.MapDrive('R', files.ToHostPath(folder));
@@ -110,7 +108,7 @@ Text MapScratchDrive(const Text& folder) {
 }
 
 void UnmapScratchDrive(const Text& drive) {
-  if (!drive.empty()) platform::HostSystemFileSystem().MapDrive(drive.bytes()[0], kUnmappedDriveRoot);
+  if (!drive.empty()) platform::HostSystemFileSystem().UnmapDrive(drive.bytes()[0]);
 }
 
 OtherProcess OtherProcess::Named(const Text& exe_name) {

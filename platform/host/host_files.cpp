@@ -99,6 +99,10 @@ void HostFileSystem::MapDrive(char letter, const std::string& root) {
   drives_[static_cast<char>(std::toupper(static_cast<unsigned char>(letter)))] = trimmed;
 }
 
+void HostFileSystem::UnmapDrive(char letter) {
+  drives_.erase(static_cast<char>(std::toupper(static_cast<unsigned char>(letter))));
+}
+
 std::string HostFileSystem::ToHostPath(const Text& windows_path) const {
   const std::string& p = windows_path.bytes();
   std::string base;

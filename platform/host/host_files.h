@@ -19,6 +19,8 @@ class HostFileSystem final : public FileSystem {
 
   // Maps drive `letter` onto the host folder `root` ("" is "/").
   void MapDrive(char letter, const std::string& root);
+  // Takes drive `letter` away: its paths then name nothing.
+  void UnmapDrive(char letter);
   // The host path that a Windows path names, resolving each component
   // case-insensitively as Windows would; "" when the drive is not mapped.
   std::string ToHostPath(const Text& windows_path) const;
