@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "core/discovery.h"
+#include "platform/forwarding_registry.h"
 #include "platform/registry.h"
 
 namespace {
@@ -72,28 +73,14 @@ long PlainWalk(Registry& registry, KeyHandle parent, const Text& name) {
 }
 
 // Counts the keys that discovery opens, without timing anything.
-class CountingRegistry : public Registry {
+class CountingRegistry : public ForwardingRegistry {
  public:
-  explicit CountingRegistry(Registry& real) : real_(real) {}
+  explicit CountingRegistry(Registry& real) : ForwardingRegistry(real) {}
   long opened = 0;
   long OpenKey(KeyHandle p, const char* path, Access a, KeyHandle* out) override {
     ++opened;
-    return real_.OpenKey(p, path, a, out);
+    return ForwardingRegistry::OpenKey(p, path, a, out);
   }
-  long CreateKey(KeyHandle p, const char* path, KeyHandle* out) override { return real_.CreateKey(p, path, out); }
-  long QuerySubkeyCount(KeyHandle k, std::uint32_t* c) override { return real_.QuerySubkeyCount(k, c); }
-  long EnumSubkey(KeyHandle k, std::uint32_t i, char* n, std::uint32_t* s) override { return real_.EnumSubkey(k, i, n, s); }
-  long QueryValue(KeyHandle k, const char* n, std::uint32_t* t, unsigned char* d, std::uint32_t* s) override {
-    return real_.QueryValue(k, n, t, d, s);
-  }
-  long SetValue(KeyHandle k, const char* n, std::uint32_t t, const unsigned char* d, std::uint32_t s) override {
-    return real_.SetValue(k, n, t, d, s);
-  }
-  long DeleteKey(KeyHandle p, const char* s) override { return real_.DeleteKey(p, s); }
-  long CloseKey(KeyHandle k) override { return real_.CloseKey(k); }
-
- private:
-  Registry& real_;
 };
 
 }  // namespace

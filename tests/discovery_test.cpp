@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/discovery.h"
+#include "platform/forwarding_registry.h"
 #include "tests/test_machine.h"
 
 namespace quorin {
@@ -112,14 +113,14 @@ TEST(Discovery, ClosesEveryKeyItOpens) {
 
 // Passes every call through, but refuses to name one subkey of one key, the
 // way a key deleted between counting and enumerating would.
-class RegistryWithUnreadableSubkey : public platform::Registry {
+class RegistryWithUnreadableSubkey : public platform::ForwardingRegistry {
  public:
   RegistryWithUnreadableSubkey(platform::Registry& real, std::string parent_name, std::uint32_t index)
-      : real_(real), parent_name_(std::move(parent_name)), index_(index) {}
+      : ForwardingRegistry(real), parent_name_(std::move(parent_name)), index_(index) {}
 
   long OpenKey(platform::KeyHandle parent, const char* path, platform::Access access,
                platform::KeyHandle* out) override {
-    const long result = real_.OpenKey(parent, path, access, out);
+    const long result = real().OpenKey(parent, path, access, out);
     if (result != platform::kOk) return result;
     const Text name(path ? path : "");
     // The key itself, or a new handle to it opened with an empty name.
@@ -128,38 +129,20 @@ class RegistryWithUnreadableSubkey : public platform::Registry {
     }
     return result;
   }
-  long CreateKey(platform::KeyHandle p, const char* path, platform::KeyHandle* out) override {
-    return real_.CreateKey(p, path, out);
-  }
-  long QuerySubkeyCount(platform::KeyHandle key, std::uint32_t* count) override {
-    return real_.QuerySubkeyCount(key, count);
-  }
   long EnumSubkey(platform::KeyHandle key, std::uint32_t index, char* name,
                   std::uint32_t* size) override {
     if (faulty_.count(key) && index == index_) {
       name[0] = '\0';
       return platform::kNoMoreItems;
     }
-    return real_.EnumSubkey(key, index, name, size);
-  }
-  long QueryValue(platform::KeyHandle key, const char* name, std::uint32_t* type,
-                  unsigned char* data, std::uint32_t* size) override {
-    return real_.QueryValue(key, name, type, data, size);
-  }
-  long SetValue(platform::KeyHandle key, const char* name, std::uint32_t type,
-                const unsigned char* data, std::uint32_t size) override {
-    return real_.SetValue(key, name, type, data, size);
-  }
-  long DeleteKey(platform::KeyHandle parent, const char* subkey) override {
-    return real_.DeleteKey(parent, subkey);
+    return real().EnumSubkey(key, index, name, size);
   }
   long CloseKey(platform::KeyHandle key) override {
     faulty_.erase(key);
-    return real_.CloseKey(key);
+    return real().CloseKey(key);
   }
 
  private:
-  platform::Registry& real_;
   std::string parent_name_;
   std::uint32_t index_;
   std::set<platform::KeyHandle> faulty_;

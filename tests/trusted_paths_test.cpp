@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/trusted_paths.h"
+#include "platform/forwarding_registry.h"
 #include "tests/test_machine.h"
 
 namespace quorin {
@@ -146,10 +147,11 @@ TEST(AddTrustedPath, ClosesEveryKeyItOpens) {
 // `enum_fault_path` refuse to name their subkey `enum_fault_index`, as when
 // the registry changes between counting and enumerating, and that a key
 // named `unreadable` does not open.
-class FaultyRegistry : public platform::Registry {
+class FaultyRegistry : public platform::ForwardingRegistry {
  public:
   FaultyRegistry(std::string enum_fault_path, std::uint32_t enum_fault_index, std::string unreadable)
-      : enum_fault_path_(Text(enum_fault_path.c_str()).Upper().bytes()),
+      : ForwardingRegistry(platform::SystemRegistry()),
+        enum_fault_path_(Text(enum_fault_path.c_str()).Upper().bytes()),
         enum_fault_index_(enum_fault_index),
         unreadable_(Text(unreadable.c_str()).Upper().bytes()) {}
 
@@ -160,18 +162,12 @@ class FaultyRegistry : public platform::Registry {
       *out = platform::kNoKey;
       return platform::kAccessDenied;
     }
-    const long result = real_.OpenKey(parent, path, access, out);
+    const long result = real().OpenKey(parent, path, access, out);
     if (result == platform::kOk && name.size() >= enum_fault_path_.size() &&
         name.compare(name.size() - enum_fault_path_.size(), std::string::npos, enum_fault_path_) == 0) {
       faulty_.insert(*out);
     }
     return result;
-  }
-  long CreateKey(platform::KeyHandle parent, const char* path, platform::KeyHandle* out) override {
-    return real_.CreateKey(parent, path, out);
-  }
-  long QuerySubkeyCount(platform::KeyHandle key, std::uint32_t* count) override {
-    return real_.QuerySubkeyCount(key, count);
   }
   long EnumSubkey(platform::KeyHandle key, std::uint32_t index, char* name,
                   std::uint32_t* size) override {
@@ -180,26 +176,14 @@ class FaultyRegistry : public platform::Registry {
       *size = 0;
       return platform::kKeyDeleted;
     }
-    return real_.EnumSubkey(key, index, name, size);
-  }
-  long QueryValue(platform::KeyHandle key, const char* name, std::uint32_t* type,
-                  unsigned char* data, std::uint32_t* size) override {
-    return real_.QueryValue(key, name, type, data, size);
-  }
-  long SetValue(platform::KeyHandle key, const char* name, std::uint32_t type,
-                const unsigned char* data, std::uint32_t size) override {
-    return real_.SetValue(key, name, type, data, size);
-  }
-  long DeleteKey(platform::KeyHandle parent, const char* subkey) override {
-    return real_.DeleteKey(parent, subkey);
+    return real().EnumSubkey(key, index, name, size);
   }
   long CloseKey(platform::KeyHandle key) override {
     faulty_.erase(key);
-    return real_.CloseKey(key);
+    return real().CloseKey(key);
   }
 
  private:
-  platform::Registry& real_ = platform::SystemRegistry();
   std::string enum_fault_path_;
   std::uint32_t enum_fault_index_;
   std::string unreadable_;
