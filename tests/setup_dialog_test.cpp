@@ -2,6 +2,7 @@
 // control's id, class, text, state and place.
 #include <windows.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -81,8 +82,44 @@ class DialogInspection {
       EXPECT_EQ(SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED, should) << kReleaseBoxIds[index];
     }
     EXPECT_EQ(IsWindowEnabled(GetDlgItem(dialog, IDC_INSTALL)) != FALSE, install_enabled);
-    // The bitness caption and the small icon.
+    // The small icon, and no big one.
     EXPECT_NE(SendMessageA(dialog, WM_GETICON, ICON_SMALL, 0), 0);
+    EXPECT_EQ(SendMessageA(dialog, WM_GETICON, ICON_BIG, 0), 0);
+
+    // The template's font, "宋体" at 9 points.
+    LOGFONTA font = {};
+    GetObjectA(reinterpret_cast<HFONT>(SendMessageA(dialog, WM_GETFONT, 0, 0)), sizeof font, &font);
+    EXPECT_STREQ(font.lfFaceName, "\xCB\xCE\xCC\xE5");
+
+    // Tab order is template order, and no button is the default one.
+    std::vector<int> order;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+      order.push_back(GetDlgCtrlID(child));
+      if (ClassOf(child) == "Button") {
+        EXPECT_NE(GetWindowLongA(child, GWL_STYLE) & 0xF, BS_DEFPUSHBUTTON) << GetDlgCtrlID(child);
+      }
+    }
+    std::vector<int> template_order(kReleaseBoxIds, kReleaseBoxIds + kReleaseCount);
+    const int rest[] = {IDOK, IDCANCEL, IDC_VERSION, -1, IDC_COMPONENTS_LABEL, -1, -1,
+                        IDC_INSTALL_DIR, IDC_BROWSE, IDC_PROGRESS, IDC_FOLDER_LABEL, -1,
+                        IDC_INSTALL, IDC_DONE_NOTE, IDC_BITNESS, IDC_MENU_PICTURE};
+    template_order.insert(template_order.end(), std::begin(rest), std::end(rest));
+    for (int& id : order) id = static_cast<short>(id);  // -1 reads back as 0xFFFF
+    EXPECT_EQ(order, template_order);
+
+    // The pictures take their bitmaps' own sizes: 64×64 for the logo, and
+    // the hidden 303×175 menu picture.
+    const HWND menu = GetDlgItem(dialog, IDC_MENU_PICTURE);
+    EXPECT_FALSE(IsWindowVisible(menu));
+    RECT menu_rect;
+    GetWindowRect(menu, &menu_rect);
+    EXPECT_EQ(menu_rect.right - menu_rect.left, 303);
+    EXPECT_EQ(menu_rect.bottom - menu_rect.top, 175);
+    RECT place = {39, 78, 0, 0};
+    MapDialogRect(dialog, &place);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&menu_rect), 2);
+    EXPECT_EQ(menu_rect.left, place.left);
+    EXPECT_EQ(menu_rect.top, place.top);
     PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
   }
 };
