@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -72,10 +73,30 @@ void LoadRegistryFixture(const std::string& name) {
   }
 }
 
+namespace {
+
+// The scratch folders of this run, removed when the tests end (under Wine
+// the whole prefix goes instead).
+struct ScratchFolders {
+  std::vector<std::string> made;
+  ~ScratchFolders() {
+    std::error_code ignored;
+    for (const std::string& folder : made) std::filesystem::remove_all(folder, ignored);
+  }
+};
+
+ScratchFolders& Scratch() {
+  static ScratchFolders folders;
+  return folders;
+}
+
+}  // namespace
+
 Text MakeScratchFolder() {
   const char* base = getenv("TMPDIR");
   std::string pattern = std::string(base && *base ? base : "/tmp") + "/quorin-test-XXXXXX";
   if (mkdtemp(&pattern[0]) == nullptr) return Text();
+  Scratch().made.push_back(pattern);
   return platform::HostFileSystem::ToWindowsPath(pattern);
 }
 
