@@ -246,7 +246,9 @@ TEST_F(EndToEnd, RunningAutoCadIsWarnedAboutOnce) {
 // A payload target that another process holds open, answered three ways.
 class HeldTarget : public EndToEnd {
  protected:
-  HWND StartAndMeetTheBox(SetupProcess& setup, testing::OtherProcess* holder) {
+  // Presses "安  装" and waits for the box about the held file, checking its
+  // text and buttons; nullptr when the box does not come.
+  HWND StartAndMeetTheBox(SetupProcess& setup) {
     const HWND dialog = setup.WaitForWindow(kDialogTitle);
     if (!dialog) return nullptr;
     Press(dialog, IDC_INSTALL);
@@ -258,7 +260,6 @@ class HeldTarget : public EndToEnd {
       EXPECT_NE(GetDlgItem(box, IDRETRY), nullptr);
       EXPECT_NE(GetDlgItem(box, IDIGNORE), nullptr);
     }
-    (void)holder;
     return box;
   }
 };
@@ -268,7 +269,7 @@ TEST_F(HeldTarget, RetryAfterReleaseSucceeds) {
   testing::OtherProcess holder = testing::OtherProcess::HoldingOpen(layout_.HeldTarget());
   ASSERT_TRUE(holder.valid());
   SetupProcess setup(layout_.SetupExe());
-  const HWND box = StartAndMeetTheBox(setup, &holder);
+  const HWND box = StartAndMeetTheBox(setup);
   ASSERT_NE(box, nullptr);
   holder.Stop();
   Answer(box, IDRETRY);
@@ -282,7 +283,7 @@ TEST_F(HeldTarget, IgnoreGoesOnAndCompletes) {
   testing::OtherProcess holder = testing::OtherProcess::HoldingOpen(layout_.HeldTarget());
   ASSERT_TRUE(holder.valid());
   SetupProcess setup(layout_.SetupExe());
-  const HWND box = StartAndMeetTheBox(setup, &holder);
+  const HWND box = StartAndMeetTheBox(setup);
   ASSERT_NE(box, nullptr);
   Answer(box, IDIGNORE);
   EXPECT_EQ(Answer(setup.WaitForWindow(kDoneTitle), IDOK), kDoneText);
@@ -296,7 +297,7 @@ TEST_F(HeldTarget, AbortEndsWithoutRegistering) {
   testing::OtherProcess holder = testing::OtherProcess::HoldingOpen(layout_.HeldTarget());
   ASSERT_TRUE(holder.valid());
   SetupProcess setup(layout_.SetupExe());
-  const HWND box = StartAndMeetTheBox(setup, &holder);
+  const HWND box = StartAndMeetTheBox(setup);
   ASSERT_NE(box, nullptr);
   Answer(box, IDABORT);
   EXPECT_EQ(setup.WaitForExit(), 0);
