@@ -21,6 +21,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "tests/wine_side.h"
 #else
 #include <unistd.h>
 
@@ -67,41 +69,9 @@ class CountingBoxes final : public quorin::MessageBoxes {
 };
 
 #ifdef _WIN32
-bool UnderWine() {
-  const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
-// Runs a program of the Unix side and waits for it (Wine only); true when it
-// exited with 0.
-bool RunUnix(std::vector<std::string> args) {
-  using Spawn = LONG(__cdecl*)(char* const argv[], int wait);
-  const auto spawn = reinterpret_cast<Spawn>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleA("ntdll.dll"), "__wine_unix_spawnvp")));
-  if (spawn == nullptr) return false;
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(&arg[0]);
-  argv.push_back(nullptr);
-  return spawn(argv.data(), 1) == 0;
-}
-
-// The Unix path of a Windows path under Wine; empty elsewhere.
-std::string UnixPath(const Text& path) {
-  using ToUnix = char*(__cdecl*)(const WCHAR*);
-  const auto to_unix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-  if (to_unix == nullptr) return std::string();
-  std::wstring wide(path.size() + 1, L'\0');
-  if (MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, &wide[0], static_cast<int>(wide.size())) <= 0) {
-    return std::string();
-  }
-  char* unix_path = to_unix(wide.c_str());
-  if (unix_path == nullptr) return std::string();
-  std::string result = unix_path;
-  HeapFree(GetProcessHeap(), 0, unix_path);
-  return result;
-}
-
+bool UnderWine() { return quorin::wine::IsRunning(); }
+bool RunUnix(std::vector<std::string> args) { return quorin::wine::RunUnixProgram(std::move(args)); }
+std::string UnixPath(const Text& path) { return quorin::wine::UnixPath(path); }
 std::string NativePath(const Text& path) { return path.bytes(); }
 bool RemoveFolder(const Text& path) { return RemoveDirectoryA(path.c_str()) != FALSE; }
 bool CanRunCp() { return UnderWine(); }

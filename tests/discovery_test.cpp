@@ -1,12 +1,11 @@
 // Discovery against registry fixtures, on whichever backend the tests run.
-#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/discovery.h"
-#include "platform/forwarding_registry.h"
+#include "tests/faulty_registry.h"
 #include "tests/test_machine.h"
 
 namespace quorin {
@@ -111,48 +110,11 @@ TEST(Discovery, ClosesEveryKeyItOpens) {
   EXPECT_TRUE(table.IsDetected(2021));
 }
 
-// Passes every call through, but refuses to name one subkey of one key, the
-// way a key deleted between counting and enumerating would.
-class RegistryWithUnreadableSubkey : public platform::ForwardingRegistry {
- public:
-  RegistryWithUnreadableSubkey(platform::Registry& real, std::string parent_name, std::uint32_t index)
-      : ForwardingRegistry(real), parent_name_(std::move(parent_name)), index_(index) {}
-
-  long OpenKey(platform::KeyHandle parent, const char* path, platform::Access access,
-               platform::KeyHandle* out) override {
-    const long result = real().OpenKey(parent, path, access, out);
-    if (result != platform::kOk) return result;
-    const Text name(path ? path : "");
-    // The key itself, or a new handle to it opened with an empty name.
-    if (name.Upper() == Text(parent_name_.c_str()).Upper() || (name.empty() && faulty_.count(parent))) {
-      faulty_.insert(*out);
-    }
-    return result;
-  }
-  long EnumSubkey(platform::KeyHandle key, std::uint32_t index, char* name,
-                  std::uint32_t* size) override {
-    if (faulty_.count(key) && index == index_) {
-      name[0] = '\0';
-      return platform::kNoMoreItems;
-    }
-    return real().EnumSubkey(key, index, name, size);
-  }
-  long CloseKey(platform::KeyHandle key) override {
-    faulty_.erase(key);
-    return real().CloseKey(key);
-  }
-
- private:
-  std::string parent_name_;
-  std::uint32_t index_;
-  std::set<platform::KeyHandle> faulty_;
-};
-
 TEST(Discovery, SkipsASubkeyWhoseNameCannotBeRead) {
   testing::LoadRegistryFixture("realistic_machine");
   // Subkey 0 of R24.0 is ACAD-4101:409: only :804 must be found, and nothing
   // may be searched under the empty name (that would be R24.0 itself again).
-  RegistryWithUnreadableSubkey registry(platform::SystemRegistry(), "R24.0", 0);
+  testing::FaultyRegistry registry(platform::SystemRegistry(), "R24.0", 0);
   AcadReleaseTable table;
   DiscoverAcadReleases(table, registry);
   const std::vector<Installation> expected_2021 = {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/test_machine.h"
+#include "tests/wine_side.h"
 
 namespace quorin::testing {
 namespace {
@@ -32,35 +33,6 @@ Text SleeperPath() {
 #else
   return Text();
 #endif
-}
-
-// Runs a program of the Unix side under Wine and waits for it; true when it
-// ran and exited with 0.
-bool RunUnixProgram(std::vector<std::string> args) {
-  using Spawn = LONG(__cdecl*)(char* const argv[], int wait);
-  const auto spawn = reinterpret_cast<Spawn>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "__wine_unix_spawnvp")));
-  if (spawn == nullptr) return false;
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(&arg[0]);
-  argv.push_back(nullptr);
-  return spawn(argv.data(), 1) == 0;
-}
-
-// The Unix path that a Windows path names under Wine; empty elsewhere.
-std::string UnixPath(const Text& path) {
-  using ToUnix = char*(__cdecl*)(const WCHAR*);
-  const auto to_unix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-  if (to_unix == nullptr) return std::string();
-  std::wstring wide(path.size() + 1, L'\0');
-  const int n = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, &wide[0], static_cast<int>(wide.size()));
-  if (n <= 0) return std::string();
-  char* unix_path = to_unix(wide.c_str());
-  if (unix_path == nullptr) return std::string();
-  std::string result = unix_path;
-  HeapFree(GetProcessHeap(), 0, unix_path);
-  return result;
 }
 
 std::string WineDosDevice(char letter) {
@@ -95,14 +67,10 @@ HANDLE StartAndWait(const Text& program, std::string command_line, const Text& r
 
 bool OnHostBackend() { return false; }
 
-bool UnderWine() {
-  const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
+bool UnderWine() { return wine::IsRunning(); }
 
 bool UnderWineAsRoot() {
-  const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-  if (ntdll == nullptr || GetProcAddress(ntdll, "wine_get_version") == nullptr) return false;
+  if (!wine::IsRunning()) return false;
   // Wine keeps the read-only attribute in the Unix permissions, which root
   // ignores: a read-only file that opens for writing tells.
   static const bool as_root = [] {
@@ -189,9 +157,9 @@ Text MapScratchDrive(const Text& folder) {
   if (UnderWine()) {
     // Wine finds its drives in the prefix's dosdevices folder, not among
     // the DOS devices that DefineDosDevice makes.
-    const std::string target = UnixPath(folder);
+    const std::string target = wine::UnixPath(folder);
     const std::string link = WineDosDevice(letter);
-    if (target.empty() || link.empty() || !RunUnixProgram({"/bin/ln", "-s", target, link})) {
+    if (target.empty() || link.empty() || !wine::RunUnixProgram({"/bin/ln", "-s", target, link})) {
       return Text();
     }
     return drive;
@@ -202,7 +170,7 @@ Text MapScratchDrive(const Text& folder) {
 void UnmapScratchDrive(const Text& drive) {
   if (drive.empty()) return;
   if (UnderWine()) {
-    RunUnixProgram({"/bin/rm", "-f", WineDosDevice(drive.bytes()[0])});
+    wine::RunUnixProgram({"/bin/rm", "-f", WineDosDevice(drive.bytes()[0])});
   } else {
     DefineDosDeviceA(DDD_REMOVE_DEFINITION, drive.c_str(), nullptr);
   }

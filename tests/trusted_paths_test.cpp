@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/trusted_paths.h"
-#include "platform/forwarding_registry.h"
+#include "tests/faulty_registry.h"
 #include "tests/test_machine.h"
 
 namespace quorin {
@@ -143,58 +143,11 @@ TEST(AddTrustedPath, ClosesEveryKeyItOpens) {
   EXPECT_EQ(testing::OpenPlatformHandleCount(), before);
 }
 
-// Passes every call through, except that keys opened by a path ending in
-// `enum_fault_path` refuse to name their subkey `enum_fault_index`, as when
-// the registry changes between counting and enumerating, and that a key
-// named `unreadable` does not open.
-class FaultyRegistry : public platform::ForwardingRegistry {
- public:
-  FaultyRegistry(std::string enum_fault_path, std::uint32_t enum_fault_index, std::string unreadable)
-      : ForwardingRegistry(platform::SystemRegistry()),
-        enum_fault_path_(Text(enum_fault_path.c_str()).Upper().bytes()),
-        enum_fault_index_(enum_fault_index),
-        unreadable_(Text(unreadable.c_str()).Upper().bytes()) {}
-
-  long OpenKey(platform::KeyHandle parent, const char* path, Access access,
-               platform::KeyHandle* out) override {
-    const std::string name = Text(path ? path : "").Upper().bytes();
-    if (!unreadable_.empty() && name == unreadable_) {
-      *out = platform::kNoKey;
-      return platform::kAccessDenied;
-    }
-    const long result = real().OpenKey(parent, path, access, out);
-    if (result == platform::kOk && name.size() >= enum_fault_path_.size() &&
-        name.compare(name.size() - enum_fault_path_.size(), std::string::npos, enum_fault_path_) == 0) {
-      faulty_.insert(*out);
-    }
-    return result;
-  }
-  long EnumSubkey(platform::KeyHandle key, std::uint32_t index, char* name,
-                  std::uint32_t* size) override {
-    if (faulty_.count(key) && index == enum_fault_index_) {
-      name[0] = '\0';
-      *size = 0;
-      return platform::kKeyDeleted;
-    }
-    return real().EnumSubkey(key, index, name, size);
-  }
-  long CloseKey(platform::KeyHandle key) override {
-    faulty_.erase(key);
-    return real().CloseKey(key);
-  }
-
- private:
-  std::string enum_fault_path_;
-  std::uint32_t enum_fault_index_;
-  std::string unreadable_;
-  std::set<platform::KeyHandle> faulty_;
-};
-
 TEST(AddTrustedPath, SkipsProfilesThatCannotBeNamedOrOpened) {
   testing::LoadRegistryFixture("trusted_paths/profiles");
   // Profile 0 of 2021 is <<未命名配置>> ('<' sorts first on Wine and on
   // Windows); "Longer" does not open for reading.
-  FaultyRegistry faulty("ACAD-4101:804\\Profiles", 0, "Longer");
+  testing::FaultyRegistry faulty(platform::SystemRegistry(), "ACAD-4101:804\\Profiles", 0, "Longer");
   AddTrustedPath(TableWithFolder(kFolder), faulty);
 
   EXPECT_EQ(TrustedPaths(Variables2021(kUnnamed)), "D:\\tools");
@@ -206,7 +159,7 @@ TEST(AddTrustedPath, SkipsProfilesThatCannotBeNamedOrOpened) {
 
 TEST(ListSubkeys, AppendsTheNamesThatOpenInEnumerationOrder) {
   testing::LoadRegistryFixture("trusted_paths/profiles");
-  FaultyRegistry faulty("ACAD-4101:804\\Profiles", 1, "NoValue");
+  testing::FaultyRegistry faulty(platform::SystemRegistry(), "ACAD-4101:804\\Profiles", 1, "NoValue");
   const RegKey profiles = RegKey::Open(faulty, platform::kCurrentUser, kProfiles2021, Access::kRead);
   ASSERT_TRUE(profiles.valid());
   TextList names = {"kept"};

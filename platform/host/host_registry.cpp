@@ -212,29 +212,8 @@ HostRegistry::Node* HostRegistry::NewChild(Node* parent, const Text& name) {
   return raw;
 }
 
-long HostRegistry::OpenKey(KeyHandle parent, const char* path, Access access, KeyHandle* out) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (out == nullptr) return kInvalidParameter;
-  *out = kNoKey;
-  const OpenKeyEntry* from = Find(parent);
-  if (from == nullptr) return kInvalidHandle;
-  std::vector<Text> parts;
-  if (const long error = SplitPath(path, &parts); error != kOk) return error;
-  if (from->node->deleted) return kKeyDeleted;
-  std::shared_ptr<Node> node = from->node;
-  for (const Text& part : parts) {
-    const auto it = node->children.find(part.Upper());
-    if (it == node->children.end()) return kFileNotFound;
-    node = it->second;
-  }
-  *out = Issue(node, access == Access::kDefault);
-  return kOk;
-}
-
-long HostRegistry::CreateKey(KeyHandle parent, const char* path, KeyHandle* out) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (out == nullptr) return kInvalidParameter;
-  *out = kNoKey;
+long HostRegistry::Walk(KeyHandle parent, const char* path, bool create,
+                        std::shared_ptr<Node>* found) {
   const OpenKeyEntry* from = Find(parent);
   if (from == nullptr) return kInvalidHandle;
   std::vector<Text> parts;
@@ -245,11 +224,32 @@ long HostRegistry::CreateKey(KeyHandle parent, const char* path, KeyHandle* out)
     const Text upper = part.Upper();
     auto it = node->children.find(upper);
     if (it == node->children.end()) {
+      if (!create) return kFileNotFound;
       NewChild(node.get(), part);
       it = node->children.find(upper);
     }
     node = it->second;
   }
+  *found = std::move(node);
+  return kOk;
+}
+
+long HostRegistry::OpenKey(KeyHandle parent, const char* path, Access access, KeyHandle* out) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (out == nullptr) return kInvalidParameter;
+  *out = kNoKey;
+  std::shared_ptr<Node> node;
+  if (const long error = Walk(parent, path, false, &node); error != kOk) return error;
+  *out = Issue(node, access == Access::kDefault);
+  return kOk;
+}
+
+long HostRegistry::CreateKey(KeyHandle parent, const char* path, KeyHandle* out) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (out == nullptr) return kInvalidParameter;
+  *out = kNoKey;
+  std::shared_ptr<Node> node;
+  if (const long error = Walk(parent, path, true, &node); error != kOk) return error;
   *out = Issue(node, true);
   return kOk;
 }

@@ -113,6 +113,9 @@ class HostRegistry : public Registry {
   // Null when `key` is no root and no handle that is issued and open.
   const OpenKeyEntry* Find(KeyHandle key) const;
   KeyHandle Issue(const std::shared_ptr<Node>& node, bool writable);
+  // The key `path` below `parent`, made with every missing key above it when
+  // `create` is set; a Windows error code when it cannot be reached.
+  long Walk(KeyHandle parent, const char* path, bool create, std::shared_ptr<Node>* found);
   Node* NewChild(Node* parent, const Text& name);
   bool Less(const Node& a, const Node& b) const;
   void SortChildren(Node* node);
