@@ -18,6 +18,7 @@
 #include "core/install_ui.h"
 #include "core/payload_copy.h"
 #include "platform/files.h"
+#include "tests/program_files.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -171,15 +172,15 @@ void Count(FileSystem& files, const Text& folder, int* count, std::uint64_t* byt
 }  // namespace
 
 int main(int argc, char** argv) {
-  FileSystem& files = quorin::platform::SystemFileSystem();
   const Text work = argc > 1 ? Text(argv[1]) : DefaultWorkFolder();
+  // The installer's calls see a program that lies in the work folder.
+  quorin::testing::ProgramFiles files(work + "\\SetUp.exe");
   const Text payload = work + "\\Data";
   const Text library = payload + "\\" + quorin::kExtensionLibraryFolder;
   if (!files.MakeDirectory(work) || !files.MakeDirectory(payload) || !files.MakeDirectory(library)) {
     std::fprintf(stderr, "cannot make %s\n", payload.c_str());
     return 1;
   }
-  files.OverrideModuleFileName(work + "\\SetUp.exe");
 
   int status = 0;
   std::uint64_t payload_bytes = 0;

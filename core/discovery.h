@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/release_table.h"
-#include "core/text.h"
+#include "text/text.h"
 #include "platform/registry.h"
 
 namespace quorin {

@@ -3,7 +3,7 @@
 #ifndef QUORIN_CORE_INSTALL_UI_H_
 #define QUORIN_CORE_INSTALL_UI_H_
 
-#include "core/text.h"
+#include "text/text.h"
 
 namespace quorin {
 

@@ -6,7 +6,7 @@
 #define QUORIN_CORE_PAYLOAD_COPY_H_
 
 #include "core/install_ui.h"
-#include "core/text.h"
+#include "text/text.h"
 #include "platform/files.h"
 
 namespace quorin {

@@ -4,7 +4,7 @@
 #define QUORIN_CORE_PREINSTALL_CHECKS_H_
 
 #include "core/install_ui.h"
-#include "core/text.h"
+#include "text/text.h"
 #include "platform/files.h"
 
 namespace quorin {

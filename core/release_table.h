@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "core/text.h"
+#include "text/text.h"
 
 namespace quorin {
 

@@ -6,7 +6,7 @@
 
 #include "core/install_ui.h"
 #include "core/release_table.h"
-#include "core/text.h"
+#include "text/text.h"
 #include "platform/files.h"
 
 namespace quorin {

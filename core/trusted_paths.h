@@ -5,7 +5,7 @@
 #define QUORIN_CORE_TRUSTED_PATHS_H_
 
 #include "core/release_table.h"
-#include "core/text.h"
+#include "text/text.h"
 #include "platform/registry.h"
 
 namespace quorin {

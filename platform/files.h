@@ -5,10 +5,9 @@
 #define QUORIN_PLATFORM_FILES_H_
 
 #include <cstdint>
-#include <optional>
 #include <utility>
 
-#include "core/text.h"
+#include "text/text.h"
 
 namespace quorin::platform {
 
@@ -36,14 +35,9 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // GetModuleFileNameA for the program itself, into 261 characters; a test
-  // may set the path the program believes it was started from.
-  Text ModuleFileName() {
-    return module_file_name_override_ ? *module_file_name_override_ : RealModuleFileName();
-  }
-  void OverrideModuleFileName(std::optional<Text> path) {
-    module_file_name_override_ = std::move(path);
-  }
+  // GetModuleFileNameA for the program itself, into 261 characters; empty
+  // when the path does not fit.
+  virtual Text ModuleFileName() = 0;
 
   // FindFirstFileA: kNoSearch when nothing matches.
   virtual SearchHandle FindFirst(const Text& pattern, DirEntry* entry) = 0;
@@ -65,12 +59,6 @@ class FileSystem {
   virtual bool Exists(const Text& path) = 0;
   // GetCurrentDirectoryA into 260 characters.
   virtual Text CurrentDirectory() = 0;
-
- protected:
-  virtual Text RealModuleFileName() = 0;
-
- private:
-  std::optional<Text> module_file_name_override_;
 };
 
 // Owns one directory search and ends it when it goes. Move-only.

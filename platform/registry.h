@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "core/text.h"
+#include "text/text.h"
 
 namespace quorin::platform {
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Regenerates core/cp936_case_table.cpp: the double-byte characters of code
+# Regenerates text/cp936_case_table.cpp: the double-byte characters of code
 # page 936 that CharUpperBuffA/CharLowerBuffA turn into another double-byte
 # character, as tools/cp936_case_dump.cpp lists them under Wine.
 #
@@ -13,7 +13,7 @@
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-OUT=${1:-$ROOT/core/cp936_case_table.cpp}
+OUT=${1:-$ROOT/text/cp936_case_table.cpp}
 CXX_WIN=${CXX_WIN:-x86_64-w64-mingw32-g++-posix}
 CXX_HOST=${CXX_HOST:-g++}
 
@@ -104,7 +104,7 @@ fi
 // for the case partner of the original's UTF-16 unit and encodes back to the
 // same bytes; letters whose partner the code page lacks map to themselves.
 // ${UPPER_COUNT} upper-case and ${LOWER_COUNT} lower-case pairs.
-#include "core/text.h"
+#include "text/text.h"
 
 #include <algorithm>
 #include <cstddef>

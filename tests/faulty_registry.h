@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "core/text.h"
+#include "text/text.h"
 #include "platform/forwarding_registry.h"
 
 namespace quorin::testing {

@@ -123,13 +123,9 @@ TEST_F(FilesTest, NamedStreamsCannotBeRemovedHereAndTheFileStays) {
   EXPECT_FALSE(files().Exists(Path("file.arx")));
 }
 
-TEST_F(FilesTest, TheProgramPathCanBeSetByATest) {
-  const Text real = files().ModuleFileName();
-  EXPECT_NE(real.Upper().Find("QUORIN_TESTS"), Text::npos) << real.bytes();
-  files().OverrideModuleFileName(Text("C:\\SetUp.exe"));
-  EXPECT_EQ(files().ModuleFileName(), "C:\\SetUp.exe");
-  files().OverrideModuleFileName(std::nullopt);
-  EXPECT_EQ(files().ModuleFileName(), real);
+TEST_F(FilesTest, TheProgramPathIsThisProgramsOwn) {
+  const Text path = files().ModuleFileName();
+  EXPECT_NE(path.Upper().Find("QUORIN_TESTS"), Text::npos) << path.bytes();
 }
 
 TEST(ProcessListTest, FindsThisProgramAndClosesItsSnapshot) {

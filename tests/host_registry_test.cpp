@@ -12,10 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "core/text.h"
+#include "text/text.h"
 #include "platform/host/host_registry.h"
 #include "platform/host/reg_file.h"
 #include "platform/registry.h"
+#include "tests/faulty_registry.h"
 
 namespace quorin::platform {
 namespace {
@@ -25,7 +26,7 @@ struct StoredValue {
   std::string bytes;
 };
 
-class HostRegistryTest : public testing::Test {
+class HostRegistryTest : public ::testing::Test {
  protected:
   void TearDown() override {
     for (const std::string& path : files_) std::remove(path.c_str());
@@ -283,24 +284,22 @@ TEST_F(HostRegistryTest, HandleCountFollowsOpenAndClose) {
   EXPECT_FALSE(KeyExists(kLocalMachine, "Software"));
 }
 
-TEST_F(HostRegistryTest, InjectedEnumerationFaultHitsOneIndexOfOneKey) {
-  // Named before the key exists, in another case than the keys have.
-  registry_.FailEnumSubkey(kLocalMachine, "software\\VENDOR", 1, kMoreData);
+TEST_F(HostRegistryTest, TheTestsFaultyRegistryHitsOneIndexOfOneKey) {
   ASSERT_TRUE(Import("REGEDIT4\n"
                      "[HKEY_LOCAL_MACHINE\\Software\\Vendor\\a]\n"
                      "[HKEY_LOCAL_MACHINE\\Software\\Vendor\\b]\n"
                      "[HKEY_LOCAL_MACHINE\\Software\\Vendor\\c]\n"
                      "[HKEY_LOCAL_MACHINE\\Software\\Vendor\\b\\x]\n"
-                     "[HKEY_LOCAL_MACHINE\\Software\\Vendor\\b\\y]\n"
-                     "[HKEY_CURRENT_USER\\Software\\Vendor\\a]\n"
-                     "[HKEY_CURRENT_USER\\Software\\Vendor\\b]\n"));
+                     "[HKEY_LOCAL_MACHINE\\Software\\Vendor\\b\\y]\n"));
+  // Named in another case than the keys have.
+  quorin::testing::FaultyRegistry faulty(registry_, "software\\VENDOR", 1);
 
-  RegKey vendor = RegKey::Open(registry_, kLocalMachine, "Software\\Vendor", Access::kRead);
+  RegKey vendor = RegKey::Open(faulty, kLocalMachine, "Software\\Vendor", Access::kRead);
   ASSERT_TRUE(vendor.valid());
   EXPECT_EQ(vendor.SubkeyCount(), 3u);
   char name[kKeyNameBufferSize];
   std::uint32_t size = sizeof name;
-  EXPECT_EQ(registry_.EnumSubkey(vendor.get(), 1, name, &size), kMoreData);
+  EXPECT_EQ(faulty.EnumSubkey(vendor.get(), 1, name, &size), kKeyDeleted);
   Text read;
   EXPECT_TRUE(vendor.SubkeyName(0, &read));
   EXPECT_EQ(read, Text("a"));
@@ -308,18 +307,15 @@ TEST_F(HostRegistryTest, InjectedEnumerationFaultHitsOneIndexOfOneKey) {
   EXPECT_TRUE(vendor.SubkeyName(2, &read));
   EXPECT_EQ(read, Text("c"));
   size = sizeof name;
-  EXPECT_EQ(registry_.EnumSubkey(vendor.get(), 3, name, &size), kNoMoreItems);
+  EXPECT_EQ(faulty.EnumSubkey(vendor.get(), 3, name, &size), kNoMoreItems);
 
-  // The same index of the same path under the other root, and of a subkey.
-  EXPECT_EQ(Subkeys(kCurrentUser, "Software\\Vendor"), (std::vector<std::string>{"a", "b"}));
-  EXPECT_EQ(Subkeys(kLocalMachine, "Software\\Vendor\\b"), (std::vector<std::string>{"x", "y"}));
-
-  vendor.Close();
-  registry_.Clear();
-  ASSERT_TRUE(Import("REGEDIT4\n"
-                     "[HKEY_LOCAL_MACHINE\\Software\\Vendor\\a]\n"
-                     "[HKEY_LOCAL_MACHINE\\Software\\Vendor\\b]\n"));
-  EXPECT_EQ(Subkeys(kLocalMachine, "Software\\Vendor"), (std::vector<std::string>{"a", "b"}));
+  // A subkey of the faulty key enumerates whole.
+  const RegKey b = RegKey::Open(faulty, vendor.get(), "b", Access::kRead);
+  ASSERT_TRUE(b.valid());
+  EXPECT_TRUE(b.SubkeyName(1, &read));
+  EXPECT_EQ(read, Text("y"));
+  // The real registry beneath is untouched.
+  EXPECT_EQ(Subkeys(kLocalMachine, "Software\\Vendor"), (std::vector<std::string>{"a", "b", "c"}));
 }
 
 TEST_F(HostRegistryTest, SubkeyOrderFoldsToLowerForWineAndUpperForWindows) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/payload_copy.h"
+#include "tests/program_files.h"
 #include "tests/scripted_ui.h"
 #include "tests/test_machine.h"
 
@@ -40,11 +41,10 @@ class PayloadCopy : public ::testing::Test {
     payload_ = root_ + "\\Data";
     ASSERT_TRUE(files().MakeDirectory(payload_));
     dest_ = root_ + "\\Q-Velmarix";
-    files().OverrideModuleFileName(root_ + "\\SetUp.exe");
+    files_.program_path = root_ + "\\SetUp.exe";
   }
-  void TearDown() override { files().OverrideModuleFileName(std::nullopt); }
 
-  platform::FileSystem& files() { return platform::SystemFileSystem(); }
+  platform::FileSystem& files() { return files_; }
   PayloadCopyJob Job() { return PayloadCopyJob{dest_, bar_}; }
 
   void Put(const Text& path, const std::string& bytes) {
@@ -70,6 +70,7 @@ class PayloadCopy : public ::testing::Test {
   bool ReadOnly(const Text& path) { return (files().GetAttributes(path) & kAttrReadOnly) != 0; }
 
   Text root_, payload_, dest_;
+  testing::ProgramFiles files_;
   testing::CountingProgressBar bar_;
 };
 
@@ -193,7 +194,7 @@ TEST_F(PayloadCopy, PayloadWithoutLibraryGetsAnEmptyLibraryFolderAndNoStep) {
 
 TEST_F(PayloadCopy, MissingPayloadShowsItsBoxAndCopiesNothing) {
   const Text elsewhere = testing::MakeScratchFolder();
-  files().OverrideModuleFileName(elsewhere + "\\SetUp.exe");
+  files_.program_path = elsewhere + "\\SetUp.exe";
   ScriptedMessageBoxes boxes;
   EXPECT_FALSE(CopyPayloadFiles(Job(), files(), boxes));
   CopyExtensionLibrary(Job(), files(), boxes);

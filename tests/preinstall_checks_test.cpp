@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/preinstall_checks.h"
+#include "tests/program_files.h"
 #include "tests/scripted_ui.h"
 #include "tests/test_machine.h"
 
@@ -147,14 +148,11 @@ struct LookupCase {
 };
 void PrintTo(const LookupCase& c, std::ostream* out) { *out << c.name; }
 
-class PayloadLookup : public ::testing::TestWithParam<LookupCase> {
- protected:
-  void TearDown() override { SystemFileSystem().OverrideModuleFileName(std::nullopt); }
-};
+class PayloadLookup : public ::testing::TestWithParam<LookupCase> {};
 
 TEST_P(PayloadLookup, FindsThePayloadBesideTheProgram) {
   const LookupCase& c = GetParam();
-  platform::FileSystem& files = SystemFileSystem();
+  testing::ProgramFiles files;
   Text folder = testing::MakeScratchFolder();
   if (*c.program_folder != '\0') {
     folder += Text("\\") + c.program_folder;
@@ -165,7 +163,7 @@ TEST_P(PayloadLookup, FindsThePayloadBesideTheProgram) {
   if (c.layout & kDataFile) ASSERT_TRUE(testing::WriteFile(folder + "\\Data", "not a folder"));
   if (c.layout & kArxFile) ASSERT_TRUE(testing::WriteFile(folder + "\\Quorin2010.arx", "arx"));
   if (c.layout & kArxFolder) ASSERT_TRUE(files.MakeDirectory(folder + "\\Quorin2010.arx"));
-  files.OverrideModuleFileName(folder + "\\" + c.program_name);
+  files.program_path = folder + "\\" + c.program_name;
 
   const long handles = testing::OpenPlatformHandleCount();
   testing::ScriptedMessageBoxes boxes;
@@ -214,16 +212,11 @@ TEST(PayloadLookupInDriveRoot, PayloadFolderHasOneBackslash) {
   const Text root = testing::MakeScratchFolder();
   const Text drive = testing::MapScratchDrive(root);
   if (drive.empty()) GTEST_SKIP() << "no drive letter can be made here";
-  platform::FileSystem& files = SystemFileSystem();
-  struct Restore {
-    platform::FileSystem& files;
+  struct Unmap {
     Text drive;
-    ~Restore() {
-      files.OverrideModuleFileName(std::nullopt);
-      testing::UnmapScratchDrive(drive);
-    }
-  } restore{files, drive};
-  files.OverrideModuleFileName(drive + "\\SetUp.exe");
+    ~Unmap() { testing::UnmapScratchDrive(drive); }
+  } unmap{drive};
+  testing::ProgramFiles files(drive + "\\SetUp.exe");
   testing::ScriptedMessageBoxes boxes;
   Text payload;
 

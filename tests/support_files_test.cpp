@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/support_files.h"
+#include "tests/program_files.h"
 #include "tests/scripted_ui.h"
 #include "tests/test_machine.h"
 
@@ -31,7 +32,7 @@ class SupportFiles : public ::testing::Test {
     ASSERT_TRUE(testing::WriteFile(payload + "\\Quorin_EN.shx", kEnglishFont));
     ASSERT_TRUE(testing::WriteFile(payload + "\\Quorin_HZ.shx", kChineseFont));
     ASSERT_TRUE(testing::WriteFile(payload + "\\Quorin.prt5", kPlotDriver));
-    files().OverrideModuleFileName(root_ + "\\SetUp.exe");
+    files_.program_path = root_ + "\\SetUp.exe";
 
     acad_ = root_ + "\\Autodesk";
     ASSERT_TRUE(files().MakeDirectory(acad_));
@@ -41,9 +42,7 @@ class SupportFiles : public ::testing::Test {
     AddAcad(2018, "AutoCAD 2018");
     AddAcad(2021, "AutoCAD 2021");
   }
-  void TearDown() override { files().OverrideModuleFileName(std::nullopt); }
-
-  platform::FileSystem& files() { return platform::SystemFileSystem(); }
+  platform::FileSystem& files() { return files_; }
 
   void AddAcad(int year, const char* name, bool fonts = true) {
     const Text folder = acad_ + "\\" + name;
@@ -79,6 +78,7 @@ class SupportFiles : public ::testing::Test {
   }
 
   Text root_, acad_;
+  testing::ProgramFiles files_;
   AcadReleaseTable table_;
 };
 
@@ -133,7 +133,7 @@ TEST_F(SupportFiles, MissingPayloadShowsItsBoxOncePerListedFolder) {
   const Tree before = FilesBelow(acad_);
   table_.AddInstallation(2018, "SOFTWARE\\Autodesk\\AutoCAD\\R22.0\\ACAD-1001:409\\",
                          acad_ + "\\AutoCAD 2018");  // the same folder, listed twice
-  files().OverrideModuleFileName(testing::MakeScratchFolder() + "\\SetUp.exe");
+  files_.program_path = testing::MakeScratchFolder() + "\\SetUp.exe";
   testing::ScriptedMessageBoxes boxes;
   InstallSupportFiles(table_, Select({2008, 2018}), files(), boxes);
   EXPECT_EQ(boxes.shown().size(), 4u);  // two 2008 folders, 2018 twice

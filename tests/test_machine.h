@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "core/text.h"
+#include "text/text.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 

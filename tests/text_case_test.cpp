@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/text.h"
+#include "text/text.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -1,7 +1,7 @@
 // Code page 936 texts: searches never match inside a double-byte character.
 #include <gtest/gtest.h>
 
-#include "core/text.h"
+#include "text/text.h"
 
 namespace quorin {
 namespace {

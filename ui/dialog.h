@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "core/text.h"
+#include "text/text.h"
 
 namespace quorin {
 

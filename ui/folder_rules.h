@@ -3,7 +3,7 @@
 #ifndef QUORIN_UI_FOLDER_RULES_H_
 #define QUORIN_UI_FOLDER_RULES_H_
 
-#include "core/text.h"
+#include "text/text.h"
 #include "platform/files.h"
 
 namespace quorin {

@@ -6,7 +6,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include "core/text.h"
+#include "text/text.h"
 
 namespace quorin {
 

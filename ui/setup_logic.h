@@ -7,7 +7,7 @@
 #include <array>
 
 #include "core/release_table.h"
-#include "core/text.h"
+#include "text/text.h"
 
 namespace quorin {
 

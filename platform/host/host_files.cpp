@@ -320,7 +320,7 @@ Text HostFileSystem::CurrentDirectory() {
   return ToWindowsPath(cwd);
 }
 
-Text HostFileSystem::RealModuleFileName() {
+Text HostFileSystem::ModuleFileName() {
   char buffer[4096] = {};
   const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
   return length > 0 ? ToWindowsPath(std::string(buffer, static_cast<size_t>(length))) : Text();

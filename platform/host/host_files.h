@@ -40,12 +40,10 @@ class HostFileSystem final : public FileSystem {
   bool MakeDirectory(const Text& path) override;
   bool Exists(const Text& path) override;
   Text CurrentDirectory() override;
+  Text ModuleFileName() override;
 
   // Searches not yet ended; tests use it to prove every search gets closed.
   size_t OpenSearchCount() const { return searches_.size(); }
-
- protected:
-  Text RealModuleFileName() override;
 
  private:
   struct Search {

@@ -112,7 +112,7 @@ class Cp936ToUtf16 {
 };
 
 std::u16string ToUtf16(const Text& text) {
-  thread_local Cp936ToUtf16 converter;
+  static Cp936ToUtf16 converter;
   return converter.Convert(text);
 }
 
@@ -159,7 +159,6 @@ void HostRegistry::DropTree() {
 
 void HostRegistry::Reset() {
   DropTree();
-  faults_.clear();
   order_ = SubkeyOrder::kWine;
 
   local_machine_.node = std::make_shared<Node>();
@@ -235,7 +234,6 @@ long HostRegistry::Walk(KeyHandle parent, const char* path, bool create,
 }
 
 long HostRegistry::OpenKey(KeyHandle parent, const char* path, Access access, KeyHandle* out) {
-  std::lock_guard<std::mutex> lock(mutex_);
   if (out == nullptr) return kInvalidParameter;
   *out = kNoKey;
   std::shared_ptr<Node> node;
@@ -245,7 +243,6 @@ long HostRegistry::OpenKey(KeyHandle parent, const char* path, Access access, Ke
 }
 
 long HostRegistry::CreateKey(KeyHandle parent, const char* path, KeyHandle* out) {
-  std::lock_guard<std::mutex> lock(mutex_);
   if (out == nullptr) return kInvalidParameter;
   *out = kNoKey;
   std::shared_ptr<Node> node;
@@ -255,7 +252,6 @@ long HostRegistry::CreateKey(KeyHandle parent, const char* path, KeyHandle* out)
 }
 
 long HostRegistry::QuerySubkeyCount(KeyHandle key, std::uint32_t* count) {
-  std::lock_guard<std::mutex> lock(mutex_);
   const OpenKeyEntry* entry = Find(key);
   if (entry == nullptr) return kInvalidHandle;
   if (entry->node->deleted) return kKeyDeleted;
@@ -265,14 +261,12 @@ long HostRegistry::QuerySubkeyCount(KeyHandle key, std::uint32_t* count) {
 
 long HostRegistry::EnumSubkey(KeyHandle key, std::uint32_t index, char* name,
                               std::uint32_t* size) {
-  std::lock_guard<std::mutex> lock(mutex_);
   if (name == nullptr || size == nullptr) return kInvalidParameter;
   const OpenKeyEntry* entry = Find(key);
   if (entry == nullptr) return kInvalidHandle;
   const Node& node = *entry->node;
   if (node.deleted) return kKeyDeleted;
   if (index >= node.ordered.size()) return kNoMoreItems;
-  if (long error = kOk; FaultAt(node, index, &error)) return error;
   const Text& found = node.ordered[index]->name;
   if (found.size() >= *size) return kMoreData;
   std::memcpy(name, found.c_str(), found.size() + 1);
@@ -282,7 +276,6 @@ long HostRegistry::EnumSubkey(KeyHandle key, std::uint32_t index, char* name,
 
 long HostRegistry::QueryValue(KeyHandle key, const char* name, std::uint32_t* type,
                               unsigned char* data, std::uint32_t* size) {
-  std::lock_guard<std::mutex> lock(mutex_);
   if (data != nullptr && size == nullptr) return kInvalidParameter;
   const OpenKeyEntry* entry = Find(key);
   if (entry == nullptr) return kInvalidHandle;
@@ -314,7 +307,6 @@ long HostRegistry::QueryValue(KeyHandle key, const char* name, std::uint32_t* ty
 
 long HostRegistry::SetValue(KeyHandle key, const char* name, std::uint32_t type,
                             const unsigned char* data, std::uint32_t size) {
-  std::lock_guard<std::mutex> lock(mutex_);
   const OpenKeyEntry* entry = Find(key);
   if (entry == nullptr) return kInvalidHandle;
   if (!entry->writable) return kAccessDenied;
@@ -331,7 +323,6 @@ long HostRegistry::SetValue(KeyHandle key, const char* name, std::uint32_t type,
 }
 
 long HostRegistry::DeleteValue(KeyHandle key, const char* name) {
-  std::lock_guard<std::mutex> lock(mutex_);
   const OpenKeyEntry* entry = Find(key);
   if (entry == nullptr) return kInvalidHandle;
   if (!entry->writable) return kAccessDenied;
@@ -342,7 +333,6 @@ long HostRegistry::DeleteValue(KeyHandle key, const char* name) {
 }
 
 long HostRegistry::DeleteKey(KeyHandle parent, const char* subkey) {
-  std::lock_guard<std::mutex> lock(mutex_);
   if (subkey == nullptr) return kInvalidParameter;
   const OpenKeyEntry* from = Find(parent);
   if (from == nullptr) return kInvalidHandle;
@@ -365,18 +355,15 @@ long HostRegistry::DeleteKey(KeyHandle parent, const char* subkey) {
 }
 
 long HostRegistry::CloseKey(KeyHandle key) {
-  std::lock_guard<std::mutex> lock(mutex_);
   if (key == kLocalMachine || key == kCurrentUser) return kOk;
   return handles_.erase(key) > 0 ? kOk : kInvalidHandle;
 }
 
 void HostRegistry::Clear() {
-  std::lock_guard<std::mutex> lock(mutex_);
   Reset();
 }
 
 std::size_t HostRegistry::OpenHandleCount() const {
-  std::lock_guard<std::mutex> lock(mutex_);
   return handles_.size();
 }
 
@@ -384,35 +371,7 @@ bool HostRegistry::ImportRegFile(const std::string& host_path, std::string* erro
   return LoadRegFile(*this, host_path, error);
 }
 
-void HostRegistry::FailEnumSubkey(KeyHandle root, const Text& path, std::uint32_t index,
-                                  long error) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  EnumFault fault{root, {}, index, error};
-  SplitPath(path.c_str(), &fault.path);
-  for (Text& part : fault.path) part = part.Upper();
-  faults_.push_back(std::move(fault));
-}
-
-bool HostRegistry::FaultAt(const Node& node, std::uint32_t index, long* error) const {
-  if (faults_.empty()) return false;
-  std::vector<const Text*> path;  // from the key up to below its root
-  const Node* top = &node;
-  for (; top->parent != nullptr; top = top->parent) path.push_back(&top->upper);
-  for (const EnumFault& fault : faults_) {
-    if (fault.index != index || fault.root != top->root || fault.path.size() != path.size()) {
-      continue;
-    }
-    if (std::equal(fault.path.begin(), fault.path.end(), path.rbegin(),
-                   [](const Text& a, const Text* b) { return a == *b; })) {
-      *error = fault.error;
-      return true;
-    }
-  }
-  return false;
-}
-
 void HostRegistry::SetSubkeyOrder(SubkeyOrder order) {
-  std::lock_guard<std::mutex> lock(mutex_);
   if (order == order_) return;
   order_ = order;
   std::vector<Node*> pending{local_machine_.node.get(), current_user_.node.get()};

@@ -40,12 +40,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include "core/text.h"
+#include "text/text.h"
 #include "platform/registry.h"
 
 namespace quorin::platform {
@@ -81,19 +80,13 @@ class HostRegistry : public Registry {
   long DeleteValue(KeyHandle key, const char* name);
 
   // Back to the state of a new registry: no keys below the roots, no open
-  // handles (the ones issued before answer kInvalidHandle), no injected
-  // faults, Wine's subkey order.
+  // handles (the ones issued before answer kInvalidHandle), Wine's subkey
+  // order.
   void Clear();
   // Handles issued and not yet closed; the roots are not counted.
   std::size_t OpenHandleCount() const;
   // Loads a REGEDIT4 file of the host file system (see reg_file.h).
   bool ImportRegFile(const std::string& host_path, std::string* error);
-
-  // Makes EnumSubkey of subkey `index` of the key `path` below `root`
-  // answer `error` from now until Clear(). The key is named as in OpenKey;
-  // it need not exist yet.
-  void FailEnumSubkey(KeyHandle root, const Text& path, std::uint32_t index,
-                      long error = kMoreData);
 
   void SetSubkeyOrder(SubkeyOrder order);
 
@@ -102,12 +95,6 @@ class HostRegistry : public Registry {
   struct OpenKeyEntry {
     std::shared_ptr<Node> node;
     bool writable = true;
-  };
-  struct EnumFault {
-    KeyHandle root;
-    std::vector<Text> path;  // upper-case parts
-    std::uint32_t index;
-    long error;
   };
 
   // Null when `key` is no root and no handle that is issued and open.
@@ -121,14 +108,11 @@ class HostRegistry : public Registry {
   void SortChildren(Node* node);
   void DropTree();
   void Reset();
-  bool FaultAt(const Node& node, std::uint32_t index, long* error) const;
 
-  mutable std::mutex mutex_;
   OpenKeyEntry local_machine_;
   OpenKeyEntry current_user_;
   std::unordered_map<KeyHandle, OpenKeyEntry> handles_;
   KeyHandle next_handle_ = 0x100;
-  std::vector<EnumFault> faults_;
   SubkeyOrder order_ = SubkeyOrder::kWine;
 };
 

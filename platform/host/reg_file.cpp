@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/text.h"
+#include "text/text.h"
 #include "platform/host/host_registry.h"
 
 namespace quorin::platform {

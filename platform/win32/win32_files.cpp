@@ -58,8 +58,7 @@ class Win32FileSystem final : public FileSystem {
     return length > 0 && length < MAX_PATH ? Text(buffer, length) : Text();
   }
 
- protected:
-  Text RealModuleFileName() override {
+  Text ModuleFileName() override {
     char buffer[MAX_PATH + 1] = {};
     const DWORD length = GetModuleFileNameA(nullptr, buffer, MAX_PATH + 1);
     // A path cut to the buffer is no path to rely on.

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/text.h"
+#include "text/text.h"
 #include "tests/e2e/machine_layout.h"
 #include "tests/test_machine.h"
 #include "ui/control_ids.h"

@@ -7,7 +7,7 @@
 // for the case partner of the original's UTF-16 unit and encodes back to the
 // same bytes; letters whose partner the code page lacks map to themselves.
 // 93 upper-case and 93 lower-case pairs.
-#include "core/text.h"
+#include "text/text.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -4,8 +4,8 @@
 // trail byte. Every search below walks characters, so the trail byte of a
 // double-byte character (乗 is 81 5C) is never taken for a backslash or for
 // the start of a match.
-#ifndef QUORIN_CORE_TEXT_H_
-#define QUORIN_CORE_TEXT_H_
+#ifndef QUORIN_TEXT_TEXT_H_
+#define QUORIN_TEXT_TEXT_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -89,4 +89,4 @@ using TextList = std::vector<Text>;
 
 }  // namespace quorin
 
-#endif  // QUORIN_CORE_TEXT_H_
+#endif  // QUORIN_TEXT_TEXT_H_

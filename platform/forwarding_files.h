@@ -1,0 +1,44 @@
+// A file system that hands every call to another one: the base of
+// decorators that watch or change some calls (tests, benchmarks) and pass
+// the rest on.
+#ifndef QUORIN_PLATFORM_FORWARDING_FILES_H_
+#define QUORIN_PLATFORM_FORWARDING_FILES_H_
+
+#include "platform/files.h"
+
+namespace quorin::platform {
+
+class ForwardingFileSystem : public FileSystem {
+ public:
+  explicit ForwardingFileSystem(FileSystem& real) : real_(real) {}
+
+  SearchHandle FindFirst(const Text& pattern, DirEntry* entry) override {
+    return real_.FindFirst(pattern, entry);
+  }
+  bool FindNext(SearchHandle search, DirEntry* entry) override {
+    return real_.FindNext(search, entry);
+  }
+  void FindEnd(SearchHandle search) override { real_.FindEnd(search); }
+  bool CopyFileTo(const Text& source, const Text& target, bool fail_if_exists) override {
+    return real_.CopyFileTo(source, target, fail_if_exists);
+  }
+  std::uint32_t GetAttributes(const Text& path) override { return real_.GetAttributes(path); }
+  bool SetAttributes(const Text& path, std::uint32_t attributes) override {
+    return real_.SetAttributes(path, attributes);
+  }
+  bool RemoveFile(const Text& path) override { return real_.RemoveFile(path); }
+  bool MakeDirectory(const Text& path) override { return real_.MakeDirectory(path); }
+  bool Exists(const Text& path) override { return real_.Exists(path); }
+  Text CurrentDirectory() override { return real_.CurrentDirectory(); }
+  Text ModuleFileName() override { return real_.ModuleFileName(); }
+
+ protected:
+  FileSystem& real() { return real_; }
+
+ private:
+  FileSystem& real_;
+};
+
+}  // namespace quorin::platform
+
+#endif  // QUORIN_PLATFORM_FORWARDING_FILES_H_
