@@ -1,5 +1,7 @@
 #include "core/discovery.h"
 
+#include "text/path.h"
+
 namespace quorin {
 
 using platform::Access;
@@ -7,8 +9,7 @@ using platform::KeyHandle;
 using platform::RegKey;
 
 void TrimTrailingBackslash(Text& text) {
-  const size_t last = text.ReverseFindChar('\\');
-  if (last != Text::npos && last != 0 && last + 1 == text.size()) text = text.Left(last);
+  if (text.size() > 1) text = WithoutTrailingBackslash(text);
 }
 
 int MatchReleaseYear(const Text& product_name, const std::vector<int>& years) {

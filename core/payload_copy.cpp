@@ -1,6 +1,8 @@
 #include "core/payload_copy.h"
 
+#include "core/messages.h"
 #include "core/preinstall_checks.h"
+#include "text/path.h"
 
 namespace quorin {
 namespace {
@@ -20,10 +22,6 @@ bool IsLeftOutOfInstallFolder(const Text& name) {
          name.EqualsIgnoringAsciiCase(kSetupProgramName) ||
          name.EqualsIgnoringAsciiCase(kEnglishFontName) ||
          name.EqualsIgnoringAsciiCase(kChineseFontName);
-}
-
-Text JoinPath(const Text& folder, const Text& name) {
-  return Text::Format("%s\\%s", folder.c_str(), name.c_str());
 }
 
 // Walks every entry of `folder`'s listing, stepping the bar at the start of

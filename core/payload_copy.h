@@ -24,17 +24,6 @@ inline const char kSetupProgramName[] = "SetUp.EXE";
 inline const char kEnglishFontName[] = "Quorin_EN.shx";
 inline const char kChineseFontName[] = "Quorin_HZ.shx";
 
-// "拷贝文件 %s 失败，可能原因如下：\n\n1、AutoCAD未关闭\n\n2、系统权限未开放，请以管理者权限登陆系统"
-// with %s the target path.
-inline const char kCopyFailedFormat[] =
-    "\xBF\xBD\xB1\xB4\xCE\xC4\xBC\xFE %s \xCA\xA7\xB0\xDC\xA3\xAC"          // 拷贝文件 %s 失败，
-    "\xBF\xC9\xC4\xDC\xD4\xAD\xD2\xF2\xC8\xE7\xCF\xC2\xA3\xBA\n\n"          // 可能原因如下：
-    "1\xA1\xA2"                                                             // 1、
-    "AutoCAD\xCE\xB4\xB9\xD8\xB1\xD5\n\n"                                   // AutoCAD未关闭
-    "2\xA1\xA2\xCF\xB5\xCD\xB3\xC8\xA8\xCF\xDE\xCE\xB4\xBF\xAA\xB7\xC5"     // 2、系统权限未开放
-    "\xA3\xAC\xC7\xEB\xD2\xD4\xB9\xDC\xC0\xED\xD5\xDF\xC8\xA8\xCF\xDE"      // ，请以管理者权限
-    "\xB5\xC7\xC2\xBD\xCF\xB5\xCD\xB3";                                     // 登陆系统
-
 // What the install command hands to both passes; neither changes it.
 struct PayloadCopyJob {
   // The install folder, without a trailing backslash.

@@ -1,5 +1,8 @@
 #include "core/preinstall_checks.h"
 
+#include "core/messages.h"
+#include "text/path.h"
+
 namespace quorin {
 
 bool IsAcadRunning(platform::ProcessList& processes) {
@@ -20,11 +23,11 @@ bool LocatePayloadFolder(platform::FileSystem& files, MessageBoxes& boxes, Text*
   const size_t last_backslash = program.ReverseFindChar('\\');
   const Text program_folder = last_backslash == Text::npos ? Text() : program.Left(last_backslash);
 
-  *folder = program_folder + "\\" + kPayloadFolderName;
+  *folder = JoinPath(program_folder, kPayloadFolderName);
   if (GetPathKind(files, *folder) == PathKind::kFolder) return true;
 
   // Unpacked flat: the payload lies beside the program.
-  *folder = program_folder + "\\" + kFlatPayloadMarker;
+  *folder = JoinPath(program_folder, kFlatPayloadMarker);
   if (GetPathKind(files, *folder) == PathKind::kFile) {
     *folder = program_folder;
     return true;

@@ -9,18 +9,6 @@
 
 namespace quorin {
 
-// Title of the install steps' message boxes: "Q-软件安装".
-inline const char kInstallBoxTitle[] = "Q-\xC8\xED\xBC\xFE\xB0\xB2\xD7\xB0";
-
-// "未找到安装所需的Data文件夹 !\n\n可能安装文件下载后没有解压，\n\n请解压后再执行SetUp.exe !"
-inline const char kMissingPayloadMessage[] =
-    "\xCE\xB4\xD5\xD2\xB5\xBD\xB0\xB2\xD7\xB0\xCB\xF9\xD0\xE8\xB5\xC4"  // 未找到安装所需的
-    "Data\xCE\xC4\xBC\xFE\xBC\xD0 !\n\n"                                  // Data文件夹 !
-    "\xBF\xC9\xC4\xDC\xB0\xB2\xD7\xB0\xCE\xC4\xBC\xFE\xCF\xC2\xD4\xD8"  // 可能安装文件下载
-    "\xBA\xF3\xC3\xBB\xD3\xD0\xBD\xE2\xD1\xB9\xA3\xAC\n\n"              // 后没有解压，
-    "\xC7\xEB\xBD\xE2\xD1\xB9\xBA\xF3\xD4\xD9\xD6\xB4\xD0\xD0"          // 请解压后再执行
-    "SetUp.exe !";
-
 // Any running executable whose name holds this, in any letter case, is
 // taken for AutoCAD.
 inline const char kAcadExePattern[] = "acad.exe";

@@ -2,6 +2,7 @@
 
 #include "core/payload_copy.h"
 #include "core/preinstall_checks.h"
+#include "text/path.h"
 
 namespace quorin {
 
@@ -23,15 +24,14 @@ void CopySupportFiles(const Text& acad_folder, bool plot_driver, platform::FileS
 
   // Whole texts, however long the AutoCAD folder: a path the system cannot
   // take fails in the copy, never lands in a cut-off folder.
-  const Text fonts = Text::Format("%s\\Fonts", acad_folder.c_str());
+  const Text fonts = JoinPath(acad_folder, "Fonts");
   for (const char* font : {kEnglishFontName, kChineseFontName}) {
-    files.CopyFileTo(Text::Format("%s\\%s", payload.c_str(), font),
-                     Text::Format("%s\\%s", fonts.c_str(), font), false);
+    files.CopyFileTo(JoinPath(payload, font), JoinPath(fonts, font), false);
   }
   if (plot_driver) {
-    const Text drivers = Text::Format("%s\\Drv", acad_folder.c_str());
-    files.CopyFileTo(Text::Format("%s\\%s", payload.c_str(), kPlotDriverSource),
-                     Text::Format("%s\\%s", drivers.c_str(), kPlotDriverTarget), false);
+    const Text drivers = JoinPath(acad_folder, "Drv");
+    files.CopyFileTo(JoinPath(payload, kPlotDriverSource), JoinPath(drivers, kPlotDriverTarget),
+                     false);
   }
 }
 

@@ -1,18 +1,13 @@
 #include "core/trusted_paths.h"
 
+#include "text/path.h"
+
 namespace quorin {
 
 using platform::Access;
 using platform::RegKey;
 
 namespace {
-
-// Drops one trailing backslash before a part is appended. Names read from
-// the registry never end in one, so the paths are used as built; a name
-// that ends in a double-byte character with trail byte 0x5C (乗) keeps it.
-void DropTrailingBackslash(Text& path) {
-  if (path.EndsWithChar('\\')) path = path.Left(path.size() - 1);
-}
 
 // Attempts at reading a value whose size changes between asking its size and
 // reading it; past them the profile is left alone rather than cut or lost.
@@ -74,10 +69,12 @@ void AddTrustedPath(const AcadReleaseTable& table, platform::Registry& registry)
       TextList installations;
       ListSubkeys(release_key, installations);
       for (const Text& installation : installations) {
-        Text path = Text::Format("%s\\%s\\%s", kUserAcadRoot, release_name.c_str(),
-                                 installation.c_str());
-        DropTrailingBackslash(path);
-        profiles_keys.push_back(path + "\\Profiles");
+        // One trailing backslash goes before a part is appended. Names read
+        // from the registry never end in one, so the paths are used as
+        // built; a name ending in 乗 (trail byte 0x5C) keeps it.
+        const Text path = WithoutTrailingBackslash(
+            JoinPath(JoinPath(kUserAcadRoot, release_name), installation));
+        profiles_keys.push_back(JoinPath(path, "Profiles"));
       }
     }
   }
@@ -91,10 +88,9 @@ void AddTrustedPath(const AcadReleaseTable& table, platform::Registry& registry)
       TextList names;
       ListSubkeys(profiles, names);
       for (const Text& profile : names) {
-        Text path = profiles_keys[i] + "\\" + profile;
-        DropTrailingBackslash(path);
+        const Text path = WithoutTrailingBackslash(JoinPath(profiles_keys[i], profile));
         // Whether or not the profile has one yet: it is created below.
-        variables_keys.push_back(path + "\\Variables");
+        variables_keys.push_back(JoinPath(path, "Variables"));
       }
     }
   }

@@ -10,7 +10,11 @@ namespace quorin::platform {
 
 class ForwardingFileSystem : public FileSystem {
  public:
+  // Over another decorator too: pass it as a FileSystem&, since a copy of
+  // a decorator is never what is meant.
   explicit ForwardingFileSystem(FileSystem& real) : real_(real) {}
+  ForwardingFileSystem(const ForwardingFileSystem&) = delete;
+  ForwardingFileSystem& operator=(const ForwardingFileSystem&) = delete;
 
   SearchHandle FindFirst(const Text& pattern, DirEntry* entry) override {
     return real_.FindFirst(pattern, entry);

@@ -9,7 +9,11 @@ namespace quorin::platform {
 
 class ForwardingRegistry : public Registry {
  public:
+  // Over another decorator too: pass it as a Registry&, since a copy of a
+  // decorator is never what is meant.
   explicit ForwardingRegistry(Registry& real) : real_(real) {}
+  ForwardingRegistry(const ForwardingRegistry&) = delete;
+  ForwardingRegistry& operator=(const ForwardingRegistry&) = delete;
 
   long OpenKey(KeyHandle parent, const char* path, Access access, KeyHandle* out) override {
     return real_.OpenKey(parent, path, access, out);

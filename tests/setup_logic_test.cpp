@@ -73,21 +73,5 @@ TEST(SetupInstallButton, AnyTickedReleaseEnablesIt) {
   EXPECT_TRUE(IsInstallEnabled(selection));
 }
 
-TEST(SetupFolderText, LosesOneRealTrailingBackslash) {
-  struct Case {
-    const char* in;
-    const char* out;
-  };
-  const Case cases[] = {
-      {"D:\\Tools\\", "D:\\Tools"},
-      {"D:\\", "D:"},
-      {"D:\\Tools", "D:\\Tools"},
-      {"D:\\Tools\\\\", "D:\\Tools\\"},
-      {"D:\\\x81\x5C", "D:\\\x81\x5C"},  // 乗 ends in 0x5C and stays whole
-      {"", ""},
-  };
-  for (const Case& c : cases) EXPECT_EQ(WithoutTrailingBackslash(c.in).bytes(), c.out) << c.in;
-}
-
 }  // namespace
 }  // namespace quorin

@@ -1,6 +1,7 @@
 // Code page 936 texts: searches never match inside a double-byte character.
 #include <gtest/gtest.h>
 
+#include "text/path.h"
 #include "text/text.h"
 
 namespace quorin {
@@ -84,6 +85,31 @@ TEST(Text, FormatAndBuffers) {
   const char unterminated[4] = {'a', 'b', 'c', 'd'};
   EXPECT_EQ(Text::FromBuffer(unterminated, 4), "abcd");
   EXPECT_EQ(Text::FromBuffer("ab\0cd", 5), "ab");
+}
+
+TEST(Paths, WithoutTrailingBackslashDropsOneRealOne) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"D:\\Tools\\", "D:\\Tools"},
+      {"D:\\", "D:"},
+      {"D:\\Tools", "D:\\Tools"},
+      {"D:\\Tools\\\\", "D:\\Tools\\"},
+      {"D:\\\x81\x5C", "D:\\\x81\x5C"},  // 乗 ends in 0x5C and stays whole
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WithoutTrailingBackslash(c.in).bytes(), c.out) << c.in;
+}
+
+TEST(Paths, JoinPathPutsOneBackslashBetweenWholeTexts) {
+  EXPECT_EQ(JoinPath("C:\\Quorin", "Q-Velmarix"), "C:\\Quorin\\Q-Velmarix");
+  EXPECT_EQ(JoinPath("D:", "Q-Velmarix"), "D:\\Q-Velmarix");
+  // A folder ending in 乗 (81 5C) still gets its own separator.
+  EXPECT_EQ(JoinPath("D:\\\x81\x5C", "a"), "D:\\\x81\x5C\\a");
+  const Text long_folder = Text(std::string(300, 'x'));
+  EXPECT_EQ(JoinPath(long_folder, "f").size(), 302u);
 }
 
 }  // namespace

@@ -55,9 +55,10 @@ class CDialog {
   virtual void OnCancel();
   // A command from a control other than IDOK/IDCANCEL; true when handled.
   virtual bool OnCommand(int id, int notification);
-  // The brush for a WM_CTLCOLOR* message, or nullptr for the default.
-  virtual HBRUSH OnCtlColor(HDC dc, HWND control);
-  virtual void OnDestroy() {}
+  // A WM_CTLCOLOR* `message` for `control` (the dialog itself for
+  // WM_CTLCOLORDLG): sets the system's colours in `dc` and answers the
+  // system's brush. An override calls it first and may answer its own.
+  virtual HBRUSH OnCtlColor(HDC dc, HWND control, UINT message);
 
  private:
   static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);

@@ -1,5 +1,7 @@
 #include "ui/folder_rules.h"
 
+#include "core/messages.h"
+
 namespace quorin {
 namespace {
 
@@ -68,18 +70,15 @@ int ValidateOrCreatePath(const Text& path, platform::FileSystem& files, FolderPr
   int result = WalkFolderPath(path, false, files);
   if (result == kPathUsable) {
     if (files.Exists(path)) return kPathUsable;  // an existing file is accepted too
-    if (!prompts.AskYesNo(Text::Format(
-            "The folder:\n\n%s\n\ndoes not exist. Do you want the folder to be created?",
-            path.c_str()))) {
+    if (!prompts.AskYesNo(Text::Format(kCreateFolderQuestionFormat, path.c_str()))) {
       return kPathDeclined;
     }
     result = WalkFolderPath(path, true, files);
     if (result == kPathUsable) return kPathUsable;
   }
   prompts.Warn(result == kPathInvalid
-                   ? Text::Format("The folder:\n\n%s\n\nis invalid. Please reenter.", path.c_str())
-                   : Text::Format("The folder:\n\n%s\n\ncan not be created. Please double check.",
-                                  path.c_str()));
+                   ? Text::Format(kInvalidFolderFormat, path.c_str())
+                   : Text::Format(kCannotCreateFolderFormat, path.c_str()));
   return result;
 }
 

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "core/demand_load.h"
+#include "core/messages.h"
 #include "ui/control_ids.h"
 #include "ui/setup_logic.h"
 
@@ -13,12 +14,6 @@ bool g_bAcadCheckPending = true;
 Dlg_Setup::Dlg_Setup(AcadReleaseTable& table, HWND parent)
     : CDialog(IDD_SETUP, parent), m_strInstallDir("C:\\Quorin"), table_(table) {
   m_selection.fill(1);
-}
-
-Dlg_Setup::~Dlg_Setup() {
-  if (m_bkBrush) DeleteObject(m_bkBrush);
-  if (version_font_) DeleteObject(version_font_);
-  if (bitness_font_) DeleteObject(bitness_font_);
 }
 
 void Dlg_Setup::DoDataExchange(DataExchange& exchange) {
@@ -36,17 +31,20 @@ void Dlg_Setup::DoDataExchange(DataExchange& exchange) {
 
 BOOL Dlg_Setup::OnInitDialog() {
   CDialog::OnInitDialog();
-  m_bkBrush = CreateSolidBrush(RGB(160, 180, 220));
+  m_bkBrush.reset(CreateSolidBrush(RGB(160, 180, 220)));
   m_strVersion = FormatVersionCaption(kVersionNumber);
   m_strBitness = FormatBitnessCaption(kEditionBits);
 
-  const HICON icon = static_cast<HICON>(LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_PRODUCT),
-                                                   IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
-  if (icon) SendMessageA(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+  // Not shared, so it is this dialog's to destroy once its window is gone.
+  small_icon_.reset(static_cast<HICON>(LoadImageA(
+      GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_PRODUCT), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE)));
+  if (small_icon_) {
+    SendMessageA(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small_icon_.get()));
+  }
 
   const ReleaseBoxes boxes = InitialReleaseBoxes(table_, kEditionBits, &m_selection);
   for (int index = 0; index < kReleaseCount; ++index) {
-    const HWND box = GetDlgItem(kReleaseBoxIds[index]);
+    const HWND box = m_chkRelease[index];
     if (!boxes[index].enabled) EnableWindow(box, FALSE);
     if (!boxes[index].visible) ShowWindow(box, SW_HIDE);
   }
@@ -81,28 +79,30 @@ bool Dlg_Setup::OnCommand(int id, int notification) {
   return false;
 }
 
-HBRUSH Dlg_Setup::OnCtlColor(HDC dc, HWND control) {
+HBRUSH Dlg_Setup::OnCtlColor(HDC dc, HWND control, UINT message) {
+  // The system's colours first (the edit box's background colour among
+  // them); its brush gives way to ours.
+  CDialog::OnCtlColor(dc, control, message);
   const int id = control == m_hWnd ? 0 : GetDlgCtrlID(control);
   SetTextColor(dc, RGB(0, 0, 0));
   // The edit box keeps its opaque background, so its text sits on the
   // system's window colour.
   if (id != IDC_INSTALL_DIR) SetBkMode(dc, TRANSPARENT);
   if (id == IDC_VERSION || id == IDC_BITNESS) {
-    HFONT& font = id == IDC_VERSION ? version_font_ : bitness_font_;
-    if (font == nullptr) {
-      // "宋体"
-      font = CreateFontA(id == IDC_VERSION ? 14 : 13, 0, 0, 0, id == IDC_VERSION ? 600 : 400,
-                         FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                         CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                         "\xCB\xCE\xCC\xE5");
+    OwnedFont& font = id == IDC_VERSION ? version_font_ : bitness_font_;
+    if (!font) {
+      // Made once, and kept while the dialog lives: it stays selected into
+      // the caption's device context while that paints.
+      font.reset(CreateFontA(id == IDC_VERSION ? 14 : 13, 0, 0, 0, id == IDC_VERSION ? 600 : 400,
+                             FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                             kCaptionFontFace));
     }
-    SelectObject(dc, font);
+    SelectObject(dc, font.get());
     SetTextColor(dc, RGB(10, 70, 40));
   }
-  return m_bkBrush;
+  return m_bkBrush.get();
 }
-
-void Dlg_Setup::OnDestroy() {}
 
 void Dlg_Setup::ShowOk(const Text& text, const Text& title) {
   MessageBoxA(m_hWnd, text.c_str(), title.c_str(), MB_OK);
@@ -118,6 +118,21 @@ BoxAnswer Dlg_Setup::AskAbortRetryIgnore(const Text& text, const Text& title) {
       return BoxAnswer::kAbort;
   }
 }
+
+void Dlg_Setup::ShowProgressBar() {
+  ShowWindow(GetDlgItem(IDC_FOLDER_LABEL), SW_HIDE);
+  ShowWindow(GetDlgItem(IDC_INSTALL_DIR), SW_HIDE);
+  ShowWindow(GetDlgItem(IDC_BROWSE), SW_HIDE);
+  ShowWindow(m_progress, SW_SHOWNORMAL);
+}
+
+void Dlg_Setup::SetRange(int low, int high) {
+  SendMessageA(m_progress, PBM_SETRANGE, 0, MAKELPARAM(low, high));
+}
+
+void Dlg_Setup::SetStep(int step) { SendMessageA(m_progress, PBM_SETSTEP, step, 0); }
+
+void Dlg_Setup::SetPos(int position) { SendMessageA(m_progress, PBM_SETPOS, position, 0); }
 
 void Dlg_Setup::StepIt() { SendMessageA(m_progress, PBM_STEPIT, 0, 0); }
 

@@ -5,36 +5,47 @@
 
 #include <windows.h>
 
-#include "core/install_ui.h"
+#include "core/install_run.h"
 #include "core/release_table.h"
 #include "ui/dialog.h"
+#include "ui/gdi_owners.h"
 
 namespace quorin {
 
 // True until the AutoCAD warning has been shown once in this run.
 extern bool g_bAcadCheckPending;
 
-class Dlg_Setup : public CDialog, public MessageBoxes, public ProgressBar {
+class Dlg_Setup : public CDialog, private InstallUi {
  public:
   explicit Dlg_Setup(AcadReleaseTable& table, HWND parent = nullptr);
-  ~Dlg_Setup() override;
 
-  // Message boxes of the install steps, owned by this dialog.
-  void ShowOk(const Text& text, const Text& title) override;
-  BoxAnswer AskAbortRetryIgnore(const Text& text, const Text& title) override;
-  // One step of the progress bar.
-  void StepIt() override;
+ protected:
+  void DoDataExchange(DataExchange& exchange) override;
+  BOOL OnInitDialog() override;
+  bool OnCommand(int id, int notification) override;
+  HBRUSH OnCtlColor(HDC dc, HWND control, UINT message) override;
 
+ private:
   // Enables "安  装" while any release box is ticked.
   void UpdateInstallButton();
   void OnReleaseCheck();
   void OnBrowse();
+  // Reads the controls and runs the installation.
   void OnInstall();
-  // The install steps after the folders are made; false when the payload
-  // copy failed and the dialog has been ended as cancelled.
+  // Runs the installation with the choices read, and ends the dialog when
+  // the run ended it. Returns true when every step ran to its end.
   bool RunInstallSteps();
 
-  HBRUSH m_bkBrush = nullptr;
+  // The installation's boxes, owned by this dialog, and its progress bar.
+  void ShowOk(const Text& text, const Text& title) override;
+  BoxAnswer AskAbortRetryIgnore(const Text& text, const Text& title) override;
+  void ShowProgressBar() override;
+  void SetRange(int low, int high) override;
+  void SetStep(int step) override;
+  void SetPos(int position) override;
+  void StepIt() override;
+
+  OwnedBrush m_bkBrush;
   HWND m_chkRelease[kReleaseCount] = {};  // bound from 2027 down to 2007
   ReleaseSelection m_selection;
   Text m_strVersion;
@@ -42,17 +53,10 @@ class Dlg_Setup : public CDialog, public MessageBoxes, public ProgressBar {
   HWND m_progress = nullptr;
   Text m_strInstallDir;
 
- protected:
-  void DoDataExchange(DataExchange& exchange) override;
-  BOOL OnInitDialog() override;
-  bool OnCommand(int id, int notification) override;
-  HBRUSH OnCtlColor(HDC dc, HWND control) override;
-  void OnDestroy() override;
-
- private:
   AcadReleaseTable& table_;
-  HFONT version_font_ = nullptr;
-  HFONT bitness_font_ = nullptr;
+  OwnedFont version_font_;
+  OwnedFont bitness_font_;
+  OwnedIcon small_icon_;
 };
 
 }  // namespace quorin

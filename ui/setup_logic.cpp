@@ -1,21 +1,21 @@
 #include "ui/setup_logic.h"
 
+#include "core/messages.h"
+
 namespace quorin {
 
 Text FormatVersionCaption(int version_number) {
   const int year = version_number / 10000;
   const int month = (version_number % 10000) / 100;
   const int day = version_number % 100;
-  // "Velmarix软件 V%d.0%d" / "Velmarix软件 V%d.%d"
-  Text caption = month < 10 ? Text::Format("Velmarix\xC8\xED\xBC\xFE V%d.0%d", year, month)
-                            : Text::Format("Velmarix\xC8\xED\xBC\xFE V%d.%d", year, month);
+  Text caption = month < 10 ? Text::Format(kVersionCaptionSingleDigitMonth, year, month)
+                            : Text::Format(kVersionCaptionTwoDigitMonth, year, month);
   return day < 10 ? Text::Format("%s.0%d", caption.c_str(), day)
                   : Text::Format("%s.%d", caption.c_str(), day);
 }
 
 Text FormatBitnessCaption(int edition_bits) {
-  // "( %d位 AutoCAD版 )"
-  return Text::Format("( %d\xCE\xBB AutoCAD\xB0\xE6 )", edition_bits);
+  return Text::Format(kBitnessCaptionFormat, edition_bits);
 }
 
 ReleaseBoxes InitialReleaseBoxes(const AcadReleaseTable& table, int edition_bits,
@@ -41,11 +41,6 @@ bool IsInstallEnabled(const ReleaseSelection& selection) {
     if (flag != 0) return true;
   }
   return false;
-}
-
-Text WithoutTrailingBackslash(Text folder_text) {
-  if (folder_text.EndsWithChar('\\')) folder_text = folder_text.Left(folder_text.size() - 1);
-  return folder_text;
 }
 
 }  // namespace quorin

@@ -34,13 +34,6 @@ ReleaseBoxes InitialReleaseBoxes(const AcadReleaseTable& table, int edition_bits
 // "Install" is enabled while any release is ticked; the folder does not count.
 bool IsInstallEnabled(const ReleaseSelection& selection);
 
-// The folder text without one trailing backslash (a real one: the trail
-// byte 0x5C of a double-byte character stays).
-Text WithoutTrailingBackslash(Text folder_text);
-
-// The sub-folder that the add-in is installed into.
-inline const char kInstallSubfolder[] = "Q-Velmarix";
-
 }  // namespace quorin
 
 #endif  // QUORIN_UI_SETUP_LOGIC_H_

@@ -1,0 +1,58 @@
+#include "core/install_run.h"
+
+#include "core/demand_load.h"
+#include "core/messages.h"
+#include "core/payload_copy.h"
+#include "core/preinstall_checks.h"
+#include "core/support_files.h"
+#include "text/path.h"
+
+namespace quorin {
+
+namespace {
+
+// The bar's range: fixed, whatever the number of files; a step past its end
+// starts it over.
+constexpr int kProgressRange = 50;
+
+}  // namespace
+
+Text InstallFolderOf(const Text& folder_text) {
+  return JoinPath(WithoutTrailingBackslash(folder_text), kInstallSubfolder);
+}
+
+InstallOutcome RunInstallation(const InstallChoices& choices, bool* acad_check_pending,
+                               AcadReleaseTable& table, const platform::Platform& system,
+                               InstallUi& ui) {
+  if (*acad_check_pending && IsAcadRunning(system.processes)) {
+    ui.ShowOk(kCloseAcadMessage, kInstallBoxTitle);
+    *acad_check_pending = false;  // the next click installs, AutoCAD or not
+    return InstallOutcome::kAcadWarned;
+  }
+  if (choices.folderText.empty()) return InstallOutcome::kEmptyFolderText;
+
+  // Failures show up in the copies: nothing to report here.
+  system.files.MakeDirectory(WithoutTrailingBackslash(choices.folderText));
+  const Text install_folder = InstallFolderOf(choices.folderText);
+  system.files.MakeDirectory(install_folder);
+
+  ui.ShowProgressBar();
+  ui.SetRange(0, kProgressRange);
+  ui.SetStep(1);
+  ui.SetPos(0);
+
+  const PayloadCopyJob job{install_folder, ui};
+  if (!CopyPayloadFiles(job, system.files, ui)) return InstallOutcome::kCancelled;
+  CopyExtensionLibrary(job, system.files, ui);
+  ui.StepIt();
+  table.installFolder = install_folder;
+  RegisterSelectedReleases(table, choices.selection, system.registry);
+  ui.StepIt();
+  InstallSupportFiles(table, choices.selection, system.files, ui);
+  ui.StepIt();
+  ui.SetPos(kProgressRange);
+  ui.ShowOk(kDoneMessage, kDoneTitle);
+  return InstallOutcome::kCompleted;
+}
+
+}  // namespace quorin

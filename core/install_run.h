@@ -1,0 +1,65 @@
+// One installation, from the user's click on "安  装" to the completion
+// message: the AutoCAD check, the install folder, the payload copy, the
+// registration and the support files, in that order. It knows no window:
+// the setup dialog hands it the user's choices and shows what it asks for.
+#ifndef QUORIN_CORE_INSTALL_RUN_H_
+#define QUORIN_CORE_INSTALL_RUN_H_
+
+#include "core/install_ui.h"
+#include "core/release_table.h"
+#include "platform/platform.h"
+#include "text/text.h"
+
+namespace quorin {
+
+// The sub-folder of the chosen folder that the add-in is installed into.
+inline const char kInstallSubfolder[] = "Q-Velmarix";
+
+// What the user chose in the setup dialog when "安  装" was clicked.
+struct InstallChoices {
+  // The folder text as the user left it, perhaps with a trailing backslash.
+  Text folderText;
+  ReleaseSelection selection;
+};
+
+// What an installation asks of the setup dialog besides its boxes and the
+// bar's step: the bar in place of the folder controls, and its set-up.
+class InstallUi : public MessageBoxes, public ProgressBar {
+ public:
+  // The folder label, edit box and browse button give way to the bar.
+  virtual void ShowProgressBar() = 0;
+  // PBM_SETRANGE with `low`..`high`, PBM_SETSTEP, PBM_SETPOS.
+  virtual void SetRange(int low, int high) = 0;
+  virtual void SetStep(int step) = 0;
+  virtual void SetPos(int position) = 0;
+};
+
+enum class InstallOutcome {
+  kAcadWarned,       // AutoCAD runs: warned once, nothing else done
+  kEmptyFolderText,  // nothing done; the dialog shows its error box
+  kCancelled,        // the payload is missing or the user aborted its copy
+  kCompleted,        // every step ran and the completion message was shown
+};
+
+// The install folder of a folder text: one trailing backslash dropped, then
+// "\Q-Velmarix". "D:\Tools\" and "D:\Tools" give "D:\Tools\Q-Velmarix".
+Text InstallFolderOf(const Text& folder_text);
+
+// Runs one click of "安  装". While `*acad_check_pending` is set, a running
+// AutoCAD is warned about (the flag is then cleared) and the click ends
+// there. Otherwise, with a non-empty folder text: makes the chosen folder
+// and the install folder (one level each, failures ignored), shows the bar
+// (range 0..50, step 1, position 0), copies the payload and its library
+// into the install folder, records that folder as the table's
+// installFolder, registers the selected releases (demand loading, then the
+// trusted paths), copies the support files and fills the bar, stepping it
+// after each of the three, and shows the completion message. A failed
+// payload copy ends the run before anything is registered; what was copied
+// stays. Returns how the click ended.
+InstallOutcome RunInstallation(const InstallChoices& choices, bool* acad_check_pending,
+                               AcadReleaseTable& table, const platform::Platform& system,
+                               InstallUi& ui);
+
+}  // namespace quorin
+
+#endif  // QUORIN_CORE_INSTALL_RUN_H_

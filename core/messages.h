@@ -1,0 +1,70 @@
+// The program's own texts: the titles and messages of its boxes, its
+// captions and the folder picker's prompts, each defined once, in code page
+// 936 (the comment above each shows it as the user reads it).
+#ifndef QUORIN_CORE_MESSAGES_H_
+#define QUORIN_CORE_MESSAGES_H_
+
+namespace quorin {
+
+// ---- Titles of the install steps' boxes ---------------------------------
+
+// "Q-软件安装"
+inline const char kInstallBoxTitle[] = "Q-\xC8\xED\xBC\xFE\xB0\xB2\xD7\xB0";
+// "Q-工具箱安装"
+inline const char kDoneTitle[] = "Q-\xB9\xA4\xBE\xDF\xCF\xE4\xB0\xB2\xD7\xB0";
+
+// ---- Messages of the install steps -------------------------------------
+
+// "请关闭AutoCAD后再进行安装 !"
+inline const char kCloseAcadMessage[] =
+    "\xC7\xEB\xB9\xD8\xB1\xD5" "AutoCAD" "\xBA\xF3\xD4\xD9\xBD\xF8\xD0\xD0\xB0\xB2\xD7\xB0 !";
+
+// "安装完成，重启CAD即可使用 !"
+inline const char kDoneMessage[] =
+    "\xB0\xB2\xD7\xB0\xCD\xEA\xB3\xC9\xA3\xAC\xD6\xD8\xC6\xF4" "CAD" "\xBC\xB4\xBF\xC9\xCA\xB9\xD3\xC3 !";
+
+// "未找到安装所需的Data文件夹 !\n\n可能安装文件下载后没有解压，\n\n请解压后再执行SetUp.exe !"
+inline const char kMissingPayloadMessage[] =
+    "\xCE\xB4\xD5\xD2\xB5\xBD\xB0\xB2\xD7\xB0\xCB\xF9\xD0\xE8\xB5\xC4"  // 未找到安装所需的
+    "Data\xCE\xC4\xBC\xFE\xBC\xD0 !\n\n"                                  // Data文件夹 !
+    "\xBF\xC9\xC4\xDC\xB0\xB2\xD7\xB0\xCE\xC4\xBC\xFE\xCF\xC2\xD4\xD8"  // 可能安装文件下载
+    "\xBA\xF3\xC3\xBB\xD3\xD0\xBD\xE2\xD1\xB9\xA3\xAC\n\n"              // 后没有解压，
+    "\xC7\xEB\xBD\xE2\xD1\xB9\xBA\xF3\xD4\xD9\xD6\xB4\xD0\xD0"          // 请解压后再执行
+    "SetUp.exe !";
+
+// "拷贝文件 %s 失败，可能原因如下：\n\n1、AutoCAD未关闭\n\n2、系统权限未开放，请以管理者权限登陆系统"
+// with %s the target path.
+inline const char kCopyFailedFormat[] =
+    "\xBF\xBD\xB1\xB4\xCE\xC4\xBC\xFE %s \xCA\xA7\xB0\xDC\xA3\xAC"          // 拷贝文件 %s 失败，
+    "\xBF\xC9\xC4\xDC\xD4\xAD\xD2\xF2\xC8\xE7\xCF\xC2\xA3\xBA\n\n"          // 可能原因如下：
+    "1\xA1\xA2"                                                             // 1、
+    "AutoCAD\xCE\xB4\xB9\xD8\xB1\xD5\n\n"                                   // AutoCAD未关闭
+    "2\xA1\xA2\xCF\xB5\xCD\xB3\xC8\xA8\xCF\xDE\xCE\xB4\xBF\xAA\xB7\xC5"     // 2、系统权限未开放
+    "\xA3\xAC\xC7\xEB\xD2\xD4\xB9\xDC\xC0\xED\xD5\xDF\xC8\xA8\xCF\xDE"      // ，请以管理者权限
+    "\xB5\xC7\xC2\xBD\xCF\xB5\xCD\xB3";                                     // 登陆系统
+
+// ---- The setup dialog's captions ---------------------------------------
+
+// "Velmarix软件 V%d.0%d" and "Velmarix软件 V%d.%d": year and month of the
+// version, the month below 10 or not.
+inline const char kVersionCaptionSingleDigitMonth[] = "Velmarix\xC8\xED\xBC\xFE V%d.0%d";
+inline const char kVersionCaptionTwoDigitMonth[] = "Velmarix\xC8\xED\xBC\xFE V%d.%d";
+// "( %d位 AutoCAD版 )" with the edition's bitness.
+inline const char kBitnessCaptionFormat[] = "( %d\xCE\xBB AutoCAD\xB0\xE6 )";
+// "宋体": the face of both captions' fonts.
+inline const char kCaptionFontFace[] = "\xCB\xCE\xCC\xE5";
+
+// ---- The folder picker -------------------------------------------------
+
+// "请选择安装目录：": the picker's caption and its instruction.
+inline const char kPickerText[] = "\xC7\xEB\xD1\xA1\xD4\xF1\xB0\xB2\xD7\xB0\xC4\xBF\xC2\xBC\xA3\xBA";
+// The picker's questions and warnings, with %s the typed folder.
+inline const char kCreateFolderQuestionFormat[] =
+    "The folder:\n\n%s\n\ndoes not exist. Do you want the folder to be created?";
+inline const char kInvalidFolderFormat[] = "The folder:\n\n%s\n\nis invalid. Please reenter.";
+inline const char kCannotCreateFolderFormat[] =
+    "The folder:\n\n%s\n\ncan not be created. Please double check.";
+
+}  // namespace quorin
+
+#endif  // QUORIN_CORE_MESSAGES_H_

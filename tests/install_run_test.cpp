@@ -1,0 +1,351 @@
+// One whole installation on either backend, driven as the setup dialog
+// drives it: what it asks of the dialog, in what order it copies and
+// registers, and what a warning, an empty folder text or an Abort leave.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/install_run.h"
+#include "platform/forwarding_registry.h"
+#include "tests/program_files.h"
+#include "tests/test_machine.h"
+
+namespace quorin {
+namespace {
+
+using platform::Access;
+using platform::RegKey;
+
+const char kDoneTitle[] = "Q-\xB9\xA4\xBE\xDF\xCF\xE4\xB0\xB2\xD7\xB0";     // Q-工具箱安装
+const char kSetupTitle[] = "Q-\xC8\xED\xBC\xFE\xB0\xB2\xD7\xB0";            // Q-软件安装
+const char kLibrary[] = "Quorin\xC0\xA9\xD5\xB9\xBB\xE6\xCD\xBC\xBF\xE2";  // Quorin扩展绘图库
+const char kKey2010[] = "SOFTWARE\\Autodesk\\AutoCAD\\R18.0\\ACAD-8001:804\\";
+const char kProfile2010[] =  // <<未命名配置>>
+    "SOFTWARE\\Autodesk\\AutoCAD\\R18.0\\ACAD-8001:804\\Profiles\\"
+    "<<\xCE\xB4\xC3\xFC\xC3\xFB\xC5\xE4\xD6\xC3>>\\Variables";
+
+// Everything the run does that can be seen, in order: the dialog's boxes
+// and bar, folders made, files copied and registry values written.
+using Log = std::vector<std::string>;
+
+class RecordingUi final : public InstallUi {
+ public:
+  explicit RecordingUi(Log& log, std::vector<BoxAnswer> answers = {})
+      : log_(log), answers_(std::move(answers)) {}
+  void ShowOk(const Text& text, const Text& title) override {
+    log_.push_back("ok " + title.bytes());
+    texts.push_back(text);
+  }
+  BoxAnswer AskAbortRetryIgnore(const Text& text, const Text& title) override {
+    log_.push_back("ari " + title.bytes());
+    texts.push_back(text);
+    if (answers_.empty()) {
+      ADD_FAILURE() << "unexpected box: " << text.bytes();
+      return BoxAnswer::kAbort;
+    }
+    const BoxAnswer answer = answers_.front();
+    answers_.erase(answers_.begin());
+    return answer;
+  }
+  void ShowProgressBar() override { log_.push_back("bar"); }
+  void SetRange(int low, int high) override {
+    log_.push_back("range " + std::to_string(low) + " " + std::to_string(high));
+  }
+  void SetStep(int step) override { log_.push_back("step " + std::to_string(step)); }
+  void SetPos(int position) override { log_.push_back("pos " + std::to_string(position)); }
+  void StepIt() override { log_.push_back("stepit"); }
+
+  std::vector<Text> texts;
+
+ private:
+  Log& log_;
+  std::vector<BoxAnswer> answers_;
+};
+
+// The real files below `root`, with every folder made and file copied
+// logged by its path relative to `root`.
+class RecordingFiles final : public platform::ForwardingFileSystem {
+ public:
+  RecordingFiles(platform::FileSystem& real, Log& log, const Text& root)
+      : ForwardingFileSystem(real), log_(log), root_(root) {}
+  bool MakeDirectory(const Text& path) override {
+    log_.push_back("mkdir " + Relative(path));
+    return real().MakeDirectory(path);
+  }
+  bool CopyFileTo(const Text& source, const Text& target, bool fail_if_exists) override {
+    log_.push_back("copy " + Relative(target));
+    return real().CopyFileTo(source, target, fail_if_exists);
+  }
+
+ private:
+  std::string Relative(const Text& path) const {
+    return path.bytes().rfind(root_.bytes() + "\\", 0) == 0 ? path.bytes().substr(root_.size() + 1)
+                                                            : path.bytes();
+  }
+  Log& log_;
+  Text root_;
+};
+
+// The real registry, with every change logged.
+class RecordingRegistry final : public platform::ForwardingRegistry {
+ public:
+  RecordingRegistry(platform::Registry& real, Log& log) : ForwardingRegistry(real), log_(log) {}
+  long CreateKey(platform::KeyHandle parent, const char* path, platform::KeyHandle* out) override {
+    log_.push_back(std::string("create ") + path);
+    return real().CreateKey(parent, path, out);
+  }
+  long SetValue(platform::KeyHandle key, const char* name, std::uint32_t type,
+                const unsigned char* data, std::uint32_t size) override {
+    log_.push_back(std::string("set ") + name);
+    return real().SetValue(key, name, type, data, size);
+  }
+  long DeleteKey(platform::KeyHandle parent, const char* subkey) override {
+    log_.push_back(std::string("delete ") + subkey);
+    return real().DeleteKey(parent, subkey);
+  }
+
+ private:
+  Log& log_;
+};
+
+// A process list of fixed names.
+class FixedProcesses final : public platform::ProcessList {
+ public:
+  explicit FixedProcesses(std::vector<Text> names) : names_(std::move(names)) {}
+  platform::SnapshotHandle TakeSnapshot() override { return 1; }
+  bool FirstProcess(platform::SnapshotHandle, Text* name) override {
+    next_ = 0;
+    return NextProcess(1, name);
+  }
+  bool NextProcess(platform::SnapshotHandle, Text* name) override {
+    if (next_ >= names_.size()) return false;
+    *name = names_[next_++];
+    return true;
+  }
+  void CloseSnapshot(platform::SnapshotHandle) override {}
+
+ private:
+  std::vector<Text> names_;
+  size_t next_ = 0;
+};
+
+// The log, one event a line, for failure messages.
+std::string Lines(const Log& log) {
+  std::string out;
+  for (const std::string& event : log) out += "  " + event + "\n";
+  return out;
+}
+
+bool StartsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+
+// Position of the first/last entry of `log` that starts with `prefix`; -1
+// when there is none.
+long First(const Log& log, const std::string& prefix) {
+  for (size_t i = 0; i < log.size(); ++i) {
+    if (StartsWith(log[i], prefix)) return static_cast<long>(i);
+  }
+  return -1;
+}
+long Last(const Log& log, const std::string& prefix) {
+  for (size_t i = log.size(); i-- > 0;) {
+    if (StartsWith(log[i], prefix)) return static_cast<long>(i);
+  }
+  return -1;
+}
+
+class InstallRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::LoadRegistryFixture("e2e/two_releases");
+    root_ = testing::MakeScratchFolder();
+    ASSERT_FALSE(root_.empty());
+    const Text package = root_ + "\\package";
+    const Text data = package + "\\Data";
+    ASSERT_TRUE(program_files_.MakeDirectory(package));
+    ASSERT_TRUE(program_files_.MakeDirectory(data));
+    ASSERT_TRUE(program_files_.MakeDirectory(data + "\\" + kLibrary));
+    for (const char* name : {"Quorin2010.arx", "readme.txt", "Quorin_EN.shx", "Quorin_HZ.shx"}) {
+      ASSERT_TRUE(testing::WriteFile(data + "\\" + name, name));
+    }
+    ASSERT_TRUE(testing::WriteFile(data + "\\" + kLibrary + "\\block.dwg", "block"));
+    program_files_.program_path = package + "\\SetUp.exe";
+
+    acad_ = root_ + "\\AutoCAD 2010";
+    ASSERT_TRUE(program_files_.MakeDirectory(acad_));
+    ASSERT_TRUE(program_files_.MakeDirectory(acad_ + "\\Fonts"));
+    table_.AddInstallation(2010, kKey2010, acad_);
+    selection_[ReleaseIndex(2010)] = 1;
+  }
+
+  InstallOutcome Run(const Text& folder_text, RecordingUi& ui, bool* pending,
+                     const std::vector<Text>& processes = {}) {
+    RecordingFiles files(program_files_, log_, root_);
+    RecordingRegistry registry(platform::SystemRegistry(), log_);
+    FixedProcesses process_list(processes);
+    const platform::Platform system{registry, files, process_list};
+    return RunInstallation(InstallChoices{folder_text, selection_}, pending, table_, system, ui);
+  }
+
+  Text Loader2010() {
+    const RegKey key = RegKey::Open(platform::SystemRegistry(), platform::kLocalMachine,
+                                    Text(kKey2010) + "Applications\\Quorin2010", Access::kRead);
+    Text loader;
+    if (!key.ReadText("LOADER", 1024, &loader)) return "<none>";
+    return loader;
+  }
+  Text TrustedPaths2010() {
+    const RegKey key =
+        RegKey::Open(platform::SystemRegistry(), platform::kCurrentUser, kProfile2010, Access::kRead);
+    Text paths;
+    if (!key.ReadText("TRUSTEDPATHS", 1024, &paths)) return "<none>";
+    return paths;
+  }
+
+  Text root_, acad_;
+  testing::ProgramFiles program_files_;
+  AcadReleaseTable table_;
+  ReleaseSelection selection_{};
+  Log log_;
+};
+
+TEST_F(InstallRun, CopiesThenRegistersThenServesAutoCadAndConfirms) {
+  RecordingUi ui(log_);
+  bool pending = true;
+  ASSERT_EQ(Run(root_ + "\\Quorin", ui, &pending), InstallOutcome::kCompleted) << Lines(log_);
+
+  // The folders, then the bar set up, before anything is copied.
+  const Log start(log_.begin(), log_.begin() + 6);
+  EXPECT_EQ(start, (Log{"mkdir Quorin", "mkdir Quorin\\Q-Velmarix", "bar", "range 0 50", "step 1",
+                        "pos 0"}));
+  // Both copy passes, then the registration, then the support files.
+  const long last_payload_copy = Last(log_, "copy Quorin\\Q-Velmarix\\");
+  const long first_registry = First(log_, "delete ");
+  const long last_registry = Last(log_, "set ");
+  const long first_support = First(log_, "copy AutoCAD 2010\\");
+  ASSERT_GE(last_payload_copy, 0);
+  EXPECT_LT(last_payload_copy, first_registry);
+  EXPECT_LT(last_registry, first_support);
+  EXPECT_EQ(log_[last_registry + 1], "stepit");
+  EXPECT_EQ(log_[first_support - 1], "stepit");
+  // The last support file, one step, the full bar, the completion box.
+  const Log end(log_.end() - 4, log_.end());
+  EXPECT_EQ(end, (Log{"copy AutoCAD 2010\\Fonts\\Quorin_HZ.shx", "stepit", "pos 50",
+                      std::string("ok ") + kDoneTitle}));
+  // One step per entry of each listing ("." and ".." too) and one at its
+  // end, then three of the run's own: 8 + 4 + 3.
+  EXPECT_EQ(std::count(log_.begin(), log_.end(), "stepit"), 15);
+  EXPECT_EQ(ui.texts.size(), 1u);
+
+  // The payload copy's folder, the table's and the registered one are one text.
+  const Text installed = root_ + "\\Quorin\\Q-Velmarix";
+  EXPECT_EQ(table_.installFolder, installed);
+  EXPECT_EQ(testing::ReadFile(installed + "\\Quorin2010.arx"), "Quorin2010.arx");
+  EXPECT_EQ(testing::ReadFile(installed + "\\" + kLibrary + "\\block.dwg"), "block");
+  EXPECT_EQ(Loader2010(), installed + "\\Quorin2010.ARX");
+  EXPECT_EQ(TrustedPaths2010(), Text("D:\\TOOLS;") + installed.Upper());
+  EXPECT_EQ(testing::ReadFile(acad_ + "\\Fonts\\Quorin_EN.shx"), "Quorin_EN.shx");
+  EXPECT_TRUE(pending);  // no AutoCAD ran: the check stays armed
+}
+
+TEST_F(InstallRun, FolderTextBecomesOneInstallFolder) {
+  struct Case {
+    const char* text;       // after the scratch folder
+    const char* installed;  // after the scratch folder
+  };
+  const Case cases[] = {
+      {"\\Tools", "\\Tools\\Q-Velmarix"},
+      {"\\Tools\\", "\\Tools\\Q-Velmarix"},
+      {"\\Tools\\\\", "\\Tools\\\\Q-Velmarix"},  // only the last backslash goes
+      {"\\\x81\x5C", "\\\x81\x5C\\Q-Velmarix"},   // 乗 ends in 0x5C and stays whole
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(InstallFolderOf(root_ + c.text), root_ + c.installed) << c.text;
+  }
+  RecordingUi ui(log_);
+  bool pending = false;
+  ASSERT_EQ(Run(root_ + "\\Tools\\", ui, &pending), InstallOutcome::kCompleted) << Lines(log_);
+  EXPECT_EQ(table_.installFolder, root_ + "\\Tools\\Q-Velmarix");
+  EXPECT_EQ(Loader2010(), root_ + "\\Tools\\Q-Velmarix\\Quorin2010.ARX");
+  EXPECT_EQ(First(log_, "mkdir"), 0);
+  EXPECT_EQ(log_[0], "mkdir Tools");
+}
+
+TEST_F(InstallRun, AFolderTextOfADriveRootInstallsBelowIt) {
+  const Text drive = testing::MapScratchDrive(root_);
+  if (drive.empty()) GTEST_SKIP() << "no drive letter can be made here";
+  struct Unmap {
+    Text drive;
+    ~Unmap() { testing::UnmapScratchDrive(drive); }
+  } unmap{drive};
+  RecordingUi ui(log_);
+  bool pending = false;
+  ASSERT_EQ(Run(drive + "\\", ui, &pending), InstallOutcome::kCompleted) << Lines(log_);
+  EXPECT_EQ(table_.installFolder, drive + "\\Q-Velmarix");
+  EXPECT_EQ(testing::ReadFile(root_ + "\\Q-Velmarix\\Quorin2010.arx"), "Quorin2010.arx");
+}
+
+TEST_F(InstallRun, RunningAutoCadIsWarnedAboutOnceAndNothingElseHappens) {
+  RecordingUi ui(log_);
+  bool pending = true;
+  EXPECT_EQ(Run(root_ + "\\Quorin", ui, &pending, {"explorer.exe", "ACAD.EXE"}),
+            InstallOutcome::kAcadWarned);
+  EXPECT_EQ(log_, (Log{std::string("ok ") + kSetupTitle}));
+  // 请关闭AutoCAD后再进行安装 !
+  EXPECT_EQ(ui.texts[0], "\xC7\xEB\xB9\xD8\xB1\xD5" "AutoCAD"
+                         "\xBA\xF3\xD4\xD9\xBD\xF8\xD0\xD0\xB0\xB2\xD7\xB0 !");
+  EXPECT_FALSE(pending);
+  EXPECT_FALSE(program_files_.Exists(root_ + "\\Quorin"));
+
+  // The next click installs, AutoCAD or not.
+  log_.clear();
+  EXPECT_EQ(Run(root_ + "\\Quorin", ui, &pending, {"ACAD.EXE"}), InstallOutcome::kCompleted) << Lines(log_);
+  EXPECT_EQ(log_.back(), std::string("ok ") + kDoneTitle);
+}
+
+TEST_F(InstallRun, AnEmptyFolderTextDoesNothingAndKeepsTheCheckArmed) {
+  RecordingUi ui(log_);
+  bool pending = true;
+  EXPECT_EQ(Run("", ui, &pending), InstallOutcome::kEmptyFolderText);
+  EXPECT_TRUE(log_.empty());
+  EXPECT_TRUE(pending);
+  // AutoCAD started before the next click is still warned about.
+  EXPECT_EQ(Run(root_ + "\\Quorin", ui, &pending, {"acad.exe"}), InstallOutcome::kAcadWarned);
+}
+
+TEST_F(InstallRun, AbortLeavesTheRegistryAndAutoCadUntouched) {
+  const Text installed = root_ + "\\Quorin\\Q-Velmarix";
+  ASSERT_TRUE(program_files_.MakeDirectory(root_ + "\\Quorin"));
+  ASSERT_TRUE(program_files_.MakeDirectory(installed));
+  ASSERT_TRUE(testing::WriteFile(installed + "\\readme.txt", "old"));
+  testing::OtherProcess holder = testing::OtherProcess::HoldingOpen(installed + "\\readme.txt");
+  ASSERT_TRUE(holder.valid());
+
+  RecordingUi ui(log_, {BoxAnswer::kAbort});
+  bool pending = true;
+  EXPECT_EQ(Run(root_ + "\\Quorin", ui, &pending), InstallOutcome::kCancelled);
+  EXPECT_EQ(log_.back(), std::string("ari ") + kSetupTitle);
+  EXPECT_EQ(First(log_, "create "), -1);
+  EXPECT_EQ(First(log_, "set "), -1);
+  EXPECT_EQ(First(log_, "delete "), -1);
+  EXPECT_EQ(First(log_, "copy AutoCAD"), -1);
+  EXPECT_TRUE(table_.installFolder.empty());
+  EXPECT_EQ(Loader2010(), "<none>");
+  EXPECT_EQ(TrustedPaths2010(), "D:\\tools");
+  // Nothing is undone: the folder and what was copied before the Abort stay.
+  EXPECT_TRUE(program_files_.Exists(installed + "\\readme.txt"));
+}
+
+TEST_F(InstallRun, AMissingPayloadEndsTheRunAfterItsBox) {
+  program_files_.program_path = testing::MakeScratchFolder() + "\\SetUp.exe";
+  RecordingUi ui(log_);
+  bool pending = true;
+  EXPECT_EQ(Run(root_ + "\\Quorin", ui, &pending), InstallOutcome::kCancelled);
+  EXPECT_EQ(log_, (Log{"mkdir Quorin", "mkdir Quorin\\Q-Velmarix", "bar", "range 0 50", "step 1",
+                       "pos 0", std::string("ok ") + kSetupTitle}));
+  EXPECT_EQ(Loader2010(), "<none>");
+}
+
+}  // namespace
+}  // namespace quorin
