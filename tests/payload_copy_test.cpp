@@ -205,8 +205,8 @@ TEST_F(PayloadCopy, MissingPayloadShowsItsBoxAndCopiesNothing) {
   EXPECT_EQ(bar_.steps, 0);
 }
 
-// Three payload files and what becomes of them when the copy of the second
-// one in listing order fails and the user answers the box.
+// Four payload files and what becomes of them when the copy of one of them
+// (counted in listing order) fails and the user answers the box.
 class FailedCopy : public PayloadCopy {
  protected:
   void SetUp() override {

@@ -46,19 +46,34 @@ class DialogInspection {
   bool install_enabled = false;
   bool inspected = false;
 
-  static void CALLBACK OnTimer(HWND, UINT, UINT_PTR id, DWORD) {
-    KillTimer(nullptr, id);
-    current->Inspect();
-  }
+  // Ticks of the inspection's timer before it gives up on the dialog.
+  static constexpr int kMaxTicks = 400;
+  int ticks = 0;
 
-  void Inspect() {
+  // Inspects the dialog once it is shown: the modal loop shows it only when
+  // its queue first runs empty, which a timer can come before.
+  static void CALLBACK OnTimer(HWND, UINT, UINT_PTR id, DWORD) {
     // "Q-Velmarix安装"
     const HWND dialog = FindWindowA("#32770", "Q-Velmarix\xB0\xB2\xD7\xB0");
-    ASSERT_NE(dialog, nullptr);
+    const bool shown = dialog != nullptr && IsWindowVisible(dialog);
+    if (!shown && ++current->ticks < kMaxTicks) return;
+    KillTimer(nullptr, id);
+    if (!shown) {
+      ADD_FAILURE() << "the dialog was not shown";
+      if (dialog != nullptr) PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+      return;
+    }
+    current->Inspect(dialog);
+  }
+
+  void Inspect(HWND dialog) {
     inspected = true;
     for (const ExpectedControl& c : expected) {
       const HWND control = GetDlgItem(dialog, c.id);
-      ASSERT_NE(control, nullptr) << c.id;
+      if (control == nullptr) {
+        ADD_FAILURE() << "no control " << c.id;  // go on: the dialog must still close
+        continue;
+      }
       EXPECT_EQ(ClassOf(control), c.window_class) << c.id;
       if (c.text) EXPECT_EQ(TextOf(control), c.text) << c.id;
       EXPECT_EQ(IsWindowVisible(control) != FALSE, c.visible) << c.id;
@@ -120,6 +135,14 @@ class DialogInspection {
     MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&menu_rect), 2);
     EXPECT_EQ(menu_rect.left, place.left);
     EXPECT_EQ(menu_rect.top, place.top);
+    // The folder box's text sits on the scheme's window colour (the test
+    // sets one that is not white), in black.
+    const HDC dc = CreateCompatibleDC(nullptr);
+    SendMessageA(dialog, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDC_INSTALL_DIR)));
+    EXPECT_EQ(GetBkColor(dc), GetSysColor(COLOR_WINDOW));
+    EXPECT_EQ(GetTextColor(dc), RGB(0, 0, 0));
+    DeleteDC(dc);
     PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
   }
 };
@@ -164,9 +187,17 @@ TEST(SetupDialog, MadeFromTheTemplateWithTheMachinesReleases) {
   };
   inspection.expected.insert(inspection.expected.end(), others.begin(), others.end());
 
-  SetTimer(nullptr, 0, 300, &DialogInspection::OnTimer);
+  // A colour scheme whose window colour is not white, as a custom or
+  // high-contrast scheme has.
+  const int element = COLOR_WINDOW;
+  const COLORREF scheme_window = GetSysColor(COLOR_WINDOW);
+  const COLORREF custom_window = RGB(250, 240, 200);
+  SetSysColors(1, &element, &custom_window);
+
+  SetTimer(nullptr, 0, 50, &DialogInspection::OnTimer);
   Dlg_Setup dialog(table);
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  SetSysColors(1, &element, &scheme_window);
   EXPECT_TRUE(inspection.inspected);
   EXPECT_TRUE(table.installFolder.empty());
 }

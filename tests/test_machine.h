@@ -33,7 +33,7 @@ void ResetRegistry();
 Text MakeScratchFolder();
 // Creates `path` (a Windows path) holding `bytes`.
 bool WriteFile(const Text& path, const std::string& bytes);
-// The bytes of a file, or nullopt-like empty with `*ok` false.
+// The bytes of a file; empty, with `*ok` false, when it cannot be read.
 std::string ReadFile(const Text& path, bool* ok = nullptr);
 
 // Open registry keys, searches and snapshots of this process, where the

@@ -120,8 +120,8 @@ long OpenPlatformHandleCount() {
                            platform::HostSystemProcessList().OpenSnapshotCount());
 }
 
-// The host backend has no unmapping: a drive mapped onto a folder that
-// does not exist is as absent as one never mapped.
+// Drive R: of the host file system, mapped onto the folder until
+// UnmapScratchDrive takes it away again.
 Text MapScratchDrive(const Text& folder) {
   platform::HostFileSystem& files = platform::HostSystemFileSystem();
   files.MapDrive('R', files.ToHostPath(folder));

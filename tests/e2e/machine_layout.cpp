@@ -83,6 +83,59 @@ std::string TrustedPathsAfter(const std::string& before, const Text& folder) {
   return upper.bytes() + ";" + folder.Upper().bytes();
 }
 
+// Removes `path` and all below it, read-only files too. A link is removed
+// itself, never followed.
+void RemoveTree(const Text& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    DeleteFileA(path.c_str());
+    return;
+  }
+  if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    WIN32_FIND_DATAA data;
+    const HANDLE search = FindFirstFileA((path + "\\*").c_str(), &data);
+    if (search != INVALID_HANDLE_VALUE) {
+      do {
+        const std::string name = data.cFileName;
+        if (name != "." && name != "..") RemoveTree(path + "\\" + name.c_str());
+      } while (FindNextFileA(search, &data));
+      FindClose(search);
+    }
+  }
+  RemoveDirectoryA(path.c_str());
+}
+
+// The names at the top of drive C:.
+std::vector<std::string> TopOfDriveC() {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA data;
+  const HANDLE search = FindFirstFileA("C:\\*", &data);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::string name = data.cFileName;
+    if (name != "." && name != "..") names.push_back(name);
+  } while (FindNextFileA(search, &data));
+  FindClose(search);
+  return names;
+}
+
+// Takes away what scenarios run before in the same prefix left on drive C:
+// (install folders, packages, AutoCAD's folders), so that every scenario
+// starts on the machine it lays out. What C: held when the first scenario
+// of this process began stays.
+void ClearEarlierScenarios() {
+  static const std::vector<std::string> prefix_own = TopOfDriveC();
+  for (const std::string& name : TopOfDriveC()) {
+    if (std::find(prefix_own.begin(), prefix_own.end(), name) == prefix_own.end()) {
+      RemoveTree(Text("C:\\") + name.c_str());
+    }
+  }
+  RemoveTree("C:\\Program Files\\Autodesk");
+  RemoveTree("C:\\Program Files (x86)\\AutoCAD 2008");
+}
+
 int ArxYear(int year) {
   static const int kArx[21] = {2008, 2008, 2009, 2010, 2010, 2010, 2013, 2013, 2015, 2015, 2017,
                                2018, 2019, 2019, 2021, 2021, 2021, 2021, 2025, 2025, 2027};
@@ -92,6 +145,7 @@ int ArxYear(int year) {
 }  // namespace
 
 bool Layout::Prepare(const std::string& fixture, PayloadKind payload) {
+  ClearEarlierScenarios();
   testing::LoadRegistryFixture("e2e/" + fixture);
   if (fixture == "two_releases") {
     const std::string n = "SOFTWARE\\Autodesk\\AutoCAD\\";
@@ -268,7 +322,6 @@ void Layout::ExpectInstalled(const Text& folder, const std::vector<int>& years,
 
 void CheckScreenshot(HWND dialog, const Layout&) {
   RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  Sleep(500);
   RECT window;
   GetWindowRect(dialog, &window);
   const int width = window.right - window.left;
@@ -284,8 +337,6 @@ void CheckScreenshot(HWND dialog, const Layout&) {
   void* bits = nullptr;
   const HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   const HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, width, height, screen, window.left, window.top, SRCCOPY);
-  GdiFlush();
   const auto* pixels = static_cast<const unsigned char*>(bits);
   auto at = [&](int x, int y) {
     const unsigned char* p = pixels + (static_cast<size_t>(y) * width + x) * 4;
@@ -298,15 +349,27 @@ void CheckScreenshot(HWND dialog, const Layout&) {
     return r;
   };
 
-  // The background between the captions' line and the first row of boxes.
+  // The background between the captions' line and the first row of boxes,
+  // and the version caption's text colour somewhere in its glyphs: taken
+  // from the screen until the other process has painted them, or time is up.
   const RECT label = control_rect(IDC_COMPONENTS_LABEL);
-  EXPECT_EQ(at(label.right + 20, label.top - 4), RGB(160, 180, 220));
-  // The version caption's text colour, somewhere in its glyphs.
   const RECT caption = control_rect(IDC_VERSION);
+  COLORREF background = 0;
   int caption_pixels = 0;
-  for (int y = caption.top; y < caption.bottom; ++y) {
-    for (int x = caption.left; x < caption.right; ++x) caption_pixels += at(x, y) == RGB(10, 70, 40);
+  const DWORD deadline = GetTickCount() + 10000;
+  for (;;) {
+    BitBlt(memory, 0, 0, width, height, screen, window.left, window.top, SRCCOPY);
+    GdiFlush();
+    background = at(label.right + 20, label.top - 4);
+    caption_pixels = 0;
+    for (int y = caption.top; y < caption.bottom; ++y) {
+      for (int x = caption.left; x < caption.right; ++x) caption_pixels += at(x, y) == RGB(10, 70, 40);
+    }
+    const bool painted = background == RGB(160, 180, 220) && caption_pixels > 20;
+    if (painted || GetTickCount() >= deadline) break;
+    Sleep(50);  // a poll for the paint, never a wait in its place
   }
+  EXPECT_EQ(background, RGB(160, 180, 220));
   EXPECT_GT(caption_pixels, 20);
 
   char path[MAX_PATH] = {};

@@ -21,7 +21,8 @@ enum class PayloadKind {
 
 class Layout {
  public:
-  // Imports tests/fixtures/e2e/<fixture>.reg, makes the AutoCAD folders it
+  // Clears what scenarios run before in this prefix left on drive C:,
+  // imports tests/fixtures/e2e/<fixture>.reg, makes the AutoCAD folders it
   // names (with Fonts and Drv) and lays out the package; false on failure.
   bool Prepare(const std::string& fixture, PayloadKind payload);
   Text SetupExe() const { return package_ + "\\SetUp.exe"; }

@@ -1,0 +1,134 @@
+#include "tests/e2e/setup_process.h"
+
+#include <gtest/gtest.h>
+
+namespace quorin::e2e {
+
+std::string TextOf(HWND window) {
+  char text[2048] = {};
+  // Across processes WM_GETTEXT is marshalled; GetWindowText would not be.
+  SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
+                      SMTO_ABORTIFHUNG, 5000, nullptr);
+  return text;
+}
+
+std::string ClassOf(HWND window) {
+  char name[128] = {};
+  GetClassNameA(window, name, sizeof name);
+  return name;
+}
+
+SetupProcess::SetupProcess(const Text& exe) {
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  std::string command = "\"" + exe.bytes() + "\"";
+  const Text folder = exe.Left(exe.ReverseFindChar('\\'));
+  if (CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
+                     &startup, &info_)) {
+    CloseHandle(info_.hThread);
+  } else {
+    ADD_FAILURE() << "cannot start " << exe.bytes() << ": error " << GetLastError();
+  }
+}
+
+SetupProcess::~SetupProcess() {
+  if (!info_.hProcess) return;
+  if (WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) {
+    ADD_FAILURE() << "SetUp.exe still runs at the end of the test; it showed:\n" << Showing();
+    TerminateProcess(info_.hProcess, 99);
+    WaitForSingleObject(info_.hProcess, kWaitMs);
+  }
+  CloseHandle(info_.hProcess);
+}
+
+HWND SetupProcess::WaitForWindow(const char* title, const char* window_class) {
+  const DWORD deadline = GetTickCount() + kWaitMs;
+  while (GetTickCount() < deadline) {
+    if (HWND found = Find(title, window_class)) return found;
+    if (!info_.hProcess || WaitForSingleObject(info_.hProcess, 50) == WAIT_OBJECT_0) break;
+  }
+  ADD_FAILURE() << "no window \"" << title << "\"; the program showed:\n" << Showing();
+  return nullptr;
+}
+
+bool SetupProcess::Absent(const char* title, DWORD ms) {
+  const DWORD deadline = GetTickCount() + ms;
+  while (GetTickCount() < deadline) {
+    if (Find(title, "#32770")) return false;
+    Sleep(50);
+  }
+  return true;
+}
+
+long SetupProcess::WaitForExit() {
+  if (!info_.hProcess || WaitForSingleObject(info_.hProcess, kWaitMs) != WAIT_OBJECT_0) {
+    ADD_FAILURE() << "SetUp.exe did not end; it showed:\n" << Showing();
+    return -1;
+  }
+  DWORD code = 0;
+  GetExitCodeProcess(info_.hProcess, &code);
+  return static_cast<long>(code);
+}
+
+std::string SetupProcess::Showing() {
+  std::string out;
+  for (HWND window : TopLevelWindows()) {
+    out += "  [" + ClassOf(window) + "] \"" + TextOf(window) + "\"\n";
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+      if (IsWindowVisible(child) && !TextOf(child).empty()) {
+        out += "      " + std::to_string(GetDlgCtrlID(child)) + " \"" + TextOf(child) + "\"\n";
+      }
+    }
+  }
+  return out.empty() ? "  (no window)\n" : out;
+}
+
+std::vector<HWND> SetupProcess::TopLevelWindows() {
+  struct Search {
+    DWORD pid;
+    std::vector<HWND> found;
+  } search{info_.dwProcessId, {}};
+  EnumWindows(
+      [](HWND window, LPARAM data) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(data);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(window, &pid);
+        if (pid == s->pid && IsWindowVisible(window)) s->found.push_back(window);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND SetupProcess::Find(const char* title, const char* window_class) {
+  for (HWND window : TopLevelWindows()) {
+    if (ClassOf(window) == window_class && TextOf(window) == title) return window;
+  }
+  return nullptr;
+}
+
+void Press(HWND window, int id) {
+  const HWND button = GetDlgItem(window, id);
+  if (button == nullptr) {
+    ADD_FAILURE() << "no button " << id;
+    return;
+  }
+  PostMessageA(button, BM_CLICK, 0, 0);
+}
+
+std::string Answer(HWND box, int button) {
+  const std::string text = box ? TextOf(GetDlgItem(box, 0xFFFF)) : std::string();
+  if (box) Press(box, button);
+  return text;
+}
+
+void SetText(HWND control, const std::string& text) {
+  SendMessageTimeoutA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
+                      SMTO_ABORTIFHUNG, 5000, nullptr);
+}
+
+bool Checked(HWND dialog, int id) {
+  return SendMessageA(GetDlgItem(dialog, id), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+}  // namespace quorin::e2e

@@ -1,0 +1,64 @@
+// SetUp.exe as the end-to-end scenarios drive it: the program started from
+// its package folder, its windows found by class and title, read, and
+// pressed with window messages. Every wait is bounded; a program that hangs
+// fails the test with what it showed.
+#ifndef QUORIN_TESTS_E2E_SETUP_PROCESS_H_
+#define QUORIN_TESTS_E2E_SETUP_PROCESS_H_
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "text/text.h"
+
+namespace quorin::e2e {
+
+// The longest any scenario waits for a state it needs.
+constexpr DWORD kWaitMs = 20000;
+
+// "Q-Velmarix安装": the setup dialog's title.
+inline const char kDialogTitle[] = "Q-Velmarix\xB0\xB2\xD7\xB0";
+
+// A window's text and class, read across processes.
+std::string TextOf(HWND window);
+std::string ClassOf(HWND window);
+
+class SetupProcess {
+ public:
+  // Starts `exe` with its own folder as the current one; a failure to start
+  // fails the test.
+  explicit SetupProcess(const Text& exe);
+  // A program still running at the end fails the test and is ended.
+  ~SetupProcess();
+  SetupProcess(const SetupProcess&) = delete;
+  SetupProcess& operator=(const SetupProcess&) = delete;
+
+  // The first visible top-level window of the program with this class and
+  // title, waited for; nullptr (and a failure saying what was shown) when
+  // it does not come.
+  HWND WaitForWindow(const char* title, const char* window_class = "#32770");
+  // True when no window of that title shows for `ms`.
+  bool Absent(const char* title, DWORD ms = 700);
+  // Waits for the program to end; its exit code, or -1 when it hangs.
+  long WaitForExit();
+  // Every visible window of the program, with the texts of its controls.
+  std::string Showing();
+
+ private:
+  std::vector<HWND> TopLevelWindows();
+  HWND Find(const char* title, const char* window_class);
+
+  PROCESS_INFORMATION info_ = {};
+};
+
+// Presses a button the way a click does: the button tells its parent.
+void Press(HWND window, int id);
+// The text of a message box, and the box answered with `button`.
+std::string Answer(HWND box, int button);
+void SetText(HWND control, const std::string& text);
+bool Checked(HWND dialog, int id);
+
+}  // namespace quorin::e2e
+
+#endif  // QUORIN_TESTS_E2E_SETUP_PROCESS_H_
