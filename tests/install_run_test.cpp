@@ -9,6 +9,7 @@
 
 #include "core/install_run.h"
 #include "platform/forwarding_registry.h"
+#include "tests/listed_processes.h"
 #include "tests/program_files.h"
 #include "tests/test_machine.h"
 
@@ -110,27 +111,6 @@ class RecordingRegistry final : public platform::ForwardingRegistry {
   Log& log_;
 };
 
-// A process list of fixed names.
-class FixedProcesses final : public platform::ProcessList {
- public:
-  explicit FixedProcesses(std::vector<Text> names) : names_(std::move(names)) {}
-  platform::SnapshotHandle TakeSnapshot() override { return 1; }
-  bool FirstProcess(platform::SnapshotHandle, Text* name) override {
-    next_ = 0;
-    return NextProcess(1, name);
-  }
-  bool NextProcess(platform::SnapshotHandle, Text* name) override {
-    if (next_ >= names_.size()) return false;
-    *name = names_[next_++];
-    return true;
-  }
-  void CloseSnapshot(platform::SnapshotHandle) override {}
-
- private:
-  std::vector<Text> names_;
-  size_t next_ = 0;
-};
-
 // The log, one event a line, for failure messages.
 std::string Lines(const Log& log) {
   std::string out;
@@ -183,7 +163,7 @@ class InstallRun : public ::testing::Test {
                      const std::vector<Text>& processes = {}) {
     RecordingFiles files(program_files_, log_, root_);
     RecordingRegistry registry(platform::SystemRegistry(), log_);
-    FixedProcesses process_list(processes);
+    testing::ListedProcesses process_list(processes);
     const platform::Platform system{registry, files, process_list};
     return RunInstallation(InstallChoices{folder_text, selection_}, pending, table_, system, ui);
   }

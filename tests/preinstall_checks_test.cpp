@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/preinstall_checks.h"
+#include "tests/listed_processes.h"
 #include "tests/program_files.h"
 #include "tests/scripted_ui.h"
 #include "tests/test_machine.h"
@@ -78,34 +79,6 @@ INSTANTIATE_TEST_SUITE_P(Names, IsAcadRunningWithRealProcess,
                            return name + (info.param.counts_as_acad ? "_counts" : "_does_not");
                          });
 
-// A process list of given names that checks its snapshot gets closed.
-class ListedProcesses final : public platform::ProcessList {
- public:
-  ListedProcesses(std::vector<Text> names, bool snapshot_fails = false)
-      : names_(std::move(names)), snapshot_fails_(snapshot_fails) {}
-  platform::SnapshotHandle TakeSnapshot() override {
-    if (snapshot_fails_) return platform::kNoSnapshot;
-    ++open;
-    return 1;
-  }
-  bool FirstProcess(platform::SnapshotHandle, Text* name) override {
-    next_ = 0;
-    return NextProcess(1, name);
-  }
-  bool NextProcess(platform::SnapshotHandle, Text* name) override {
-    if (next_ >= names_.size()) return false;
-    *name = names_[next_++];
-    return true;
-  }
-  void CloseSnapshot(platform::SnapshotHandle) override { --open; }
-  int open = 0;
-
- private:
-  std::vector<Text> names_;
-  bool snapshot_fails_;
-  size_t next_ = 0;
-};
-
 TEST(IsAcadRunning, ComparesWholeCharactersAndClosesTheSnapshot) {
   struct Case {
     std::vector<Text> names;
@@ -121,11 +94,11 @@ TEST(IsAcadRunning, ComparesWholeCharactersAndClosesTheSnapshot) {
       {{"\xD6\xD0" "acad.exe"}, true},  // 中acad.exe
   };
   for (const Case& c : cases) {
-    ListedProcesses processes(c.names);
+    testing::ListedProcesses processes(c.names);
     EXPECT_EQ(IsAcadRunning(processes), c.expected) << (c.names.empty() ? "" : c.names[0].bytes());
     EXPECT_EQ(processes.open, 0);
   }
-  ListedProcesses unreadable({"acad.exe"}, /*snapshot_fails=*/true);
+  testing::ListedProcesses unreadable({"acad.exe"}, /*snapshot_fails=*/true);
   EXPECT_FALSE(IsAcadRunning(unreadable));
 }
 
