@@ -1,6 +1,7 @@
 #include "core/install_run.h"
 
 #include "core/demand_load.h"
+#include "core/install_folder.h"
 #include "core/messages.h"
 #include "core/payload_copy.h"
 #include "core/preinstall_checks.h"
@@ -31,10 +32,13 @@ InstallOutcome RunInstallation(const InstallChoices& choices, bool* acad_check_p
   }
   if (choices.folderText.empty()) return InstallOutcome::kEmptyFolderText;
 
-  // Failures show up in the copies: nothing to report here.
-  system.files.MakeDirectory(WithoutTrailingBackslash(choices.folderText));
+  // Folders that cannot be made show up in the copies: nothing to report
+  // here. Links in their place are refused before anything is made.
   const Text install_folder = InstallFolderOf(choices.folderText);
-  system.files.MakeDirectory(install_folder);
+  if (PrepareInstallFolders(WithoutTrailingBackslash(choices.folderText), install_folder, system.files,
+                            ui) == FolderPreparation::kRefused) {
+    return InstallOutcome::kFolderRefused;
+  }
 
   ui.ShowProgressBar();
   ui.SetRange(0, kProgressRange);

@@ -16,7 +16,8 @@ class MessageBoxes {
   // program; returns when the user closes it.
   virtual void ShowOk(const Text& text, const Text& title) = 0;
   // An Abort/Retry/Ignore box (MB_ABORTRETRYIGNORE, no icon), owned by the
-  // setup dialog; the answer is kAbort, kRetry or kIgnore.
+  // setup dialog; the answer is kAbort, kRetry or kIgnore, and kIgnore too
+  // when the box could not be shown.
   virtual BoxAnswer AskAbortRetryIgnore(const Text& text, const Text& title) = 0;
 };
 

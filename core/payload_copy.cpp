@@ -11,9 +11,17 @@ using platform::DirEntry;
 using platform::DirSearch;
 using platform::FileSystem;
 
-bool IsFolderEntry(const DirEntry& entry) {
+// Entries neither pass copies: ".", "..", folders, and junctions and
+// symbolic links, which would copy whatever they lead to with the
+// program's rights.
+bool IsSkippedEntry(const DirEntry& entry) {
   return entry.name == "." || entry.name == ".." ||
-         (entry.attributes & platform::kAttrDirectory) != 0;
+         (entry.attributes & (platform::kAttrDirectory | platform::kAttrReparsePoint)) != 0;
+}
+
+// An existing target loses the bits that make Windows refuse to replace it.
+void ClearTargetAttributes(FileSystem& files, const Text& target) {
+  ClearAttributes(files, target, platform::kAttrReadOnly | platform::kAttrHidden | platform::kAttrSystem);
 }
 
 // Names of the payload's top level that the first pass leaves out.
@@ -41,13 +49,14 @@ bool WalkListing(FileSystem& files, const Text& folder, ProgressBar& bar, Visit 
 
 }  // namespace
 
-void ClearReadOnly(FileSystem& files, const Text& path) {
+void ClearAttributes(FileSystem& files, const Text& path, std::uint32_t bits) {
   const std::uint32_t attributes = files.GetAttributes(path);
-  if (attributes == platform::kInvalidAttributes ||
-      (attributes & platform::kAttrReadOnly) == 0) {
-    return;
-  }
-  files.SetAttributes(path, attributes & ~platform::kAttrReadOnly);
+  if (attributes == platform::kInvalidAttributes || (attributes & bits) == 0) return;
+  files.SetAttributes(path, attributes & ~bits);
+}
+
+void ClearReadOnly(FileSystem& files, const Text& path) {
+  ClearAttributes(files, path, platform::kAttrReadOnly);
 }
 
 bool CopyPayloadFiles(const PayloadCopyJob& job, FileSystem& files, MessageBoxes& boxes) {
@@ -57,19 +66,21 @@ bool CopyPayloadFiles(const PayloadCopyJob& job, FileSystem& files, MessageBoxes
   files.MakeDirectory(job.destFolder);
 
   return WalkListing(files, payload, job.progressBar, [&](const DirEntry& entry) {
-    if (IsFolderEntry(entry) || IsLeftOutOfInstallFolder(entry.name)) return true;
+    if (IsSkippedEntry(entry) || IsLeftOutOfInstallFolder(entry.name)) return true;
     const Text source = JoinPath(payload, entry.name);
     const Text target = JoinPath(job.destFolder, entry.name);
     // The payload file itself loses its read-only bit and download mark, so
     // that the copy carries neither.
     ClearReadOnly(files, source);
     RemoveZoneIdentifier(files, source);
-    ClearReadOnly(files, target);
-    while (!files.CopyFileTo(source, target, false)) {
+    for (;;) {
+      ClearTargetAttributes(files, target);
+      if (files.CopyFileTo(source, target, false)) break;
       const BoxAnswer answer = boxes.AskAbortRetryIgnore(
           Text::Format(kCopyFailedFormat, target.c_str()), kInstallBoxTitle);
       if (answer == BoxAnswer::kAbort) return false;
-      if (answer != BoxAnswer::kRetry) break;  // Ignore: leave this file out
+      // Ignore, and a box that could not be shown: leave this file out.
+      if (answer != BoxAnswer::kRetry) break;
     }
     ClearReadOnly(files, target);
     return true;
@@ -82,13 +93,16 @@ void CopyExtensionLibrary(const PayloadCopyJob& job, FileSystem& files, MessageB
   const Text source_folder = JoinPath(payload, kExtensionLibraryFolder);
   const Text target_folder = JoinPath(job.destFolder, kExtensionLibraryFolder);
   files.MakeDirectory(target_folder);
+  // A library folder that is a link is no library: nothing is copied.
+  const std::uint32_t library = files.GetAttributes(source_folder);
+  if (library != platform::kInvalidAttributes && (library & platform::kAttrReparsePoint)) return;
 
   WalkListing(files, source_folder, job.progressBar, [&](const DirEntry& entry) {
-    if (IsFolderEntry(entry)) return true;
+    if (IsSkippedEntry(entry)) return true;
     const Text source = JoinPath(source_folder, entry.name);
     const Text target = JoinPath(target_folder, entry.name);
     ClearReadOnly(files, source);
-    ClearReadOnly(files, target);
+    ClearTargetAttributes(files, target);
     files.CopyFileTo(source, target, false);  // silent: the library is optional
     ClearReadOnly(files, target);
     return true;

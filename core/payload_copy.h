@@ -34,25 +34,33 @@ struct PayloadCopyJob {
 };
 
 // Copies every top-level file of the payload into job.destFolder (made
-// first, one level), overwriting, except ".", "..", folders, names without a
-// full stop, names holding "扩展绘图库", and SetUp.EXE, Quorin_EN.shx and
-// Quorin_HZ.shx in any ASCII case. Read-only bits are cleared on the payload
-// file and on the installed copy. A failed copy asks Abort/Retry/Ignore with
-// the target path; Retry tries again as often as asked.
+// first, one level), overwriting, except ".", "..", folders, junctions and
+// symbolic links, names without a full stop, names holding "扩展绘图库",
+// and SetUp.EXE, Quorin_EN.shx and Quorin_HZ.shx in any ASCII case.
+// Read-only bits are cleared on the payload file and on the installed copy;
+// before each copy an existing target also loses its hidden and system
+// bits, which would make Windows refuse it. A failed copy asks
+// Abort/Retry/Ignore with the target path; Retry tries again as often as
+// asked, and any answer but Abort and Retry (a box that could not be shown
+// too) counts as Ignore.
 // Returns false when the payload is missing (after its box) or on Abort
 // (files copied so far stay); true otherwise, ignored files included.
 bool CopyPayloadFiles(const PayloadCopyJob& job, platform::FileSystem& files, MessageBoxes& boxes);
 
 // Copies every file of the payload's library folder into a folder of that
 // name in job.destFolder (made first, one level), overwriting, whatever the
-// names; folders inside it are skipped. Failures are silent; a payload
-// without a library copies nothing and gives no progress step. Returns
+// names; folders, junctions and symbolic links inside it are skipped, and
+// existing targets lose their read-only, hidden and system bits first.
+// Failures are silent; a payload without a library, or whose library
+// folder is a link, copies nothing and gives no progress step. Returns
 // nothing.
 void CopyExtensionLibrary(const PayloadCopyJob& job, platform::FileSystem& files,
                           MessageBoxes& boxes);
 
-// Clears the read-only attribute of `path`, keeping its other attributes,
-// when it exists and has it. Returns nothing; failures are ignored.
+// Clears the attribute `bits` of `path`, keeping its other attributes, when
+// it exists and has any of them. Returns nothing; failures are ignored.
+void ClearAttributes(platform::FileSystem& files, const Text& path, std::uint32_t bits);
+// ClearAttributes with the read-only bit alone.
 void ClearReadOnly(platform::FileSystem& files, const Text& path);
 
 }  // namespace quorin

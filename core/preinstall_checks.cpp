@@ -23,8 +23,10 @@ bool LocatePayloadFolder(platform::FileSystem& files, MessageBoxes& boxes, Text*
   const size_t last_backslash = program.ReverseFindChar('\\');
   const Text program_folder = last_backslash == Text::npos ? Text() : program.Left(last_backslash);
 
+  // A "Data" that is a junction or symbolic link is not used: the program
+  // would copy whatever it leads to with its rights.
   *folder = JoinPath(program_folder, kPayloadFolderName);
-  if (GetPathKind(files, *folder) == PathKind::kFolder) return true;
+  if (GetPathKind(files, *folder) == PathKind::kFolder && !IsLink(files, *folder)) return true;
 
   // Unpacked flat: the payload lies beside the program.
   *folder = JoinPath(program_folder, kFlatPayloadMarker);
@@ -42,6 +44,11 @@ PathKind GetPathKind(platform::FileSystem& files, const Text& path) {
   if (!search.valid()) return PathKind::kNone;
   return (search.entry().attributes & platform::kAttrDirectory) != 0 ? PathKind::kFolder
                                                                      : PathKind::kFile;
+}
+
+bool IsLink(platform::FileSystem& files, const Text& path) {
+  const platform::DirSearch search(files, path);
+  return search.valid() && (search.entry().attributes & platform::kAttrReparsePoint) != 0;
 }
 
 bool RemoveZoneIdentifier(platform::FileSystem& files, Text path) {

@@ -28,8 +28,8 @@ enum class PathKind { kNone = 0, kFile = 1, kFolder = 2 };
 // acadlt.exe does not). False when the process list cannot be read.
 bool IsAcadRunning(platform::ProcessList& processes);
 
-// Finds the payload: the folder "Data" beside the program when there is one,
-// otherwise the program folder itself when a file "Quorin2010.arx" lies
+// Finds the payload: the folder "Data" beside the program when there is one
+// and it is no junction or symbolic link, otherwise the program folder itself when a file "Quorin2010.arx" lies
 // there. Returns true with `*folder` set to that folder (never ending in a
 // backslash). Otherwise shows the missing-payload box (OK only) and returns
 // false, leaving in `*folder` the path of the "Quorin2010.arx" looked for.
@@ -38,6 +38,10 @@ bool LocatePayloadFolder(platform::FileSystem& files, MessageBoxes& boxes, Text*
 // What `path` names, by a one-entry directory search on it: kNone when
 // nothing, kFolder for a directory, kFile for anything else.
 PathKind GetPathKind(platform::FileSystem& files, const Text& path);
+
+// True when `path` names a junction or symbolic link (its entry has the
+// reparse-point attribute), by a one-entry directory search on it.
+bool IsLink(platform::FileSystem& files, const Text& path);
 
 // Deletes the ":Zone.Identifier" stream of the file `path`. Returns true when
 // it was deleted; false when the file has none, when the file is missing,

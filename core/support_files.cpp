@@ -5,6 +5,16 @@
 #include "text/path.h"
 
 namespace quorin {
+namespace {
+
+// Copies one payload file over `target`; a payload entry that is a junction
+// or symbolic link is not copied.
+void CopyPayloadEntry(platform::FileSystem& files, const Text& source, const Text& target) {
+  if (IsLink(files, source)) return;
+  files.CopyFileTo(source, target, false);
+}
+
+}  // namespace
 
 void InstallSupportFiles(const AcadReleaseTable& table, ReleaseSelection selection,
                          platform::FileSystem& files, MessageBoxes& boxes) {
@@ -26,12 +36,11 @@ void CopySupportFiles(const Text& acad_folder, bool plot_driver, platform::FileS
   // take fails in the copy, never lands in a cut-off folder.
   const Text fonts = JoinPath(acad_folder, "Fonts");
   for (const char* font : {kEnglishFontName, kChineseFontName}) {
-    files.CopyFileTo(JoinPath(payload, font), JoinPath(fonts, font), false);
+    CopyPayloadEntry(files, JoinPath(payload, font), JoinPath(fonts, font));
   }
   if (plot_driver) {
     const Text drivers = JoinPath(acad_folder, "Drv");
-    files.CopyFileTo(JoinPath(payload, kPlotDriverSource), JoinPath(drivers, kPlotDriverTarget),
-                     false);
+    CopyPayloadEntry(files, JoinPath(payload, kPlotDriverSource), JoinPath(drivers, kPlotDriverTarget));
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/file_security.h"
 #include "text/text.h"
 
 namespace quorin::platform {
@@ -19,6 +20,7 @@ enum : std::uint32_t {
   kAttrDirectory = 0x10,
   kAttrArchive = 0x20,
   kAttrNormal = 0x80,
+  kAttrReparsePoint = 0x400,  // a junction or a symbolic link
   kInvalidAttributes = 0xFFFFFFFFu,
 };
 
@@ -48,7 +50,9 @@ class FileSystem {
 
   // CopyFileA: the target takes the source's bytes and attributes.
   virtual bool CopyFileTo(const Text& source, const Text& target, bool fail_if_exists) = 0;
-  // GetFileAttributesA / SetFileAttributesA.
+  // GetFileAttributesA / SetFileAttributesA. A junction or symbolic link
+  // answers with its own attributes (kAttrReparsePoint among them), not its
+  // target's.
   virtual std::uint32_t GetAttributes(const Text& path) = 0;
   virtual bool SetAttributes(const Text& path, std::uint32_t attributes) = 0;
   // DeleteFileA; "file:stream" names an alternate data stream.
@@ -59,6 +63,15 @@ class FileSystem {
   virtual bool Exists(const Text& path) = 0;
   // GetCurrentDirectoryA into 260 characters.
   virtual Text CurrentDirectory() = 0;
+
+  // The owner and access list of the file or folder `path` (a link's own,
+  // never its target's). False when the name is missing or the volume
+  // keeps no permissions.
+  virtual bool GetSecurity(const Text& path, FileSecurity* security) = 0;
+  // Gives the file or folder `path` the owner and access list of
+  // `security`, replacing its list whole; nothing below it changes. A
+  // junction or symbolic link is left alone (kLink).
+  virtual SecurityResult SetSecurity(const Text& path, const FileSecurity& security) = 0;
 };
 
 // Owns one directory search and ends it when it goes. Move-only.

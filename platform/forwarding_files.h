@@ -35,6 +35,12 @@ class ForwardingFileSystem : public FileSystem {
   bool Exists(const Text& path) override { return real_.Exists(path); }
   Text CurrentDirectory() override { return real_.CurrentDirectory(); }
   Text ModuleFileName() override { return real_.ModuleFileName(); }
+  bool GetSecurity(const Text& path, FileSecurity* security) override {
+    return real_.GetSecurity(path, security);
+  }
+  SecurityResult SetSecurity(const Text& path, const FileSecurity& security) override {
+    return real_.SetSecurity(path, security);
+  }
 
  protected:
   FileSystem& real() { return real_; }

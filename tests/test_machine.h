@@ -36,6 +36,12 @@ bool WriteFile(const Text& path, const std::string& bytes);
 // The bytes of a file; empty, with `*ok` false, when it cannot be read.
 std::string ReadFile(const Text& path, bool* ok = nullptr);
 
+// Makes `link` a symbolic link to `target` (both Windows paths): on the host
+// a Linux symbolic link, under Wine one on the Unix side, which Wine shows
+// as a reparse point when it leads to a folder (a junction's stand-in) and
+// as a plain file when it leads to a file. False when none can be made.
+bool MakeLink(const Text& link, const Text& target);
+
 // Open registry keys, searches and snapshots of this process, where the
 // backend can count them (-1 where it cannot).
 long OpenPlatformHandleCount();

@@ -114,6 +114,11 @@ std::string ReadFile(const Text& path, bool* ok) {
   return bytes.str();
 }
 
+bool MakeLink(const Text& link, const Text& target) {
+  platform::HostFileSystem& files = platform::HostSystemFileSystem();
+  return ::symlink(files.ToHostPath(target).c_str(), files.ToHostPath(link).c_str()) == 0;
+}
+
 long OpenPlatformHandleCount() {
   return static_cast<long>(platform::HostSystemRegistry().OpenHandleCount() +
                            platform::HostSystemFileSystem().OpenSearchCount() +

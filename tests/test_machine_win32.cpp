@@ -148,6 +148,15 @@ long OpenPlatformHandleCount() {
   return static_cast<long>(count);
 }
 
+bool MakeLink(const Text& link, const Text& target) {
+  if (!wine::IsRunning()) return false;
+  // Wine names a path that does not exist yet too (in UTF-8 on the Unix side).
+  const std::string unix_link = wine::UnixPath(link);
+  const std::string unix_target = wine::UnixPath(target);
+  if (unix_link.empty() || unix_target.empty()) return false;
+  return wine::RunUnixProgram({"/bin/ln", "-s", unix_target, unix_link});
+}
+
 Text MapScratchDrive(const Text& folder) {
   const DWORD used = GetLogicalDrives();
   char letter = 'R';

@@ -45,6 +45,7 @@ bool Dlg_Setup::RunInstallSteps() {
   const InstallChoices choices{m_strInstallDir, m_selection};
   switch (RunInstallation(choices, &g_bAcadCheckPending, table_, platform::SystemPlatform(), *this)) {
     case InstallOutcome::kAcadWarned:
+    case InstallOutcome::kFolderRefused:  // its box was shown; the user picks another folder
       return false;
     case InstallOutcome::kEmptyFolderText:
       ShowInvalidArgumentError(m_hWnd);

@@ -108,15 +108,10 @@ void Dlg_Setup::ShowOk(const Text& text, const Text& title) {
   MessageBoxA(m_hWnd, text.c_str(), title.c_str(), MB_OK);
 }
 
+static_assert(IDABORT == 3 && IDRETRY == 4 && IDIGNORE == 5, "BoxAnswerOfMessageBox counts on these");
+
 BoxAnswer Dlg_Setup::AskAbortRetryIgnore(const Text& text, const Text& title) {
-  switch (MessageBoxA(m_hWnd, text.c_str(), title.c_str(), MB_ABORTRETRYIGNORE)) {
-    case IDRETRY:
-      return BoxAnswer::kRetry;
-    case IDIGNORE:
-      return BoxAnswer::kIgnore;
-    default:
-      return BoxAnswer::kAbort;
-  }
+  return BoxAnswerOfMessageBox(MessageBoxA(m_hWnd, text.c_str(), title.c_str(), MB_ABORTRETRYIGNORE));
 }
 
 void Dlg_Setup::ShowProgressBar() {

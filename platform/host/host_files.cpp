@@ -44,17 +44,6 @@ bool IsDir(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::uint32_t AttributesOf(const std::string& host_path, const std::string& name) {
-  struct stat st;
-  if (::stat(host_path.c_str(), &st) != 0) return kInvalidAttributes;
-  std::uint32_t attributes = S_ISDIR(st.st_mode) ? kAttrDirectory : kAttrArchive;
-  // Like Wine: no write permission is the read-only attribute, and a name
-  // that starts with a dot is hidden.
-  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) attributes |= kAttrReadOnly;
-  if (!name.empty() && name[0] == '.' && name != "." && name != "..") attributes |= kAttrHidden;
-  return attributes;
-}
-
 std::string BaseName(const std::string& host_path) {
   const size_t slash = host_path.rfind('/');
   return slash == std::string::npos ? host_path : host_path.substr(slash + 1);
@@ -89,9 +78,35 @@ bool HasWildcard(const Text& text) {
   return text.FindChar('*') != Text::npos || text.FindChar('?') != Text::npos;
 }
 
+bool Writable(const struct stat& st) { return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0; }
+
 }  // namespace
 
+const char HostFileSystem::kUserSid[] = "S-1-5-21-1000-1000-1000-1001";
+
 HostFileSystem::HostFileSystem() { drives_['Z'] = ""; }
+
+std::uint32_t HostFileSystem::AttributesOf(const std::string& host_path) const {
+  struct stat st;
+  if (!LStat(host_path, &st)) return kInvalidAttributes;
+  std::uint32_t attributes = 0;
+  if (S_ISLNK(st.st_mode)) {
+    // A symbolic link stands for a junction or a Windows symbolic link: a
+    // reparse point, a folder when it leads to one.
+    attributes = kAttrReparsePoint | (IsDir(host_path) ? kAttrDirectory : kAttrArchive);
+  } else {
+    attributes = S_ISDIR(st.st_mode) ? kAttrDirectory : kAttrArchive;
+    // Like Wine: no write permission is the read-only attribute.
+    if (!Writable(st)) attributes |= kAttrReadOnly;
+  }
+  // Like Wine, a name that starts with a dot is hidden; other hidden and
+  // system bits are the ones set.
+  const std::string name = BaseName(host_path);
+  if (!name.empty() && name[0] == '.' && name != "." && name != "..") attributes |= kAttrHidden;
+  const auto bits = hidden_system_.find(host_path);
+  if (bits != hidden_system_.end()) attributes |= bits->second;
+  return attributes;
+}
 
 void HostFileSystem::MapDrive(char letter, const std::string& root) {
   std::string trimmed = root;
@@ -190,7 +205,7 @@ SearchHandle HostFileSystem::FindFirst(const Text& pattern, DirEntry* entry) {
         const std::string name = e->d_name;
         if (name == "." || name == "..") continue;
         if (WildcardMatch(name_pattern, Text(name))) {
-          found.push_back(DirEntry{Text(name), AttributesOf(host_folder + "/" + name, name)});
+          found.push_back(DirEntry{Text(name), AttributesOf(host_folder + "/" + name)});
         }
       }
       ::closedir(dir);
@@ -211,11 +226,12 @@ SearchHandle HostFileSystem::FindFirst(const Text& pattern, DirEntry* entry) {
     }
     search->entries.insert(search->entries.end(), found.begin(), found.end());
   } else {
+    // The entry itself, a link's own (a dangling one too), as Windows
+    // lists it in its folder.
     const std::string host = ToHostPath(pattern);
     struct stat st;
-    if (host.empty() || ::stat(host.c_str(), &st) != 0) return kNoSearch;
-    const std::string name = BaseName(host);
-    search->entries.push_back(DirEntry{Text(name), AttributesOf(host, name)});
+    if (host.empty() || !LStat(host, &st)) return kNoSearch;
+    search->entries.push_back(DirEntry{Text(BaseName(host)), AttributesOf(host)});
   }
   if (search->entries.empty()) return kNoSearch;
 
@@ -245,10 +261,14 @@ bool HostFileSystem::CopyFileTo(const Text& source, const Text& target, bool fai
   }
   if (held_open_.count(to) || held_open_.count(from)) return false;
   struct stat target_stat;
-  if (::stat(to.c_str(), &target_stat) == 0) {
+  const bool replacing = ::stat(to.c_str(), &target_stat) == 0;
+  if (replacing) {
     if (fail_if_exists || !S_ISREG(target_stat.st_mode)) return false;
-    // Windows refuses to replace a read-only file, even for an administrator.
-    if ((target_stat.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
+    // Windows refuses to replace a read-only, hidden or system file, even
+    // for an administrator; root here is refused alike.
+    if (!Writable(target_stat)) return false;
+    const auto bits = hidden_system_.find(to);
+    if (bits != hidden_system_.end() && bits->second != 0) return false;
   }
 
   std::ifstream in(from, std::ios::binary);
@@ -270,13 +290,21 @@ bool HostFileSystem::CopyFileTo(const Text& source, const Text& target, bool fai
     ::unlink(temp.c_str());
     return false;
   }
+  const auto source_bits = hidden_system_.find(from);
+  if (source_bits != hidden_system_.end()) {
+    hidden_system_[to] = source_bits->second;
+  } else {
+    hidden_system_.erase(to);
+  }
+  // A replaced file keeps its security; a new one inherits its folder's.
+  if (!replacing) RecordNew(to, false);
   return true;
 }
 
 std::uint32_t HostFileSystem::GetAttributes(const Text& path) {
   const std::string host = ToHostPath(path);
   if (host.empty()) return kInvalidAttributes;
-  return AttributesOf(host, BaseName(host));
+  return AttributesOf(host);
 }
 
 bool HostFileSystem::SetAttributes(const Text& path, std::uint32_t attributes) {
@@ -289,7 +317,14 @@ bool HostFileSystem::SetAttributes(const Text& path, std::uint32_t attributes) {
   } else if ((mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
     mode |= S_IWUSR;
   }
-  return ::chmod(host.c_str(), mode) == 0;
+  if (::chmod(host.c_str(), mode) != 0) return false;
+  const std::uint32_t bits = attributes & (kAttrHidden | kAttrSystem);
+  if (bits != 0) {
+    hidden_system_[host] = bits;
+  } else {
+    hidden_system_.erase(host);
+  }
+  return true;
 }
 
 bool HostFileSystem::RemoveFile(const Text& path) {
@@ -299,13 +334,74 @@ bool HostFileSystem::RemoveFile(const Text& path) {
   const std::string host = ToHostPath(path);
   struct stat st;
   if (host.empty() || ::lstat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;  // read-only
-  return ::unlink(host.c_str()) == 0;
+  if (!S_ISLNK(st.st_mode) && !Writable(st)) return false;  // read-only
+  if (::unlink(host.c_str()) != 0) return false;
+  hidden_system_.erase(host);
+  security_.erase(host);
+  return true;
 }
 
 bool HostFileSystem::MakeDirectory(const Text& path) {
   const std::string host = ToHostPath(path);
-  return !host.empty() && ::mkdir(host.c_str(), 0777) == 0;
+  if (host.empty() || ::mkdir(host.c_str(), 0777) != 0) return false;
+  RecordNew(host, true);
+  return true;
+}
+
+void HostFileSystem::SetDriveKeepsPermissions(char letter, bool keeps) {
+  const char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+  if (keeps) {
+    drives_without_permissions_.erase(drive);
+  } else {
+    drives_without_permissions_.insert(drive);
+  }
+}
+
+bool HostFileSystem::KeepsPermissions(const Text& windows_path) const {
+  const std::string& p = windows_path.bytes();
+  char drive = 'Z';
+  if (p.size() >= 2 && p[1] == ':') drive = static_cast<char>(std::toupper(static_cast<unsigned char>(p[0])));
+  return drives_without_permissions_.count(drive) == 0;
+}
+
+FileSecurity HostFileSystem::SecurityOf(const std::string& host_path) const {
+  const auto found = security_.find(host_path);
+  if (found != security_.end()) return found->second;
+  // What a folder made by a standard user below a drive root gets: the
+  // drive root's list, inherited, with Modify for every signed-in user.
+  FileSecurity root;
+  const std::uint32_t below = kInheritToFiles | kInheritToFolders;
+  root.entries = {
+      AccessEntry{true, below, kAccessFull, kSidAdministrators},
+      AccessEntry{true, below, kAccessFull, kSidSystem},
+      AccessEntry{true, below, kAccessReadExecute, kSidUsers},
+      AccessEntry{true, below, kAccessModify, kSidAuthenticatedUsers},
+  };
+  return InheritedSecurity(root, IsDir(host_path), kUserSid);
+}
+
+void HostFileSystem::RecordNew(const std::string& host_path, bool folder) {
+  const size_t slash = host_path.rfind('/');
+  const std::string parent = slash == 0 || slash == std::string::npos ? "/" : host_path.substr(0, slash);
+  // The program runs elevated: what it makes belongs to Administrators.
+  security_[host_path] = InheritedSecurity(SecurityOf(parent), folder, kSidAdministrators);
+}
+
+bool HostFileSystem::GetSecurity(const Text& path, FileSecurity* security) {
+  const std::string host = ToHostPath(path);
+  struct stat st;
+  if (host.empty() || !LStat(host, &st) || !KeepsPermissions(path)) return false;
+  *security = SecurityOf(host);
+  return true;
+}
+
+SecurityResult HostFileSystem::SetSecurity(const Text& path, const FileSecurity& security) {
+  const std::string host = ToHostPath(path);
+  struct stat st;
+  if (host.empty() || !LStat(host, &st) || !KeepsPermissions(path)) return SecurityResult::kNotApplied;
+  if (S_ISLNK(st.st_mode)) return SecurityResult::kLink;
+  security_[host] = security;
+  return SecurityResult::kDone;
 }
 
 bool HostFileSystem::Exists(const Text& path) {

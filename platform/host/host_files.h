@@ -1,5 +1,9 @@
 // The host backend's file system and process list: Windows paths over a real
-// folder tree of this machine, the way Wine maps drive Z: onto "/".
+// folder tree of this machine, the way Wine maps drive Z: onto "/". Where
+// Wine is not Windows, this is: symbolic links are reparse points, hidden
+// and system bits are kept (in memory) and refuse overwrites as read-only
+// does, also for root, and every file and folder has an owner and an access
+// list (in memory, keyed by path), inherited from its folder when made.
 #ifndef QUORIN_PLATFORM_HOST_HOST_FILES_H_
 #define QUORIN_PLATFORM_HOST_HOST_FILES_H_
 
@@ -29,6 +33,12 @@ class HostFileSystem final : public FileSystem {
   // Makes every copy onto `windows_path` fail as if another process held the
   // file open without sharing; nothing on a Linux host can do that for real.
   void HoldOpen(const Text& windows_path, bool held);
+  // Makes drive `letter` one that keeps no permissions (FAT, a share that
+  // cannot be changed): its names have no security and refuse any.
+  void SetDriveKeepsPermissions(char letter, bool keeps);
+  // The owner of what a standard user makes, and of everything this
+  // backend has no record for: the user the tests stand for.
+  static const char kUserSid[];
 
   SearchHandle FindFirst(const Text& pattern, DirEntry* entry) override;
   bool FindNext(SearchHandle search, DirEntry* entry) override;
@@ -41,6 +51,8 @@ class HostFileSystem final : public FileSystem {
   bool Exists(const Text& path) override;
   Text CurrentDirectory() override;
   Text ModuleFileName() override;
+  bool GetSecurity(const Text& path, FileSecurity* security) override;
+  SecurityResult SetSecurity(const Text& path, const FileSecurity& security) override;
 
   // Searches not yet ended; tests use it to prove every search gets closed.
   size_t OpenSearchCount() const { return searches_.size(); }
@@ -51,7 +63,20 @@ class HostFileSystem final : public FileSystem {
     size_t next = 0;
   };
 
+  // The attributes of `host_path`, hidden and system bits included.
+  std::uint32_t AttributesOf(const std::string& host_path) const;
+  // The security of `host_path` (which exists): its record, or what a
+  // standard user's folder below a drive root has.
+  FileSecurity SecurityOf(const std::string& host_path) const;
+  // Records what a new file or folder made by this (elevated) program gets:
+  // owned by Administrators, its folder's list inherited.
+  void RecordNew(const std::string& host_path, bool folder);
+  bool KeepsPermissions(const Text& windows_path) const;
+
   std::map<char, std::string> drives_;
+  std::set<char> drives_without_permissions_;
+  std::map<std::string, std::uint32_t> hidden_system_;  // kAttrHidden | kAttrSystem
+  std::map<std::string, FileSecurity> security_;
   std::set<std::string> held_open_;
   std::map<SearchHandle, std::unique_ptr<Search>> searches_;
   SearchHandle next_search_ = 1;

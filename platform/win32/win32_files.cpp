@@ -5,6 +5,7 @@
 #include <io.h>
 
 #include "platform/files.h"
+#include "platform/win32/win32_security.h"
 
 namespace quorin::platform {
 namespace {
@@ -63,6 +64,14 @@ class Win32FileSystem final : public FileSystem {
     const DWORD length = GetModuleFileNameA(nullptr, buffer, MAX_PATH + 1);
     // A path cut to the buffer is no path to rely on.
     return length > 0 && length <= MAX_PATH ? Text(buffer, length) : Text();
+  }
+
+  bool GetSecurity(const Text& path, FileSecurity* security) override {
+    return Win32GetSecurity(path, security);
+  }
+
+  SecurityResult SetSecurity(const Text& path, const FileSecurity& security) override {
+    return Win32SetSecurity(path, security);
   }
 };
 

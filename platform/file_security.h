@@ -1,0 +1,85 @@
+// Who owns a file or folder and who may do what with it: the owner and the
+// discretionary access list of its Windows security descriptor, in a form
+// both backends share, and the inheritance rule that gives a new or reset
+// child its list from its folder's.
+#ifndef QUORIN_PLATFORM_FILE_SECURITY_H_
+#define QUORIN_PLATFORM_FILE_SECURITY_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quorin::platform {
+
+// Well-known SIDs, as ConvertSidToStringSid writes them.
+inline const char kSidAdministrators[] = "S-1-5-32-544";
+inline const char kSidSystem[] = "S-1-5-18";
+inline const char kSidUsers[] = "S-1-5-32-545";
+inline const char kSidAuthenticatedUsers[] = "S-1-5-11";
+inline const char kSidEveryone[] = "S-1-1-0";
+
+// Access masks of files and folders, as Windows numbers them.
+enum : std::uint32_t {
+  kAccessFull = 0x1F01FF,         // FILE_ALL_ACCESS
+  kAccessModify = 0x1301BF,       // read, write, execute and delete
+  kAccessReadExecute = 0x1200A9,  // read and execute, list a folder
+};
+
+// Inheritance flags of an entry, as Windows numbers them.
+enum : std::uint32_t {
+  kInheritToFiles = 0x1,       // OBJECT_INHERIT_ACE
+  kInheritToFolders = 0x2,     // CONTAINER_INHERIT_ACE
+  kInheritNoPropagate = 0x4,   // NO_PROPAGATE_INHERIT_ACE
+  kInheritOnly = 0x8,          // INHERIT_ONLY_ACE
+  kInherited = 0x10,           // INHERITED_ACE
+};
+
+// One entry of an access list: allow or deny `mask` to `sid`.
+struct AccessEntry {
+  bool allow = true;
+  std::uint32_t flags = 0;
+  std::uint32_t mask = 0;
+  std::string sid;
+
+  friend bool operator==(const AccessEntry& a, const AccessEntry& b) {
+    return a.allow == b.allow && a.flags == b.flags && a.mask == b.mask && a.sid == b.sid;
+  }
+};
+
+// The owner and the access list of one file or folder. A protected list
+// takes nothing from the folder above it.
+struct FileSecurity {
+  std::string owner;
+  bool isProtected = false;
+  std::vector<AccessEntry> entries;
+
+  friend bool operator==(const FileSecurity& a, const FileSecurity& b) {
+    return a.owner == b.owner && a.isProtected == b.isProtected && a.entries == b.entries;
+  }
+  friend bool operator!=(const FileSecurity& a, const FileSecurity& b) { return !(a == b); }
+};
+
+// How setting the security of one file or folder went.
+enum class SecurityResult {
+  kDone,        // the owner and the list are the ones asked for
+  kLink,        // the name is a reparse point (junction, symbolic link): left as it was
+  kNotApplied,  // the volume keeps no permissions, refused the change, or the name is gone
+};
+
+// The list that a child of a folder with `parent`'s list inherits, Windows'
+// way: a folder takes the entries that inherit to folders (and carries
+// their inheritance on), a file those that inherit to files; every one is
+// marked inherited. Returns it with `owner` as the owner.
+FileSecurity InheritedSecurity(const FileSecurity& parent, bool folder, const std::string& owner);
+
+// The list of a folder under Program Files: owned by Administrators,
+// protected, Administrators and SYSTEM full control, Users read and execute,
+// each inherited by every file and folder below.
+FileSecurity ProgramFilesSecurity();
+
+// A short text of `security` for test messages: "O:owner P entries...".
+std::string Describe(const FileSecurity& security);
+
+}  // namespace quorin::platform
+
+#endif  // QUORIN_PLATFORM_FILE_SECURITY_H_

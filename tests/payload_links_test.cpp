@@ -1,0 +1,190 @@
+// Links and hidden files in the payload, and what the file system must do
+// for them: a junction or symbolic link is never copied (the program would
+// copy, with its rights, whatever it leads to), a hidden or system file is
+// installed again on the next run. Linux symbolic links stand for both
+// kinds of link on the host; Wine shows a Unix link to a folder as a
+// reparse point and a link to a file as a plain file, so the file links
+// are proven on the host only.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "core/payload_copy.h"
+#include "core/preinstall_checks.h"
+#include "tests/program_files.h"
+#include "tests/scripted_ui.h"
+#include "tests/test_machine.h"
+
+namespace quorin {
+namespace {
+
+using platform::kAttrHidden;
+using platform::kAttrReadOnly;
+using platform::kAttrReparsePoint;
+using platform::kAttrSystem;
+using testing::ScriptedMessageBoxes;
+
+const char kLibrary[] = "Quorin\xC0\xA9\xD5\xB9\xBB\xE6\xCD\xBC\xBF\xE2";  // Quorin扩展绘图库
+
+class PayloadLinks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = testing::MakeScratchFolder();
+    ASSERT_FALSE(root_.empty());
+    payload_ = root_ + "\\Data";
+    dest_ = root_ + "\\Q-Velmarix";
+    secret_ = root_ + "\\secret";
+    files_.program_path = root_ + "\\SetUp.exe";
+    ASSERT_TRUE(files_.MakeDirectory(secret_));
+    Put(secret_ + "\\secret.arx", "only administrators may read this");
+    ASSERT_TRUE(files_.SetAttributes(secret_ + "\\secret.arx", kAttrReadOnly));
+  }
+  void TearDown() override { files_.SetAttributes(secret_ + "\\secret.arx", platform::kAttrNormal); }
+
+  void Put(const Text& path, const std::string& bytes) {
+    ASSERT_TRUE(testing::WriteFile(path, bytes)) << path.bytes();
+  }
+  PayloadCopyJob Job() { return PayloadCopyJob{dest_, bar_}; }
+  bool Has(const Text& path) { return files_.Exists(path); }
+
+  Text root_, payload_, dest_, secret_;
+  testing::ProgramFiles files_;
+  testing::CountingProgressBar bar_;
+};
+
+// Thumbs.db and desktop.ini are hidden and system: Windows refuses to
+// replace such a file, so the second run must clear the bits first.
+TEST_F(PayloadLinks, AJunctionALinkAndHiddenFilesInstalledTwice) {
+  ASSERT_TRUE(files_.MakeDirectory(payload_));
+  ASSERT_TRUE(files_.MakeDirectory(payload_ + "\\" + kLibrary));
+  const Text library = payload_ + "\\" + kLibrary;
+  ASSERT_TRUE(testing::MakeLink(payload_ + "\\Linked.dir", secret_));               // a junction
+  ASSERT_TRUE(testing::MakeLink(payload_ + "\\linked.arx", secret_ + "\\secret.arx"));  // a link
+  ASSERT_TRUE(testing::MakeLink(library + "\\linked.dwg", secret_ + "\\secret.arx"));
+  ASSERT_TRUE(testing::MakeLink(library + "\\Linked.dir", secret_));
+
+  for (const char* version : {"first", "second"}) {
+    SCOPED_TRACE(version);
+    Put(payload_ + "\\Quorin2010.arx", version);
+    Put(payload_ + "\\Thumbs.db", version);
+    Put(library + "\\desktop.ini", version);
+    ASSERT_TRUE(files_.SetAttributes(payload_ + "\\Thumbs.db", kAttrHidden | kAttrSystem));
+    ASSERT_TRUE(files_.SetAttributes(library + "\\desktop.ini", kAttrHidden | kAttrSystem));
+
+    ScriptedMessageBoxes boxes;  // any Abort/Retry/Ignore box fails the test
+    EXPECT_TRUE(CopyPayloadFiles(Job(), files_, boxes));
+    CopyExtensionLibrary(Job(), files_, boxes);
+    EXPECT_TRUE(boxes.shown().empty());
+
+    EXPECT_EQ(testing::ReadFile(dest_ + "\\Quorin2010.arx"), version);
+    EXPECT_EQ(testing::ReadFile(dest_ + "\\Thumbs.db"), version);
+    EXPECT_EQ(testing::ReadFile(dest_ + "\\" + kLibrary + "\\desktop.ini"), version);
+    EXPECT_FALSE(Has(dest_ + "\\Linked.dir"));
+    EXPECT_FALSE(Has(dest_ + "\\" + kLibrary + "\\Linked.dir"));
+    if (testing::OnHostBackend()) {
+      // The copy carries the source's bits, as CopyFile does.
+      EXPECT_EQ(files_.GetAttributes(dest_ + "\\Thumbs.db") & (kAttrHidden | kAttrSystem),
+                kAttrHidden | kAttrSystem);
+      EXPECT_FALSE(Has(dest_ + "\\linked.arx"));
+      EXPECT_FALSE(Has(dest_ + "\\" + kLibrary + "\\linked.dwg"));
+      // Nothing was done to what the links lead to.
+      EXPECT_NE(files_.GetAttributes(secret_ + "\\secret.arx") & kAttrReadOnly, 0u);
+    }
+  }
+}
+
+TEST_F(PayloadLinks, ADataFolderThatIsALinkIsNoPayload) {
+  Put(secret_ + "\\Quorin2010.arx", "secret module");
+  ASSERT_TRUE(testing::MakeLink(payload_, secret_));
+  ScriptedMessageBoxes boxes;
+  Text folder;
+  EXPECT_FALSE(LocatePayloadFolder(files_, boxes, &folder));
+  EXPECT_FALSE(CopyPayloadFiles(Job(), files_, boxes));
+  ASSERT_EQ(boxes.shown().size(), 2u);
+  EXPECT_EQ(boxes.shown()[1].kind, testing::ShownBox::kOk);
+  EXPECT_FALSE(Has(dest_));
+}
+
+TEST_F(PayloadLinks, ALibraryFolderThatIsALinkIsNotCopied) {
+  ASSERT_TRUE(files_.MakeDirectory(payload_));
+  Put(payload_ + "\\Quorin2010.arx", "arx");
+  ASSERT_TRUE(testing::MakeLink(payload_ + "\\" + kLibrary, secret_));
+  ScriptedMessageBoxes boxes;
+  ASSERT_TRUE(CopyPayloadFiles(Job(), files_, boxes));
+  bar_.steps = 0;
+  CopyExtensionLibrary(Job(), files_, boxes);
+  EXPECT_FALSE(Has(dest_ + "\\" + kLibrary + "\\secret.arx"));
+  EXPECT_EQ(bar_.steps, 0);
+  EXPECT_TRUE(boxes.shown().empty());
+}
+
+// What the host backend does where Wine is not Windows. Every case runs as
+// root here, whom Windows refuses all the same.
+TEST(HostFileSystemLikeWindows, HiddenOrSystemTargetsRefuseCopiesUntilTheBitsGo) {
+  if (!testing::OnHostBackend()) GTEST_SKIP() << "Wine replaces hidden and system files";
+  platform::FileSystem& files = platform::SystemFileSystem();
+  const Text folder = testing::MakeScratchFolder();
+  ASSERT_TRUE(testing::WriteFile(folder + "\\new", "new"));
+  const std::uint32_t refusing[] = {kAttrHidden, kAttrSystem, kAttrHidden | kAttrSystem, kAttrReadOnly};
+  for (std::uint32_t bits : refusing) {
+    SCOPED_TRACE(bits);
+    const Text target = folder + "\\target";
+    ASSERT_TRUE(testing::WriteFile(target, "old"));
+    ASSERT_TRUE(files.SetAttributes(target, bits));
+    EXPECT_EQ(files.GetAttributes(target) & bits, bits);
+    EXPECT_FALSE(files.CopyFileTo(folder + "\\new", target, false));
+    EXPECT_EQ(testing::ReadFile(target), "old");
+    ClearAttributes(files, target, kAttrReadOnly | kAttrHidden | kAttrSystem);
+    EXPECT_TRUE(files.CopyFileTo(folder + "\\new", target, false));
+    EXPECT_EQ(testing::ReadFile(target), "new");
+  }
+}
+
+TEST(HostFileSystemLikeWindows, LinksAreReparsePointsWithTheirOwnSecurity) {
+  platform::FileSystem& files = platform::SystemFileSystem();
+  const Text folder = testing::MakeScratchFolder();
+  ASSERT_TRUE(files.MakeDirectory(folder + "\\target.dir"));
+  ASSERT_TRUE(testing::WriteFile(folder + "\\target.txt", "x"));
+  ASSERT_TRUE(testing::MakeLink(folder + "\\junction", folder + "\\target.dir"));
+  ASSERT_TRUE(testing::MakeLink(folder + "\\link.txt", folder + "\\target.txt"));
+
+  EXPECT_EQ(files.GetAttributes(folder + "\\junction") & (kAttrReparsePoint | platform::kAttrDirectory),
+            kAttrReparsePoint | platform::kAttrDirectory);
+  EXPECT_TRUE(IsLink(files, folder + "\\junction"));
+  EXPECT_FALSE(IsLink(files, folder + "\\target.dir"));
+  EXPECT_EQ(files.GetAttributes(folder + "\\target.dir") & kAttrReparsePoint, 0u);
+  if (!testing::OnHostBackend()) return;  // Wine shows a file link as a plain file
+  EXPECT_TRUE(IsLink(files, folder + "\\link.txt"));
+  EXPECT_EQ(files.GetAttributes(folder + "\\link.txt") & (kAttrReparsePoint | platform::kAttrDirectory),
+            kAttrReparsePoint);
+  EXPECT_EQ(files.SetSecurity(folder + "\\junction", platform::ProgramFilesSecurity()),
+            platform::SecurityResult::kLink);
+  EXPECT_EQ(files.SetSecurity(folder + "\\link.txt", platform::ProgramFilesSecurity()),
+            platform::SecurityResult::kLink);
+}
+
+TEST(HostFileSystemLikeWindows, WhatTheProgramMakesIsAdministratorsAndInheritsItsFolder) {
+  if (!testing::OnHostBackend()) GTEST_SKIP() << "Wine keeps no owners";
+  platform::FileSystem& files = platform::SystemFileSystem();
+  const Text folder = testing::MakeScratchFolder() + "\\protected";
+  ASSERT_TRUE(files.MakeDirectory(folder));
+  ASSERT_EQ(files.SetSecurity(folder, platform::ProgramFilesSecurity()), platform::SecurityResult::kDone);
+  platform::FileSecurity read;
+  ASSERT_TRUE(files.GetSecurity(folder, &read));
+  EXPECT_EQ(read, platform::ProgramFilesSecurity());
+
+  ASSERT_TRUE(files.MakeDirectory(folder + "\\sub"));
+  ASSERT_TRUE(testing::WriteFile(folder + "\\source", "x"));
+  ASSERT_TRUE(files.CopyFileTo(folder + "\\source", folder + "\\sub\\copy", false));
+  ASSERT_TRUE(files.GetSecurity(folder + "\\sub", &read));
+  const platform::FileSecurity sub =
+      platform::InheritedSecurity(platform::ProgramFilesSecurity(), true, platform::kSidAdministrators);
+  EXPECT_EQ(read, sub) << platform::Describe(read);
+  ASSERT_TRUE(files.GetSecurity(folder + "\\sub\\copy", &read));
+  EXPECT_EQ(read, platform::InheritedSecurity(sub, false, platform::kSidAdministrators));
+  EXPECT_EQ(read.entries.size(), 3u);
+  for (const platform::AccessEntry& entry : read.entries) EXPECT_EQ(entry.flags, platform::kInherited);
+}
+
+}  // namespace
+}  // namespace quorin
