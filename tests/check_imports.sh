@@ -9,8 +9,10 @@ fail=0
 grep -q 'Magic.*020b' <<<"$headers" || { echo "not PE32+"; fail=1; }
 grep -q 'Subsystem.*(Windows GUI)' <<<"$headers" || { echo "not a GUI program"; fail=1; }
 "$objdump" -f "$program" | grep -q 'x86-64' || { echo "not x86-64"; fail=1; }
-# Windows takes these from its system folder; nothing beside the program.
-allowed='^(KERNEL32|USER32|GDI32|ADVAPI32|SHELL32|OLE32|COMCTL32|COMDLG32|msvcrt|ntdll)\.dll$'
+# Known DLLs only: Windows maps these from its system folder before any
+# search, so none lying beside the program can take their place. (comctl32
+# is not one: the program loads it itself, from the system folder.)
+allowed='^(KERNEL32|USER32|GDI32|ADVAPI32|SHELL32|OLE32|COMDLG32|msvcrt)\.dll$'
 while read -r dll; do
   if ! grep -qiE "$allowed" <<<"$dll"; then
     echo "imports $dll, which is not a system DLL"
