@@ -1,0 +1,104 @@
+// What SetUp.exe does for its safety when run elevated, as far as Wine can
+// show it: the manifest read back from the program file, and a link in the
+// install folder's place refused by the real program while its dialog
+// stays open for another folder.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/machine_layout.h"
+#include "tests/e2e/setup_process.h"
+#include "tests/test_machine.h"
+#include "ui/control_ids.h"
+
+namespace quorin::e2e {
+namespace {
+
+const char kSetupTitle[] = "Q-\xC8\xED\xBC\xFE\xB0\xB2\xD7\xB0";         // Q-软件安装
+const char kDoneTitle[] = "Q-\xB9\xA4\xBE\xDF\xCF\xE4\xB0\xB2\xD7\xB0";  // Q-工具箱安装
+// "C:\Quorin 是一个链接（联接点或符号链接），为安全起见，不能安装到这里。\n\n请选择其他安装目录 !"
+const char kLinkRefusedText[] =
+    "C:\\Quorin \xCA\xC7\xD2\xBB\xB8\xF6\xC1\xB4\xBD\xD3"
+    "\xA3\xA8\xC1\xAA\xBD\xD3\xB5\xE3\xBB\xF2\xB7\xFB\xBA\xC5\xC1\xB4\xBD\xD3\xA3\xA9\xA3\xAC"
+    "\xCE\xAA\xB0\xB2\xC8\xAB\xC6\xF0\xBC\xFB\xA3\xAC"
+    "\xB2\xBB\xC4\xDC\xB0\xB2\xD7\xB0\xB5\xBD\xD5\xE2\xC0\xEF\xA1\xA3\n\n"
+    "\xC7\xEB\xD1\xA1\xD4\xF1\xC6\xE4\xCB\xFB\xB0\xB2\xD7\xB0\xC4\xBF\xC2\xBC !";
+
+std::wstring SetupExePath() {
+  std::wstring path = L"Z:";
+  for (const char* c = QUORIN_SETUP_EXE; *c; ++c) path += (*c == '/') ? L'\\' : static_cast<wchar_t>(*c);
+  return path;
+}
+
+// The manifest of SetUp.exe: still "requireAdministrator", and every DLL
+// that Windows loads by name for a program it takes for an installer is
+// taken from the system folder. Wine builds an activation context from it,
+// so it is well formed.
+TEST(Manifest, RequiresAdministratorAndNamesTheSystemFolderForProbedDlls) {
+  const std::wstring exe = SetupExePath();
+  const HMODULE module = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  ASSERT_NE(module, nullptr) << GetLastError();
+  const HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
+  ASSERT_NE(resource, nullptr);
+  const HGLOBAL loaded = LoadResource(module, resource);
+  const std::string manifest(static_cast<const char*>(LockResource(loaded)), SizeofResource(module, resource));
+  FreeLibrary(module);
+
+  EXPECT_NE(manifest.find("<requestedExecutionLevel level=\"requireAdministrator\" uiAccess=\"false\"/>"),
+            std::string::npos);
+  for (const char* dll : {"comctl32.dll", "mpr.dll", "netapi32.dll", "netutils.dll", "textshaping.dll",
+                          "version.dll", "winhttp.dll"}) {
+    const std::string entry = std::string("<file name=\"") + dll + "\" loadFrom=\"%SystemRoot%\\system32\\\"/>";
+    EXPECT_NE(manifest.find(entry), std::string::npos) << entry;
+  }
+  // Still no visual styles: the dialog keeps its classic look.
+  EXPECT_EQ(manifest.find("Common-Controls"), std::string::npos);
+
+  ACTCTXW context = {};
+  context.cbSize = sizeof context;
+  context.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+  context.lpSource = exe.c_str();
+  context.lpResourceName = MAKEINTRESOURCEW(1);
+  const HANDLE made = CreateActCtxW(&context);
+  EXPECT_NE(made, INVALID_HANDLE_VALUE) << GetLastError();
+  if (made != INVALID_HANDLE_VALUE) ReleaseActCtx(made);
+}
+
+// The default folder C:\Quorin made beforehand as a link to another folder
+// (a junction; Wine shows a Unix link to a folder as one): the click shows
+// the refusal, nothing is made or registered, and the dialog stays for a
+// folder of the user's own, where the installation then runs whole.
+TEST(LinkedInstallFolder, IsRefusedAndTheDialogStaysForAnotherFolder) {
+  Layout layout;
+  ASSERT_TRUE(layout.Prepare("two_releases", PayloadKind::kStandard));
+  ASSERT_TRUE(CreateDirectoryA("C:\\Elsewhere", nullptr));
+  ASSERT_TRUE(testing::MakeLink("C:\\Quorin", "C:\\Elsewhere"));
+  ASSERT_NE(GetFileAttributesA("C:\\Quorin") & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+
+  SetupProcess setup(layout.SetupExe());
+  const HWND dialog = setup.WaitForWindow(kDialogTitle);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(TextOf(GetDlgItem(dialog, IDC_INSTALL_DIR)), "C:\\Quorin");
+  Press(dialog, IDC_INSTALL);
+  EXPECT_EQ(Answer(setup.WaitForWindow(kSetupTitle), IDOK), kLinkRefusedText);
+  ASSERT_TRUE(setup.Absent(kSetupTitle));
+  EXPECT_TRUE(IsWindow(dialog));
+  EXPECT_TRUE(IsWindowVisible(GetDlgItem(dialog, IDC_INSTALL_DIR)));
+  EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, IDC_PROGRESS)));
+  EXPECT_TRUE(layout.IsEmptyFolder("C:\\Elsewhere"));
+  EXPECT_FALSE(layout.AnyDemandLoadEntry());
+
+  SetText(GetDlgItem(dialog, IDC_INSTALL_DIR), "C:\\Quorin Own");
+  Press(dialog, IDC_INSTALL);
+  ASSERT_NE(Answer(setup.WaitForWindow(kDoneTitle), IDOK), "");
+  EXPECT_EQ(setup.WaitForExit(), 0);
+  layout.ExpectInstalled("C:\\Quorin Own\\Q-Velmarix", {2008, 2010, 2021});
+  EXPECT_TRUE(layout.IsEmptyFolder("C:\\Elsewhere"));
+}
+
+}  // namespace
+}  // namespace quorin::e2e
