@@ -117,8 +117,14 @@ void Press(HWND window, int id) {
 }
 
 std::string Answer(HWND box, int button) {
-  const std::string text = box ? TextOf(GetDlgItem(box, 0xFFFF)) : std::string();
-  if (box) Press(box, button);
+  if (!box) return std::string();
+  const std::string text = TextOf(GetDlgItem(box, 0xFFFF));
+  Press(box, button);
+  // Gone before the caller looks for the next window, which could
+  // otherwise find this box again.
+  const DWORD deadline = GetTickCount() + kWaitMs;
+  while (IsWindow(box) && IsWindowVisible(box) && GetTickCount() < deadline) Sleep(20);
+  if (IsWindow(box) && IsWindowVisible(box)) ADD_FAILURE() << "the box \"" << text << "\" stays";
   return text;
 }
 

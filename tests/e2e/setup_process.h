@@ -54,7 +54,8 @@ class SetupProcess {
 
 // Presses a button the way a click does: the button tells its parent.
 void Press(HWND window, int id);
-// The text of a message box, and the box answered with `button`.
+// The text of a message box, after the box was answered with `button` and
+// has gone.
 std::string Answer(HWND box, int button);
 void SetText(HWND control, const std::string& text);
 bool Checked(HWND dialog, int id);
