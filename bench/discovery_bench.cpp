@@ -1,14 +1,19 @@
 // Discovery over a synthetic registry of about 100,000 keys: 21 release keys,
 // several installation keys each, and deep subtrees without the two values
-// beside them. Prints the keys visited per second and how discovery's time
-// compares with one plain enumeration pass over the same tree.
+// beside them. Prints the registry calls and the time of discovery, as the
+// program does it (one walk per release key looking for both values) and as
+// it was done before (one walk per value), against one plain enumeration
+// pass over the same tree, and checks that both give the same table.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 #include "core/discovery.h"
 #include "platform/forwarding_registry.h"
 #include "platform/registry.h"
+#include "tests/two_walk_discovery.h"
 
 namespace {
 
@@ -72,16 +77,51 @@ long PlainWalk(Registry& registry, KeyHandle parent, const Text& name) {
   return visited;
 }
 
-// Counts the keys that discovery opens, without timing anything.
+// Counts every registry call that passes through it.
 class CountingRegistry : public ForwardingRegistry {
  public:
   explicit CountingRegistry(Registry& real) : ForwardingRegistry(real) {}
-  long opened = 0;
+  long calls = 0;
+  long opens = 0;
   long OpenKey(KeyHandle p, const char* path, Access a, KeyHandle* out) override {
-    ++opened;
+    ++calls;
+    ++opens;
     return ForwardingRegistry::OpenKey(p, path, a, out);
   }
+  long QuerySubkeyCount(KeyHandle key, std::uint32_t* count) override {
+    ++calls;
+    return ForwardingRegistry::QuerySubkeyCount(key, count);
+  }
+  long EnumSubkey(KeyHandle key, std::uint32_t index, char* name, std::uint32_t* size) override {
+    ++calls;
+    return ForwardingRegistry::EnumSubkey(key, index, name, size);
+  }
+  long QueryValue(KeyHandle key, const char* name, std::uint32_t* type, unsigned char* data,
+                  std::uint32_t* size) override {
+    ++calls;
+    return ForwardingRegistry::QueryValue(key, name, type, data, size);
+  }
+  long CloseKey(KeyHandle key) override {
+    ++calls;
+    return ForwardingRegistry::CloseKey(key);
+  }
 };
+
+// One kind of pass over the registry: its calls (the same every round) and
+// its time in each round.
+struct Pass {
+  const char* name;
+  std::function<void(Registry&)> walk;
+  long calls = 0;
+  long opens = 0;
+  std::vector<double> seconds;
+};
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
 
 }  // namespace
 
@@ -89,37 +129,65 @@ int main() {
   Registry& registry = SystemRegistry();
 #ifdef _WIN32
   const char* backend = "win32 (Wine)";
+  const int rounds = 3;  // a round takes about a minute under Wine
 #else
   const char* backend = "host";
+  const int rounds = 5;
 #endif
   long keys = 0;
   const double build_time = Seconds([&] { keys = BuildMachine(registry); });
 
-  CountingRegistry counting(registry);
-  quorin::AcadReleaseTable counted;
-  quorin::DiscoverAcadReleases(counted, counting);
-
   long plain_keys = 0;
-  double plain_time = 1e300, discovery_time = 1e300;
-  for (int run = 0; run < 1; ++run) {  // Wine needs a minute per pass pair
-    plain_time = std::min(plain_time, Seconds([&] {
-      plain_keys = PlainWalk(registry, kLocalMachine, quorin::kNativeAcadRoot);
-    }));
-    discovery_time = std::min(discovery_time, Seconds([&] {
-      quorin::AcadReleaseTable table;
-      quorin::DiscoverAcadReleases(table, registry);
-    }));
+  quorin::AcadReleaseTable one_walk_table, two_walk_table;
+  std::vector<Pass> passes = {
+      {"plain enumeration pass",
+       [&](Registry& r) { plain_keys = PlainWalk(r, kLocalMachine, quorin::kNativeAcadRoot); }},
+      {"discovery, one walk per release key (the program)",
+       [&](Registry& r) {
+         one_walk_table = quorin::AcadReleaseTable();
+         quorin::DiscoverAcadReleases(one_walk_table, r);
+       }},
+      {"discovery, one walk per value (before)",
+       [&](Registry& r) {
+         two_walk_table = quorin::AcadReleaseTable();
+         quorin::testing::TwoWalkDiscoverAcadReleases(two_walk_table, r);
+       }},
+  };
+  // Each round runs every pass once, in an order that rotates from round to
+  // round, so that a machine getting busier or quieter weighs on all alike.
+  // Counting costs next to nothing beside a registry call.
+  for (int round = 0; round < rounds; ++round) {
+    for (size_t k = 0; k < passes.size(); ++k) {
+      Pass& pass = passes[(round + k) % passes.size()];
+      CountingRegistry counting(registry);
+      pass.seconds.push_back(Seconds([&] { pass.walk(counting); }));
+      pass.calls = counting.calls;
+      pass.opens = counting.opens;
+    }
   }
+  const bool same = quorin::testing::SameTables(one_walk_table, two_walk_table);
 
   int detected = 0;
-  for (int year = quorin::kFirstRelease; year <= quorin::kLastRelease; ++year) detected += counted.IsDetected(year);
-  std::printf("discovery benchmark, %s backend\n", backend);
+  for (int year = quorin::kFirstRelease; year <= quorin::kLastRelease; ++year) {
+    detected += one_walk_table.IsDetected(year);
+  }
+  const Pass& plain = passes[0];
+  std::printf("discovery benchmark, %s backend, median of %d rounds in rotating order\n", backend,
+              rounds);
   std::printf("  synthetic registry: %ld keys below the AutoCAD root (built in %.2f s), %d releases found\n",
               keys, build_time, detected);
-  std::printf("  plain enumeration pass: %ld keys in %.3f s (%.0f keys/s)\n", plain_keys, plain_time,
-              plain_keys / plain_time);
-  std::printf("  discovery: %ld key opens in %.3f s (%.0f keys visited/s)\n", counting.opened,
-              discovery_time, counting.opened / discovery_time);
-  std::printf("  discovery time / plain pass time: %.2f\n", discovery_time / plain_time);
-  return detected == quorin::kReleaseCount ? 0 : 1;
+  std::printf("  plain enumeration pass: %ld keys, %ld registry calls (%.2f per key), %.3f s\n",
+              plain_keys, plain.calls, double(plain.calls) / plain_keys, Median(plain.seconds));
+  for (size_t p = 1; p < passes.size(); ++p) {
+    const Pass& pass = passes[p];
+    std::vector<double> to_plain;
+    for (size_t r = 0; r < pass.seconds.size(); ++r) to_plain.push_back(pass.seconds[r] / plain.seconds[r]);
+    std::printf("  %s: %ld registry calls (%ld key opens), %.3f s\n", pass.name, pass.calls,
+                pass.opens, Median(pass.seconds));
+    std::printf("    against the plain pass: %.2fx its calls, %.2fx its time\n",
+                double(pass.calls) / plain.calls, Median(to_plain));
+  }
+  std::printf("  (goal: the program's walk at most 1.6x the plain pass under Wine)\n");
+  std::printf("  release tables, search state included: %s\n", same ? "identical" : "DIFFERENT");
+  return detected == quorin::kReleaseCount && same ? 0 : 1;
 }

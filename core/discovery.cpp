@@ -20,41 +20,54 @@ int MatchReleaseYear(const Text& product_name, const std::vector<int>& years) {
   return 0;
 }
 
-void FindValueInTree(AcadReleaseTable& table, platform::Registry& registry, KeyHandle parent,
-                     const Text& name, const Text& relative_path, const Text& prefix) {
-  const RegKey key = RegKey::Open(registry, parent, name, Access::kRead);
-  if (!key.valid()) return;  // neither the value nor subkeys
+namespace {
 
+// Which of the two values a walk still looks for below a key.
+enum Wanted : unsigned { kWantLocation = 1, kWantProduct = 2, kWantBoth = 3 };
+
+// Reads `value_name` of `key` into the search's value buffer; records a hit
+// and answers true when it is there.
+bool RecordIfPresent(const RegKey& key, const char* value_name, const Text& prefix,
+                     const Text& relative_path, ValueHits* hits) {
   Text data;
-  if (key.ReadText(table.SearchValueName(), kDiscoveryValueBufferSize, &data)) {
-    table.RecordHit(prefix + relative_path, data);
-    return;  // never below a key that holds the value
+  if (!key.ReadText(value_name, kDiscoveryValueBufferSize, &data)) return false;
+  hits->keys.push_back(prefix + relative_path);
+  hits->values.push_back(data);
+  return true;
+}
+
+void WalkForValues(platform::Registry& registry, KeyHandle parent, const Text& name,
+                   const Text& relative_path, const Text& prefix, unsigned wanted,
+                   InstallationHits* hits) {
+  const RegKey key = RegKey::Open(registry, parent, name, Access::kRead);
+  if (!key.valid()) return;  // neither value nor subkeys
+
+  // Each search stops below the key that holds its value.
+  if ((wanted & kWantLocation) &&
+      RecordIfPresent(key, kLocationValueName, prefix, relative_path, &hits->locations)) {
+    wanted &= ~kWantLocation;
   }
+  if ((wanted & kWantProduct) &&
+      RecordIfPresent(key, kProductValueName, prefix, relative_path, &hits->products)) {
+    wanted &= ~kWantProduct;
+  }
+  if (wanted == 0) return;
 
   const std::uint32_t count = key.SubkeyCount();
   for (std::uint32_t i = 0; i < count; ++i) {
     Text child;
     // A name that cannot be read is skipped rather than searched as "".
     if (!key.SubkeyName(i, &child)) continue;
-    FindValueInTree(table, registry, key.get(), child, relative_path + child + "\\", prefix);
+    WalkForValues(registry, key.get(), child, relative_path + child + "\\", prefix, wanted, hits);
   }
 }
 
-namespace {
-
-struct Hits {
-  TextList keys;
-  TextList values;
-};
-
-Hits SearchReleaseKey(AcadReleaseTable& table, platform::Registry& registry,
-                      const RegKey& release_key, const Text& prefix, const Text& value_name) {
-  table.BeginSearch(value_name);
-  FindValueInTree(table, registry, release_key.get(), Text(), Text(), prefix);
-  return Hits{table.FoundKeys(), table.FoundValues()};
-}
-
 }  // namespace
+
+void FindInstallationValues(platform::Registry& registry, KeyHandle parent, const Text& name,
+                            const Text& relative_path, const Text& prefix, InstallationHits* hits) {
+  WalkForValues(registry, parent, name, relative_path, prefix, kWantBoth, hits);
+}
 
 void ScanAcadView(AcadReleaseTable& table, platform::Registry& registry, const Text& root_path,
                   const char* prefix_format, const std::vector<int>& years) {
@@ -71,16 +84,22 @@ void ScanAcadView(AcadReleaseTable& table, platform::Registry& registry, const T
     const RegKey release_key = RegKey::Open(registry, root.get(), release_name, Access::kRead);
     if (!release_key.valid()) continue;
 
-    const Hits locations = SearchReleaseKey(table, registry, release_key, prefix, "AcadLocation");
-    const Hits products = SearchReleaseKey(table, registry, release_key, prefix, "ProductName");
+    InstallationHits hits;
+    FindInstallationValues(registry, release_key.get(), Text(), Text(), prefix, &hits);
+    // The table's search state ends as a search for the product name, the
+    // second of the two values, leaves it: its hits below this release key.
+    table.BeginSearch(kProductValueName);
+    for (size_t k = 0; k < hits.products.keys.size(); ++k) {
+      table.RecordHit(hits.products.keys[k], hits.products.values[k]);
+    }
 
-    for (size_t j = 0; j < locations.keys.size(); ++j) {
-      const Text& key_path = locations.keys[j];
-      Text folder = locations.values[j];
+    for (size_t j = 0; j < hits.locations.keys.size(); ++j) {
+      const Text& key_path = hits.locations.keys[j];
+      Text folder = hits.locations.values[j];
       TrimTrailingBackslash(folder);
-      for (size_t k = 0; k < products.keys.size(); ++k) {
-        if (products.keys[k] != key_path) continue;
-        const int year = MatchReleaseYear(products.values[k], years);
+      for (size_t k = 0; k < hits.products.keys.size(); ++k) {
+        if (hits.products.keys[k] != key_path) continue;
+        const int year = MatchReleaseYear(hits.products.values[k], years);
         if (year != 0) table.AddInstallation(year, key_path, folder);
       }
     }

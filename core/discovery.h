@@ -29,12 +29,32 @@ void DiscoverAcadReleases(AcadReleaseTable& table, platform::Registry& registry)
 void ScanAcadView(AcadReleaseTable& table, platform::Registry& registry, const Text& root_path,
                   const char* prefix_format, const std::vector<int>& years);
 
-// Depth-first search below `parent` for the value named by the table's
-// SearchValueName(); records prefix + relative path of every key holding it
-// and does not descend below such a key.
-void FindValueInTree(AcadReleaseTable& table, platform::Registry& registry,
-                     platform::KeyHandle parent, const Text& name, const Text& relative_path,
-                     const Text& prefix);
+// The names of the two values that mark an installation key.
+inline const char kLocationValueName[] = "AcadLocation";
+inline const char kProductValueName[] = "ProductName";
+
+// Key paths (prefix + relative path, ending in a backslash) and data of the
+// keys that hold one value, in the order found.
+struct ValueHits {
+  TextList keys;
+  TextList values;
+};
+
+// What one search below a release key found of each value.
+struct InstallationHits {
+  ValueHits locations;  // "AcadLocation"
+  ValueHits products;   // "ProductName"
+};
+
+// Searches the key `name` below `parent` and the keys below it for both
+// values in one depth-first, pre-order walk. The search for each value stops
+// below a key that holds that value, so each list is exactly what a walk for
+// that value alone would find, in the same order; the walk goes on below a
+// key as long as one of the two is still looked for there. An empty `name`
+// starts at `parent` itself.
+void FindInstallationValues(platform::Registry& registry, platform::KeyHandle parent,
+                            const Text& name, const Text& relative_path, const Text& prefix,
+                            InstallationHits* hits);
 
 // Removes one trailing backslash, found character by character; a text that
 // is a single backslash is left as it is.

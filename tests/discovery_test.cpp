@@ -7,6 +7,7 @@
 #include "core/discovery.h"
 #include "tests/faulty_registry.h"
 #include "tests/test_machine.h"
+#include "tests/two_walk_discovery.h"
 
 namespace quorin {
 namespace {
@@ -86,6 +87,10 @@ INSTANTIATE_TEST_SUITE_P(
                       {{2021, N + "R24.0\\ACAD-4101:804\\", "D:\\CAD\\AutoCAD 2021\\"}}},
         DiscoveryCase{"two_levels_down",
                       {{2022, N + "R25.0\\Installs\\ACAD-5101:804\\", "E:\\AutoCAD 2022"}}},
+        // "ProductName" in R19.0 itself hides the installation key below it;
+        // in R19.1 the location search stops at Group while the product search
+        // goes on below it, and only Other holds both.
+        DiscoveryCase{"values_at_different_depths", {{2014, N + "R19.1\\Other\\", "D:\\J"}}},
         // 乗 is 81 5C: the folder keeps its own last backslash only.
         DiscoveryCase{"trail_byte_5c", {{2022, N + "R24.1\\ACAD-5101:804\\", "D:\\\x81\x5C"}}}),
     [](const ::testing::TestParamInfo<DiscoveryCase>& info) { return std::string(info.param.fixture); });
@@ -124,6 +129,49 @@ TEST(Discovery, SkipsASubkeyWhoseNameCannotBeRead) {
     if (i.year == 2021) found_2021.push_back(i);
   }
   EXPECT_EQ(found_2021, expected_2021);
+}
+
+// The table as text, search state included, for a readable difference.
+std::vector<std::string> Snapshot(const AcadReleaseTable& table) {
+  std::vector<std::string> lines;
+  for (const Installation& i : Contents(table)) {
+    lines.push_back(std::to_string(i.year) + " " + i.key + " -> " + i.folder);
+  }
+  lines.push_back("search: " + table.SearchValueName().bytes());
+  for (size_t k = 0; k < table.FoundKeys().size(); ++k) {
+    lines.push_back("found: " + table.FoundKeys()[k].bytes() + " = " +
+                    (k < table.FoundValues().size() ? table.FoundValues()[k].bytes() : "?"));
+  }
+  if (table.FoundValues().size() != table.FoundKeys().size()) lines.push_back("lists differ");
+  return lines;
+}
+
+// One walk per release key looking for both values must leave the table,
+// search state included, exactly as one walk per value did.
+TEST(Discovery, OneWalkGivesTheTableOfOneWalkPerValue) {
+  const char* const fixtures[] = {
+      "discovery/no_acad", "discovery/two_installations", "discovery/wow64_before_native",
+      "discovery/year_at_position_0", "discovery/two_years_in_name",
+      "discovery/values_in_different_keys", "discovery/both_values_in_release_key",
+      "discovery/wow64_names_2012", "discovery/two_trailing_backslashes",
+      "discovery/two_levels_down", "discovery/values_at_different_depths",
+      "discovery/trail_byte_5c", "realistic_machine", "setup_dialog_machine",
+      "demand_load/machine", "e2e/two_releases"};
+  for (const char* fixture : fixtures) {
+    testing::LoadRegistryFixture(fixture);
+    AcadReleaseTable one_walk, two_walks;
+    DiscoverAcadReleases(one_walk, platform::SystemRegistry());
+    testing::TwoWalkDiscoverAcadReleases(two_walks, platform::SystemRegistry());
+    EXPECT_EQ(Snapshot(one_walk), Snapshot(two_walks)) << "on " << fixture;
+  }
+  // A release key whose subkey 0 cannot be named, as when the registry changes
+  // during the scan.
+  testing::LoadRegistryFixture("realistic_machine");
+  testing::FaultyRegistry registry(platform::SystemRegistry(), "R24.0", 0);
+  AcadReleaseTable one_walk, two_walks;
+  DiscoverAcadReleases(one_walk, registry);
+  testing::TwoWalkDiscoverAcadReleases(two_walks, registry);
+  EXPECT_EQ(Snapshot(one_walk), Snapshot(two_walks)) << "with a subkey that cannot be named";
 }
 
 struct TrimCase {
