@@ -1,6 +1,6 @@
 #include "platform/file_security.h"
 
-#include <cstdio>
+#include "text/text.h"
 
 namespace quorin::platform {
 
@@ -45,10 +45,11 @@ FileSecurity ProgramFilesSecurity() {
 std::string Describe(const FileSecurity& security) {
   std::string text = "O:" + security.owner + (security.isProtected ? " P" : "");
   for (const AccessEntry& entry : security.entries) {
-    char buffer[96];
-    std::snprintf(buffer, sizeof buffer, " (%s;0x%x;0x%x;", entry.allow ? "A" : "D",
-                  static_cast<unsigned>(entry.flags), static_cast<unsigned>(entry.mask));
-    text += buffer + entry.sid + ")";
+    // Text::Format, not snprintf: that would bring the C99 printf into SetUp.exe.
+    text += Text::Format(" (%s;0x%x;0x%x;", entry.allow ? "A" : "D",
+                         static_cast<unsigned>(entry.flags), static_cast<unsigned>(entry.mask))
+                .bytes() +
+            entry.sid + ")";
   }
   return text;
 }

@@ -6,17 +6,44 @@
 
 namespace quorin {
 
+namespace {
+
+// The length `format` gives with `args`, without the terminating NUL; < 0 on
+// a bad format. Windows uses the C runtime's own formatter (msvcrt.dll): the
+// C99 one that mingw-w64 puts in its place would be built into every program
+// for the few conversions the texts use (%s, %d, %u, %lu, %c, widths). Its
+// _vsnprintf answers -1 rather than the length for a short buffer, so the
+// length comes from _vscprintf.
+int FormattedLength(const char* format, va_list args) {
+#ifdef _WIN32
+  return _vscprintf(format, args);
+#else
+  return std::vsnprintf(nullptr, 0, format, args);
+#endif
+}
+
+// Writes the formatted text and its NUL into `size` bytes, enough for both.
+void FormatInto(char* out, size_t size, const char* format, va_list args) {
+#ifdef _WIN32
+  _vsnprintf(out, size, format, args);
+#else
+  std::vsnprintf(out, size, format, args);
+#endif
+}
+
+}  // namespace
+
 Text Text::Format(const char* format, ...) {
   va_list args;
   va_start(args, format);
   va_list copy;
   va_copy(copy, args);
-  const int needed = std::vsnprintf(nullptr, 0, format, copy);
+  const int needed = FormattedLength(format, copy);
   va_end(copy);
   std::string out;
   if (needed > 0) {
     out.resize(static_cast<size_t>(needed) + 1);
-    std::vsnprintf(&out[0], out.size(), format, args);
+    FormatInto(&out[0], out.size(), format, args);
     out.resize(static_cast<size_t>(needed));
   }
   va_end(args);

@@ -16,6 +16,8 @@ Dlg_Setup::Dlg_Setup(AcadReleaseTable& table, HWND parent)
   m_selection.fill(1);
 }
 
+Dlg_Setup::~Dlg_Setup() = default;
+
 void Dlg_Setup::DoDataExchange(DataExchange& exchange) {
   for (int index = kReleaseCount - 1; index >= 0; --index) {
     m_chkRelease[index] = GetDlgItem(kReleaseBoxIds[index]);

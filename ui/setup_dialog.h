@@ -18,6 +18,10 @@ extern bool g_bAcadCheckPending;
 class Dlg_Setup : public CDialog, private InstallUi {
  public:
   explicit Dlg_Setup(AcadReleaseTable& table, HWND parent = nullptr);
+  // Out of line: the link-time optimised link of SetUp.exe refuses the
+  // copies of an inline destructor of a class with two bases that each unit
+  // destroying one emits (a fault of the mingw-w64 linker).
+  ~Dlg_Setup() override;
 
  protected:
   void DoDataExchange(DataExchange& exchange) override;
