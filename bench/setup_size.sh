@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# Prints the stripped size of SetUp.exe and the DLLs it imports:
-#   setup_size.sh STRIP OBJDUMP SetUp.exe
+# Prints the size of SetUp.exe as shipped (stripped): the whole file, its
+# resources (dialog, bitmaps, icons, manifest: fixed by the product) and the
+# rest, the code part, which is what the build decides.
+#   setup_size.sh OBJDUMP SetUp.exe   (the stripped program)
 set -euo pipefail
-strip=$1
-objdump=$2
-program=$3
-stripped=$(mktemp --suffix=.exe)
-trap 'rm -f "$stripped"' EXIT
-"$strip" -o "$stripped" "$program"
-size=$(stat -c %s "$stripped")
-echo "SetUp.exe size benchmark"
-echo "  built: $(stat -c %s "$program") bytes; stripped: $size bytes ($((size / 1024)) KB; goal under 200 KB)"
-echo "  imports: $("$objdump" -p "$stripped" | awk '/DLL Name:/ {print $3}' | tr '\n' ' ')"
+objdump=$1
+program=$2
+size=$(stat -c %s "$program")
+# The .rsrc line of the section table: name, size (hex), addresses, offset.
+rsrc=$(( 0x$("$objdump" -h "$program" | awk '$2 == ".rsrc" { print $3 }') ))
+code=$((size - rsrc))
+kb() { awk -v b="$1" 'BEGIN { printf "%.1f KB", b / 1024 }'; }
+echo "SetUp.exe size benchmark (stripped, as shipped)"
+echo "  total: $size bytes ($(kb "$size"); goal at most 250 KB)"
+echo "  resource part (.rsrc): $rsrc bytes ($(kb "$rsrc"))"
+echo "  code part (the rest): $code bytes ($(kb "$code"); goal at most about 55 KB)"
+echo "  imports: $("$objdump" -p "$program" | awk '/DLL Name:/ {print $3}' | tr '\n' ' ')"

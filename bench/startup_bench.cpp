@@ -1,6 +1,11 @@
-// Time from launch to the dialog shown, for SetUp.exe and for a program that
-// only shows an empty dialog, under the same Wine, alternating runs.
-//   startup_bench.exe SETUP.exe EMPTY.exe [RUNS]
+// Time from launch to the dialog shown, under the same Wine, for three
+// programs: SetUp.exe as shipped; a program that shows the same dialog
+// template after initialising the same common controls and does nothing else
+// (what the dialog itself costs); and one that shows an empty dialog (what
+// any dialog program costs). Each round starts the three once, in an order
+// that rotates from round to round, so that a machine getting busier or
+// quieter weighs on all three alike.
+//   startup_bench.exe SETUP.exe SAME_TEMPLATE.exe EMPTY.exe [ROUNDS]
 #include <windows.h>
 
 #include <algorithm>
@@ -11,8 +16,9 @@
 
 namespace {
 
-// Milliseconds until a visible dialog of the started program shows; -1 if
-// none shows within 30 s. The program is closed afterwards.
+// Milliseconds until a visible dialog of the started program shows and the
+// program waits for input; -1 if none shows within 30 s. The program is
+// closed afterwards.
 double TimeToDialog(const std::string& exe) {
   LARGE_INTEGER frequency, start, now;
   QueryPerformanceFrequency(&frequency);
@@ -29,6 +35,10 @@ double TimeToDialog(const std::string& exe) {
     DWORD pid;
     HWND found;
   } search{process.dwProcessId, nullptr};
+  // The program's thread goes idle first when its dialog has been shown and
+  // painted: waiting for that instead of polling from the start leaves the
+  // machine to the program while it starts.
+  WaitForInputIdle(process.hProcess, 30000);
   double elapsed = -1;
   for (;;) {
     EnumWindows(
@@ -60,29 +70,69 @@ double TimeToDialog(const std::string& exe) {
   return elapsed;
 }
 
-double Median(std::vector<double> values) {
+// The q-quantile of `values` (0 <= q <= 1), between neighbours when it falls
+// between two of them.
+double Quantile(std::vector<double> values, double q) {
+  if (values.empty()) return -1;
   std::sort(values.begin(), values.end());
-  return values.empty() ? -1 : values[values.size() / 2];
+  const double at = q * (values.size() - 1);
+  const size_t below = static_cast<size_t>(at);
+  if (below + 1 >= values.size()) return values.back();
+  return values[below] + (at - below) * (values[below + 1] - values[below]);
 }
+
+struct Program {
+  const char* name;
+  std::string path;
+  std::vector<double> ms;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: startup_bench SETUP.exe EMPTY.exe [RUNS]\n");
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: startup_bench SETUP.exe SAME_TEMPLATE.exe EMPTY.exe [ROUNDS]\n");
     return 2;
   }
-  const int runs = argc > 3 ? std::atoi(argv[3]) : 7;
-  TimeToDialog(argv[2]);  // warm-up: Wine loads its DLLs once
-  std::vector<double> setup, empty;
-  for (int i = 0; i < runs; ++i) {
-    setup.push_back(TimeToDialog(argv[1]));
-    empty.push_back(TimeToDialog(argv[2]));
+  const int rounds = argc > 4 ? std::max(1, std::atoi(argv[4])) : 21;
+  std::vector<Program> programs = {{"SetUp.exe (stripped)", argv[1], {}},
+                                   {"same template, same common controls", argv[2], {}},
+                                   {"empty dialog", argv[3], {}}};
+  // Warm-up: Wine maps its DLLs and fonts once.
+  for (const Program& program : programs) TimeToDialog(program.path);
+
+  std::vector<double> setup_to_template;  // per round
+  int failed = 0;
+  for (int round = 0; round < rounds; ++round) {
+    for (size_t k = 0; k < programs.size(); ++k) {
+      Program& program = programs[(round + k) % programs.size()];
+      const double ms = TimeToDialog(program.path);
+      if (ms < 0) {
+        ++failed;
+      } else {
+        program.ms.push_back(ms);
+      }
+    }
+    const size_t n = static_cast<size_t>(round) + 1;
+    if (programs[0].ms.size() == n && programs[1].ms.size() == n) {
+      setup_to_template.push_back(programs[0].ms.back() / programs[1].ms.back());
+    }
   }
-  const double s = Median(setup), e = Median(empty);
-  std::printf("start-up benchmark under Wine, median of %d runs each\n", runs);
-  std::printf("  SetUp.exe: launch to dialog shown %.1f ms\n", s);
-  std::printf("  empty dialog program: %.1f ms\n", e);
-  std::printf("  ratio: %.2f\n", e > 0 ? s / e : 0.0);
-  return s > 0 && e > 0 ? 0 : 1;
+
+  std::printf("start-up benchmark under Wine: launch to dialog shown, %d rounds in rotating order\n",
+              rounds);
+  for (const Program& program : programs) {
+    const double q1 = Quantile(program.ms, 0.25), q3 = Quantile(program.ms, 0.75);
+    std::printf("  %-37s median %6.1f ms, IQR %6.1f ms (%.1f..%.1f)\n", program.name,
+                Quantile(program.ms, 0.5), q3 - q1, q1, q3);
+  }
+  const double setup = Quantile(programs[0].ms, 0.5), same = Quantile(programs[1].ms, 0.5),
+               empty = Quantile(programs[2].ms, 0.5);
+  std::printf("  SetUp.exe / same template: %.2f (goal at most 1.10); per round: median %.2f, IQR %.2f..%.2f\n",
+              setup / same, Quantile(setup_to_template, 0.5), Quantile(setup_to_template, 0.25),
+              Quantile(setup_to_template, 0.75));
+  std::printf("  same template / empty dialog: %.2f; SetUp.exe / empty dialog: %.2f\n", same / empty,
+              setup / empty);
+  if (failed) std::printf("  %d runs showed no dialog within 30 s and are left out\n", failed);
+  return failed == 0 ? 0 : 1;
 }
