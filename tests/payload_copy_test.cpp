@@ -307,9 +307,8 @@ TEST_F(PayloadCopy, InstallFolderThatCannotBeMadeReportsEveryFile) {
 }
 
 // An install folder of 260 bytes or more is used whole: the copies land in
-// it (the host backend has no length limit) or fail and are reported by the
-// whole path (Windows' ANSI calls; Wine cannot make the folder); nothing
-// lands in a folder named by a cut-off text.
+// it or fail and are reported by the whole path; nothing lands in a folder
+// named by a cut-off text.
 TEST_F(PayloadCopy, InstallFolderOf260BytesOrMoreIsNeverCut) {
   Put(payload_ + "\\a.arx", "a");
   const Text library_source = payload_ + "\\" + kLibrary;

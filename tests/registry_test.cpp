@@ -233,6 +233,18 @@ TEST_F(RegistryTest, BytesThatAreNoCodePage936TextNameNothingAndAreNeverWritten)
   EXPECT_EQ(key.SubkeyCount(), 0u);
 }
 
+// The wide calls take key paths longer than 260 characters, as deep
+// profile keys need.
+TEST_F(RegistryTest, KeyPathsLongerThan260CharactersOpen) {
+  std::string path = "Long";
+  for (int level = 0; level < 6; ++level) {
+    path += "\\" + std::string(60, static_cast<char>('a' + level));
+  }
+  ASSERT_GT(path.size(), 300u);
+  ASSERT_TRUE(Create(path).valid());
+  EXPECT_TRUE(OpenRead(path).valid());
+}
+
 TEST_F(RegistryTest, BufferSizesCountBytesOfCodePage936) {
   // 中 is one UTF-16 unit and two bytes of code page 936.
   auto chinese = [](size_t characters) {

@@ -13,9 +13,8 @@ namespace quorin::platform {
 
 namespace {
 
-// Wine's limits on the names of the ANSI calls, in UTF-16 code units (one
-// per character of code page 936).
-constexpr std::size_t kMaxPathChars = 260;
+// Limits on names, in UTF-16 code units (one per character of code page
+// 936).
 constexpr std::size_t kMaxKeyNameChars = 256;
 constexpr std::size_t kMaxSetValueNameChars = 16383;
 constexpr std::size_t kMaxValueNameChars = 32767;
@@ -32,7 +31,6 @@ long SplitPath(const char* path, std::vector<Text>* parts) {
   if (path == nullptr || *path == '\0') return kOk;
   const Text text(path);
   if (!host_cp936::IsText(text.bytes())) return kNoUnicodeTranslation;
-  if (CharCount(text) > kMaxPathChars) return kMoreData;
   if (text.bytes()[0] == '\\') return HostRegistry::kBadPathname;
   bool too_long = false;
   std::size_t start = 0;

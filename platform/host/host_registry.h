@@ -12,8 +12,9 @@
 // - Paths are split at backslashes between characters (the trail byte 5C of
 //   a double-byte character is no separator). Empty parts in the middle or
 //   at the end are skipped; a path that starts with a backslash is
-//   kBadPathname. A path longer than 260 characters is kMoreData, a part
-//   longer than 256 characters kInvalidParameter (Wine's limits).
+//   kBadPathname. A path may be of any length, as for the wide calls; a
+//   part longer than 256 characters is kInvalidParameter (Windows refuses
+//   256 already, Wine's wide calls take it).
 // - A handle opened with Access::kRead refuses SetValue/DeleteValue with
 //   kAccessDenied. Like Wine, CreateKey and DeleteKey do not look at the
 //   access of the handle they are given, and CreateKey always gives a handle
