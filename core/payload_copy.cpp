@@ -32,6 +32,14 @@ bool IsLeftOutOfInstallFolder(const Text& name) {
          name.EqualsIgnoringAsciiCase(kChineseFontName);
 }
 
+// A listed name that may be joined below a folder: the file system gave it
+// in code page 936 exactly, and it holds no separator or drive colon that
+// would lead the joined path out of the folder.
+bool IsJoinableName(const DirEntry& entry) {
+  return entry.exact_name && entry.name.FindChar('\\') == Text::npos &&
+         entry.name.FindChar('/') == Text::npos && entry.name.FindChar(':') == Text::npos;
+}
+
 // Walks every entry of `folder`'s listing, stepping the bar at the start of
 // each entry and once more when the listing runs out, and hands each entry
 // to `visit`; a false answer stops the walk. No step when the listing cannot
@@ -67,22 +75,29 @@ bool CopyPayloadFiles(const PayloadCopyJob& job, FileSystem& files, MessageBoxes
 
   return WalkListing(files, payload, job.progressBar, [&](const DirEntry& entry) {
     if (IsSkippedEntry(entry) || IsLeftOutOfInstallFolder(entry.name)) return true;
+    // A name that cannot be joined is a file that cannot be copied: the box
+    // shows its target as the name reads, and no file call ever sees it.
+    const bool joinable = IsJoinableName(entry);
     const Text source = JoinPath(payload, entry.name);
     const Text target = JoinPath(job.destFolder, entry.name);
-    // The payload file itself loses its read-only bit and download mark, so
-    // that the copy carries neither.
-    ClearReadOnly(files, source);
-    RemoveZoneIdentifier(files, source);
+    if (joinable) {
+      // The payload file itself loses its read-only bit and download mark,
+      // so that the copy carries neither.
+      ClearReadOnly(files, source);
+      RemoveZoneIdentifier(files, source);
+    }
     for (;;) {
-      ClearTargetAttributes(files, target);
-      if (files.CopyFileTo(source, target, false)) break;
+      if (joinable) {
+        ClearTargetAttributes(files, target);
+        if (files.CopyFileTo(source, target, false)) break;
+      }
       const BoxAnswer answer = boxes.AskAbortRetryIgnore(
           Text::Format(kCopyFailedFormat, target.c_str()), kInstallBoxTitle);
       if (answer == BoxAnswer::kAbort) return false;
       // Ignore, and a box that could not be shown: leave this file out.
       if (answer != BoxAnswer::kRetry) break;
     }
-    ClearReadOnly(files, target);
+    if (joinable) ClearReadOnly(files, target);
     return true;
   });
 }
@@ -98,7 +113,8 @@ void CopyExtensionLibrary(const PayloadCopyJob& job, FileSystem& files, MessageB
   if (library != platform::kInvalidAttributes && (library & platform::kAttrReparsePoint)) return;
 
   WalkListing(files, source_folder, job.progressBar, [&](const DirEntry& entry) {
-    if (IsSkippedEntry(entry)) return true;
+    // Silent like any failed copy of this pass.
+    if (IsSkippedEntry(entry) || !IsJoinableName(entry)) return true;
     const Text source = JoinPath(source_folder, entry.name);
     const Text target = JoinPath(target_folder, entry.name);
     ClearReadOnly(files, source);

@@ -42,18 +42,20 @@ struct PayloadCopyJob {
 // bits, which would make Windows refuse it. A failed copy asks
 // Abort/Retry/Ignore with the target path; Retry tries again as often as
 // asked, and any answer but Abort and Retry (a box that could not be shown
-// too) counts as Ignore.
+// too) counts as Ignore. A name the file system gives with no exact code
+// page 936 form, or holding '\', '/' or ':', is never joined into a path:
+// it is a file that cannot be copied.
 // Returns false when the payload is missing (after its box) or on Abort
 // (files copied so far stay); true otherwise, ignored files included.
 bool CopyPayloadFiles(const PayloadCopyJob& job, platform::FileSystem& files, MessageBoxes& boxes);
 
 // Copies every file of the payload's library folder into a folder of that
 // name in job.destFolder (made first, one level), overwriting, whatever the
-// names; folders, junctions and symbolic links inside it are skipped, and
-// existing targets lose their read-only, hidden and system bits first.
-// Failures are silent; a payload without a library, or whose library
-// folder is a link, copies nothing and gives no progress step. Returns
-// nothing.
+// names, but for names that cannot be joined into a path (as above);
+// folders, junctions and symbolic links inside it are skipped, and existing
+// targets lose their read-only, hidden and system bits first. Failures are
+// silent; a payload without a library, or whose library folder is a link,
+// copies nothing and gives no progress step. Returns nothing.
 void CopyExtensionLibrary(const PayloadCopyJob& job, platform::FileSystem& files,
                           MessageBoxes& boxes);
 

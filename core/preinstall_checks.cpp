@@ -21,7 +21,14 @@ bool LocatePayloadFolder(platform::FileSystem& files, MessageBoxes& boxes, Text*
   // Character by character: a trail byte 0x5C in the folder's name is no
   // backslash.
   const size_t last_backslash = program.ReverseFindChar('\\');
-  const Text program_folder = last_backslash == Text::npos ? Text() : program.Left(last_backslash);
+  if (last_backslash == Text::npos || last_backslash == 0) {
+    // No program folder known (a path the code page cannot hold comes
+    // empty): "\Data" would be a folder of whatever drive is current.
+    *folder = Text();
+    boxes.ShowOk(kMissingPayloadMessage, kInstallBoxTitle);
+    return false;
+  }
+  const Text program_folder = program.Left(last_backslash);
 
   // A "Data" that is a junction or symbolic link is not used: the program
   // would copy whatever it leads to with its rights.

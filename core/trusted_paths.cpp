@@ -15,14 +15,18 @@ constexpr int kReadAttempts = 3;
 
 // Reads "TRUSTEDPATHS" of the variables key at `path` whole, whatever its
 // size. Returns true with `*current` set (empty when the key or the value is
-// missing), false when the value is there but could not be read whole.
+// missing), false when the value is there but could not be read whole, or
+// holds a character that code page 936 lacks: such a list cannot be written
+// back as it was, so it is left alone.
 bool ReadTrustedPaths(platform::Registry& registry, const Text& path, Text* current) {
   *current = Text();
   const RegKey key = RegKey::Open(registry, platform::kCurrentUser, path, Access::kDefault);
   if (!key.valid()) return true;
   for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
     std::uint32_t size = 0;
-    if (!key.ValueSize(kTrustedPathsValue, &size)) return true;
+    const long result = key.QueryValueSize(kTrustedPathsValue, &size);
+    if (result == platform::kNoUnicodeTranslation) return false;
+    if (result != platform::kOk) return true;
     // One byte more than the data, so that data stored without its NUL
     // still comes back as a terminated text.
     if (key.ReadText(kTrustedPathsValue, size + 1, current)) return true;

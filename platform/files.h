@@ -1,6 +1,7 @@
-// File-system and process-list operations of the installer: the ANSI calls
-// of Windows behind an interface, with a Win32 and a host backend. Paths are
-// Windows paths in code page 936.
+// File-system and process-list operations of the installer: the file calls
+// of Windows behind an interface, with a Win32 and a host backend. Paths and
+// names are Windows paths and names in code page 936, whatever the system's
+// own code page; a path that is no code page 936 text names nothing.
 #ifndef QUORIN_PLATFORM_FILES_H_
 #define QUORIN_PLATFORM_FILES_H_
 
@@ -24,10 +25,15 @@ enum : std::uint32_t {
   kInvalidAttributes = 0xFFFFFFFFu,
 };
 
-// One entry of a directory search: WIN32_FIND_DATAA's name and attributes.
+// One entry of a directory search: the name and attributes of its
+// WIN32_FIND_DATA.
 struct DirEntry {
   Text name;
   std::uint32_t attributes = 0;
+  // False when the file system's name has no exact code page 936 form (a
+  // character the code page lacks). `name` is then only a form to show,
+  // with '?' for what does not convert, and names no file.
+  bool exact_name = true;
 };
 
 using SearchHandle = std::uintptr_t;
@@ -37,31 +43,32 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // GetModuleFileNameA for the program itself, into 261 characters; empty
-  // when the path does not fit.
+  // GetModuleFileName for the program itself, read whole whatever its
+  // length; empty when the path has no exact code page 936 form.
   virtual Text ModuleFileName() = 0;
 
-  // FindFirstFileA: kNoSearch when nothing matches.
+  // FindFirstFile: kNoSearch when nothing matches.
   virtual SearchHandle FindFirst(const Text& pattern, DirEntry* entry) = 0;
-  // FindNextFileA: false at the end of the listing.
+  // FindNextFile: false at the end of the listing.
   virtual bool FindNext(SearchHandle search, DirEntry* entry) = 0;
   // FindClose.
   virtual void FindEnd(SearchHandle search) = 0;
 
-  // CopyFileA: the target takes the source's bytes and attributes.
+  // CopyFile: the target takes the source's bytes and attributes.
   virtual bool CopyFileTo(const Text& source, const Text& target, bool fail_if_exists) = 0;
-  // GetFileAttributesA / SetFileAttributesA. A junction or symbolic link
+  // GetFileAttributes / SetFileAttributes. A junction or symbolic link
   // answers with its own attributes (kAttrReparsePoint among them), not its
   // target's.
   virtual std::uint32_t GetAttributes(const Text& path) = 0;
   virtual bool SetAttributes(const Text& path, std::uint32_t attributes) = 0;
-  // DeleteFileA; "file:stream" names an alternate data stream.
+  // DeleteFile; "file:stream" names an alternate data stream.
   virtual bool RemoveFile(const Text& path) = 0;
-  // CreateDirectoryA with default security: one level.
+  // CreateDirectory with default security: one level.
   virtual bool MakeDirectory(const Text& path) = 0;
   // _access(path, 0) == 0: a file or folder of that name exists.
   virtual bool Exists(const Text& path) = 0;
-  // GetCurrentDirectoryA into 260 characters.
+  // GetCurrentDirectory; empty when it needs 260 bytes of code page 936 or
+  // more, or has no exact form in it.
   virtual Text CurrentDirectory() = 0;
 
   // The owner and access list of the file or folder `path` (a link's own,
@@ -118,6 +125,8 @@ class ProcessList {
   // CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0): kNoSnapshot on failure.
   virtual SnapshotHandle TakeSnapshot() = 0;
   // Process32First / Process32Next: the executable's file name (szExeFile).
+  // A name with no exact code page 936 form comes with '?' for what does not
+  // convert: good for searching an ASCII name in it, never a path.
   virtual bool FirstProcess(SnapshotHandle snapshot, Text* exe_name) = 0;
   virtual bool NextProcess(SnapshotHandle snapshot, Text* exe_name) = 0;
   // CloseHandle.

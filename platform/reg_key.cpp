@@ -33,11 +33,11 @@ bool RegKey::SubkeyName(std::uint32_t index, Text* name) const {
   return true;
 }
 
-bool RegKey::ValueSize(const Text& value_name, std::uint32_t* size) const {
-  if (!valid()) return false;
-  std::uint32_t type = kRegNone;
+long RegKey::QueryValueSize(const Text& value_name, std::uint32_t* size) const {
   *size = 0;
-  return registry_->QueryValue(handle_, value_name.c_str(), &type, nullptr, size) == kOk;
+  if (!valid()) return kInvalidHandle;
+  std::uint32_t type = kRegNone;
+  return registry_->QueryValue(handle_, value_name.c_str(), &type, nullptr, size);
 }
 
 bool RegKey::ReadText(const Text& value_name, std::uint32_t buffer_size, Text* text) const {

@@ -1,11 +1,20 @@
-// The registry as the installer sees it: the ANSI registry calls of Windows,
-// behind an interface so that the same core runs on the Win32 registry and on
-// the in-memory host registry.
+// The registry as the installer sees it: the registry calls of Windows with
+// every key path, name and string in code page 936, behind an interface so
+// that the same core runs on the Win32 registry and on the in-memory host
+// registry.
 //
 // Every call answers with a Windows error code (kOk = 0) and follows the Win32
 // call it is named after: names compare case-insensitively, subkeys enumerate
 // in the registry's own order, values keep their type and bytes, data that
-// does not fit the caller's buffer is kMoreData.
+// does not fit the caller's buffer is kMoreData. Sizes are in bytes of code
+// page 936: a name or a string fits a buffer when its code page 936 form
+// does.
+//
+// The registry keeps names and strings in UTF-16. One that has no exact code
+// page 936 form (a character the code page lacks) is never handed on in
+// another form: the call answers kNoUnicodeTranslation, and so does a call
+// given bytes that are no code page 936 text; nothing is read or written
+// then.
 #ifndef QUORIN_PLATFORM_REGISTRY_H_
 #define QUORIN_PLATFORM_REGISTRY_H_
 
@@ -35,6 +44,9 @@ enum : long {
   kMoreData = 234,
   kNoMoreItems = 259,
   kKeyDeleted = 1018,
+  // ERROR_NO_UNICODE_TRANSLATION: a name, path or string with no exact form
+  // in code page 936 (or, given to a call, in UTF-16).
+  kNoUnicodeTranslation = 1113,
 };
 
 // Value types.
@@ -53,29 +65,35 @@ enum class Access {
   kDefault,  // what RegOpenKeyA gives: reading and writing
 };
 
-// Size of the subkey-name buffer that every walk of the installer uses.
+// Size of the subkey-name buffer that every walk of the installer uses, in
+// bytes of code page 936.
 inline constexpr std::uint32_t kKeyNameBufferSize = 256;
 
 class Registry {
  public:
   virtual ~Registry() = default;
 
-  // RegOpenKeyExA / RegOpenKeyA. An empty path opens a new handle to
-  // `parent` itself.
+  // RegOpenKeyEx / RegOpenKey. An empty path opens a new handle to `parent`
+  // itself.
   virtual long OpenKey(KeyHandle parent, const char* path, Access access, KeyHandle* out) = 0;
-  // RegCreateKeyA: opens the key, creating it and every missing key above it.
+  // RegCreateKey: opens the key, creating it and every missing key above it.
   virtual long CreateKey(KeyHandle parent, const char* path, KeyHandle* out) = 0;
-  // RegQueryInfoKeyA asked for the number of subkeys only.
+  // RegQueryInfoKey asked for the number of subkeys only.
   virtual long QuerySubkeyCount(KeyHandle key, std::uint32_t* count) = 0;
-  // RegEnumKeyExA: `*size` is the buffer size in, the name's length out.
+  // RegEnumKeyEx: `*size` is the buffer size in, the name's length out
+  // (bytes of code page 936, the NUL not counted); kNoUnicodeTranslation for
+  // a subkey whose name the code page lacks.
   virtual long EnumSubkey(KeyHandle key, std::uint32_t index, char* name, std::uint32_t* size) = 0;
-  // RegQueryValueExA. `data` may be null to ask for the size alone.
+  // RegQueryValueEx. `data` may be null to ask for the size alone. A string
+  // (REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ) is answered in code page 936, or
+  // with kNoUnicodeTranslation when it holds a character the code page
+  // lacks; other types come as stored.
   virtual long QueryValue(KeyHandle key, const char* name, std::uint32_t* type,
                           unsigned char* data, std::uint32_t* size) = 0;
-  // RegSetValueExA.
+  // RegSetValueEx; a string is stored in UTF-16.
   virtual long SetValue(KeyHandle key, const char* name, std::uint32_t type,
                         const unsigned char* data, std::uint32_t size) = 0;
-  // RegDeleteKeyA: deletes a direct subkey that has no subkeys of its own.
+  // RegDeleteKey: deletes a direct subkey that has no subkeys of its own.
   virtual long DeleteKey(KeyHandle parent, const char* subkey) = 0;
   // RegCloseKey.
   virtual long CloseKey(KeyHandle key) = 0;
@@ -117,11 +135,14 @@ class RegKey {
   // Name of subkey `index` read into a 256-byte buffer; false (and `name`
   // untouched) when the registry refuses it or answers an empty name.
   bool SubkeyName(std::uint32_t index, Text* name) const;
-  // Size in bytes of a value's data; false when the value cannot be read.
-  bool ValueSize(const Text& value_name, std::uint32_t* size) const;
+  // Size in bytes of a value's data: kOk with `*size` set, or the error
+  // code of the read (kFileNotFound for a missing value,
+  // kNoUnicodeTranslation for a string the code page cannot hold).
+  long QueryValueSize(const Text& value_name, std::uint32_t* size) const;
   // Reads a value into `buffer_size` zero-filled bytes and takes its text up
   // to the first NUL (never past the data returned); false when the read
-  // fails, which includes data larger than the buffer.
+  // fails, which includes data larger than the buffer and a string with no
+  // code page 936 form.
   bool ReadText(const Text& value_name, std::uint32_t buffer_size, Text* text) const;
   // Writes a REG_SZ value with its terminating NUL counted.
   long WriteText(const Text& value_name, const Text& text) const;

@@ -25,13 +25,20 @@ if [ "${#missing[@]}" -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# zh_CN.UTF-8 makes Wine's ANSI code page 936.
-if ! locale -a 2>/dev/null | grep -qi '^zh_CN\.utf-\?8$'; then
-  echo "install-deps: generating zh_CN.UTF-8"
-  if [ -f /etc/locale.gen ] && grep -q '^# *zh_CN.UTF-8 UTF-8' /etc/locale.gen; then
-    $SUDO sed -i 's/^# *zh_CN.UTF-8 UTF-8/zh_CN.UTF-8 UTF-8/' /etc/locale.gen
-  elif ! grep -q '^zh_CN.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
-    echo 'zh_CN.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
+# zh_CN.UTF-8 makes Wine's ANSI code page 936, the code page of the target
+# systems; en_US.UTF-8 (code page 1252) is the second locale the end-to-end
+# scenarios also run in, to prove the program does not depend on it.
+ensure_locale() {
+  local name=$1 pattern
+  pattern="^${name%%.*}\.utf-\?8$"
+  locale -a 2>/dev/null | grep -qi "$pattern" && return 0
+  echo "install-deps: generating $name"
+  if [ -f /etc/locale.gen ] && grep -q "^# *$name UTF-8" /etc/locale.gen; then
+    $SUDO sed -i "s/^# *$name UTF-8/$name UTF-8/" /etc/locale.gen
+  elif ! grep -q "^$name UTF-8" /etc/locale.gen 2>/dev/null; then
+    echo "$name UTF-8" | $SUDO tee -a /etc/locale.gen >/dev/null
   fi
   $SUDO locale-gen >/dev/null
-fi
+}
+ensure_locale zh_CN.UTF-8
+ensure_locale en_US.UTF-8

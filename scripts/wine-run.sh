@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine, the way the tests need it:
 #   wine-run.sh STATE_DIR PROGRAM.exe [ARGS...]
-# STATE_DIR keeps one booted template prefix; every run gets a fresh copy of
-# it, its own Xvfb display (QUORIN_USE_DISPLAY=1 keeps $DISPLAY) and the zh_CN.UTF-8 locale, so the
-# ANSI code page is 936. The copy is removed afterwards. The program's exit
-# code is this script's.
+# STATE_DIR keeps one booted template prefix per locale; every run gets a
+# fresh copy of it and its own Xvfb display (QUORIN_USE_DISPLAY=1 keeps
+# $DISPLAY). The locale is QUORIN_WINE_LOCALE, zh_CN.UTF-8 when unset (the
+# ANSI code page is then 936; en_US.UTF-8 gives 1252). The copy is removed
+# afterwards. The program's exit code is this script's.
 set -euo pipefail
 
 state_dir=$1
@@ -15,9 +16,11 @@ state_dir=$(cd "$state_dir" && pwd)
 export WINEARCH=win64
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-"mscoree,mshtml="}
-export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+locale=${QUORIN_WINE_LOCALE:-zh_CN.UTF-8}
+export LANG=$locale LC_ALL=$locale
 
-template="$state_dir/template"
+# Booted in its own locale: the prefix keeps locale settings of its own.
+template="$state_dir/template.$locale"
 (
   flock 9
   if [ ! -f "$template/.booted" ]; then

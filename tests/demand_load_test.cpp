@@ -37,7 +37,8 @@ std::string Entry(const Text& application_path) {
   }
   std::uint32_t loader_size = 0;
   Text loader;
-  if (!key.ValueSize("LOADER", &loader_size) || !key.ReadText("LOADER", loader_size + 1, &loader)) {
+  if (key.QueryValueSize("LOADER", &loader_size) != platform::kOk ||
+      !key.ReadText("LOADER", loader_size + 1, &loader)) {
     return "<no LOADER>";
   }
   return loader.bytes();

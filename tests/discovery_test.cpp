@@ -174,6 +174,28 @@ TEST(Discovery, OneWalkGivesTheTableOfOneWalkPerValue) {
   EXPECT_EQ(Snapshot(one_walk), Snapshot(two_walks)) << "with a subkey that cannot be named";
 }
 
+// A value with a character that code page 936 lacks counts as absent: the
+// search goes on below its key as below a key without the value.
+TEST(Discovery, ValuesTheCodePageLacksCountAsAbsent) {
+  testing::LoadRegistryFixture("discovery/two_installations");
+  const Text chinese(N + "R22.0\\ACAD-1001:804");
+  const Text deeper = chinese + "\\Deeper";
+  const Text english(N + "R22.0\\ACAD-1001:409");
+  const platform::KeyHandle hklm = platform::kLocalMachine;
+  // 한 (Hangul) is no character of code page 936.
+  ASSERT_TRUE(testing::WriteWideText(hklm, chinese, "AcadLocation", u"C:\\\xD55C"));
+  ASSERT_TRUE(testing::WriteWideText(hklm, chinese, "ProductName", u"AutoCAD 2018 \xD55C"));
+  ASSERT_TRUE(testing::WriteWideText(hklm, deeper, "AcadLocation", u"E:\\AutoCAD 2018"));
+  ASSERT_TRUE(testing::WriteWideText(hklm, deeper, "ProductName", u"AutoCAD 2018"));
+  ASSERT_TRUE(testing::WriteWideText(hklm, english, "ProductName", u"AutoCAD 2018 \xD55C"));
+
+  AcadReleaseTable table;
+  DiscoverAcadReleases(table, platform::SystemRegistry());
+  const std::vector<Installation> expected = {
+      {2018, N + "R22.0\\ACAD-1001:804\\Deeper\\", "E:\\AutoCAD 2018"}};
+  EXPECT_EQ(Contents(table), expected);
+}
+
 struct TrimCase {
   const char* in;
   const char* out;

@@ -80,6 +80,23 @@ TEST_F(FilesTest, ListingShowsEveryEntryWithItsAttributes) {
   EXPECT_EQ(seen["\x81\x5C.txt"] & kAttrDirectory, 0u);
 }
 
+TEST_F(FilesTest, ANameTheCodePageLacksIsListedAsAFormToShowOnly) {
+  ASSERT_TRUE(testing::WriteFile(Path("\x81\x5C.txt"), "x"));  // 乗.txt
+  const Text shown = testing::MakeFileNamedOutsideCp936(folder_, "y");
+  ASSERT_EQ(shown, "??.txt");
+  std::map<std::string, bool> exact;
+  {
+    DirSearch search(files(), folder_ + "\\*.*");
+    for (bool more = search.valid(); more; more = search.Next()) {
+      exact[search.entry().name.bytes()] = search.entry().exact_name;
+    }
+  }
+  EXPECT_EQ(exact, (std::map<std::string, bool>{
+                       {".", true}, {"..", true}, {"\x81\x5C.txt", true}, {"??.txt", false}}));
+  // The shown form names no file.
+  EXPECT_FALSE(files().Exists(Path("??.txt")));
+}
+
 TEST_F(FilesTest, OneEntrySearchesAndCaseInsensitivePaths) {
   ASSERT_TRUE(files().MakeDirectory(Path("Data")));
   ASSERT_TRUE(testing::WriteFile(Path("Data\\Quorin2010.arx"), "arx"));

@@ -244,6 +244,31 @@ TEST_F(RegFileTest, UnreadableFileNamesThePath) {
   EXPECT_NE(error.find("/nonexistent/quorin.reg"), std::string::npos) << error;
 }
 
+// Strings are kept in UTF-16, as Windows keeps them: what the Win32 backend
+// converts at its seam, the host converts here.
+TEST_F(HostRegistryTest, StringsAreStoredInUtf16AndAnsweredInCodePage936) {
+  using namespace std::string_literals;
+  KeyHandle key = kNoKey;
+  ASSERT_EQ(registry_.CreateKey(kCurrentUser, "Software\\T", &key), kOk);
+  const unsigned char chinese[] = "D:\\\xD6\xD0";  // D:\中
+  ASSERT_EQ(registry_.SetValue(key, "Text", kRegSz, chinese, sizeof chinese), kOk);
+  const unsigned char dword[] = {1, 0, 0, 0};
+  ASSERT_EQ(registry_.SetValue(key, "Number", kRegDword, dword, 4), kOk);
+  ASSERT_EQ(registry_.SetValueWide(key, "Korean", kRegSz, u"\xD55C"s), kOk);
+
+  std::uint32_t type = kRegNone;
+  std::vector<unsigned char> stored;
+  ASSERT_EQ(registry_.StoredValue(key, "Text", &type, &stored), kOk);
+  EXPECT_EQ(std::string(stored.begin(), stored.end()), "D\0:\0\\\0\x2D\x4E\0\0"s);
+  ASSERT_EQ(registry_.StoredValue(key, "Number", &type, &stored), kOk);
+  EXPECT_EQ(std::string(stored.begin(), stored.end()), "\x01\0\0\0"s);
+  EXPECT_EQ(Value(kCurrentUser, "Software\\T", "Text")->bytes, "D:\\\xD6\xD0\0"s);
+
+  std::uint32_t size = 0;
+  EXPECT_EQ(registry_.QueryValue(key, "Korean", &type, nullptr, &size), kNoUnicodeTranslation);
+  registry_.CloseKey(key);
+}
+
 TEST_F(HostRegistryTest, HandleCountFollowsOpenAndClose) {
   EXPECT_EQ(registry_.OpenHandleCount(), 0u);
   KeyHandle created = kNoKey;

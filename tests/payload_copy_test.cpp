@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/payload_copy.h"
+#include "platform/forwarding_files.h"
 #include "tests/program_files.h"
 #include "tests/scripted_ui.h"
 #include "tests/test_machine.h"
@@ -306,9 +307,8 @@ TEST_F(PayloadCopy, InstallFolderThatCannotBeMadeReportsEveryFile) {
 }
 
 // An install folder of 260 bytes or more is used whole: the copies land in
-// it (the host backend has no length limit) or fail and are reported by the
-// whole path (Windows' ANSI calls; Wine cannot make the folder); nothing
-// lands in a folder named by a cut-off text.
+// it or fail and are reported by the whole path; nothing lands in a folder
+// named by a cut-off text.
 TEST_F(PayloadCopy, InstallFolderOf260BytesOrMoreIsNeverCut) {
   Put(payload_ + "\\a.arx", "a");
   const Text library_source = payload_ + "\\" + kLibrary;
@@ -326,11 +326,14 @@ TEST_F(PayloadCopy, InstallFolderOf260BytesOrMoreIsNeverCut) {
   EXPECT_TRUE(CopyPayloadFiles(Job(), files(), boxes));
   CopyExtensionLibrary(Job(), files(), boxes);
 
+  // Copied whole where the system takes such a path (the host, and Wine's
+  // wide calls), reported where it does not (Windows' wide calls stop at
+  // 260 characters for a program that does not declare long paths).
   const Text target = dest_ + "\\a.arx";
-  if (testing::OnHostBackend()) {
+  if (testing::OnHostBackend()) EXPECT_TRUE(boxes.shown().empty());
+  if (boxes.shown().empty()) {
     EXPECT_EQ(testing::ReadFile(target), "a");
     EXPECT_EQ(testing::ReadFile(dest_ + "\\" + kLibrary + "\\block.dwg"), "block");
-    EXPECT_TRUE(boxes.shown().empty());
   } else {
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.shown()[0].text, CopyFailedText(target));
@@ -339,6 +342,100 @@ TEST_F(PayloadCopy, InstallFolderOf260BytesOrMoreIsNeverCut) {
   for (const platform::DirEntry& entry : Listing(parent)) {
     if (entry.name != "." && entry.name != "..") EXPECT_EQ(parent + "\\" + entry.name, dest_);
   }
+}
+
+// Listings with entries added at their end, as a file system may list
+// names that lead out of the folder (Windows lists none such, a Unix file
+// system under Wine can); records every path the other file calls get.
+class ForeignEntries final : public platform::ForwardingFileSystem {
+ public:
+  ForeignEntries(platform::FileSystem& real, std::vector<platform::DirEntry> added)
+      : ForwardingFileSystem(real), added_(std::move(added)) {}
+
+  platform::SearchHandle FindFirst(const Text& pattern, platform::DirEntry* entry) override {
+    const platform::SearchHandle search = real().FindFirst(pattern, entry);
+    if (search != platform::kNoSearch && pattern.bytes().find("*") != std::string::npos) {
+      pending_[search] = added_;
+    }
+    return search;
+  }
+  bool FindNext(platform::SearchHandle search, platform::DirEntry* entry) override {
+    if (real().FindNext(search, entry)) return true;
+    std::vector<platform::DirEntry>& pending = pending_[search];
+    if (pending.empty()) return false;
+    *entry = pending.front();
+    pending.erase(pending.begin());
+    return true;
+  }
+  void FindEnd(platform::SearchHandle search) override {
+    pending_.erase(search);
+    real().FindEnd(search);
+  }
+  bool CopyFileTo(const Text& source, const Text& target, bool fail_if_exists) override {
+    paths.push_back(source);
+    paths.push_back(target);
+    return real().CopyFileTo(source, target, fail_if_exists);
+  }
+  std::uint32_t GetAttributes(const Text& path) override {
+    paths.push_back(path);
+    return real().GetAttributes(path);
+  }
+  bool SetAttributes(const Text& path, std::uint32_t attributes) override {
+    paths.push_back(path);
+    return real().SetAttributes(path, attributes);
+  }
+  bool RemoveFile(const Text& path) override {
+    paths.push_back(path);
+    return real().RemoveFile(path);
+  }
+
+  TextList paths;
+
+ private:
+  std::vector<platform::DirEntry> added_;
+  std::map<platform::SearchHandle, std::vector<platform::DirEntry>> pending_;
+};
+
+TEST_F(PayloadCopy, NamesThatCannotBeJoinedAreFilesThatCannotBeCopied) {
+  Put(payload_ + "\\Quorin2021.arx", "module");
+  const Text library_source = payload_ + "\\" + kLibrary;
+  ASSERT_TRUE(files().MakeDirectory(library_source));
+  Put(library_source + "\\block.dwg", "block");
+  // A real file in each folder whose name code page 936 cannot hold.
+  const Text unnamed = testing::MakeFileNamedOutsideCp936(payload_, "lost");
+  ASSERT_EQ(unnamed, "??.txt");
+  ASSERT_EQ(testing::MakeFileNamedOutsideCp936(library_source, "lost"), unnamed);
+  // Names that would lead the joined path out of the install folder.
+  const std::vector<platform::DirEntry> foreign = {
+      {"..\\..\\evil.dll", 0, true}, {"../evil.dll", 0, true}, {"C:evil.dll", 0, true}};
+  ForeignEntries listed(files(), foreign);
+
+  ScriptedMessageBoxes boxes({BoxAnswer::kRetry, BoxAnswer::kIgnore, BoxAnswer::kIgnore,
+                              BoxAnswer::kIgnore, BoxAnswer::kIgnore});
+  EXPECT_TRUE(CopyPayloadFiles(Job(), listed, boxes));
+  CopyExtensionLibrary(Job(), listed, boxes);
+
+  // One box for each, Retry asking again; the library's are silent.
+  std::vector<std::string> shown;
+  for (const testing::ShownBox& box : boxes.shown()) shown.push_back(box.text.bytes());
+  EXPECT_EQ(shown, (std::vector<std::string>{
+                       CopyFailedText(dest_ + "\\??.txt").bytes(),
+                       CopyFailedText(dest_ + "\\??.txt").bytes(),
+                       CopyFailedText(dest_ + "\\..\\..\\evil.dll").bytes(),
+                       CopyFailedText(dest_ + "\\../evil.dll").bytes(),
+                       CopyFailedText(dest_ + "\\C:evil.dll").bytes()}));
+  EXPECT_EQ(boxes.answered(), 5u);
+  // No file call ever saw one of those names.
+  for (const Text& path : listed.paths) {
+    EXPECT_EQ(path.Find("evil.dll"), Text::npos) << path.bytes();
+    EXPECT_EQ(path.Find("??"), Text::npos) << path.bytes();
+  }
+  EXPECT_EQ(FilesIn(dest_), (std::map<std::string, std::string>{{"Quorin2021.arx", "module"}}));
+  EXPECT_EQ(FilesIn(dest_ + "\\" + kLibrary),
+            (std::map<std::string, std::string>{{"block.dwg", "block"}}));
+  bool written = true;
+  testing::ReadFile(root_.Left(root_.ReverseFindChar('\\')) + "\\evil.dll", &written);
+  EXPECT_FALSE(written);
 }
 
 TEST(ClearReadOnly, ClearsOnlyTheReadOnlyBitOfWhatExists) {

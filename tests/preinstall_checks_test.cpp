@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/preinstall_checks.h"
+#include "platform/forwarding_files.h"
 #include "tests/listed_processes.h"
 #include "tests/program_files.h"
 #include "tests/scripted_ui.h"
@@ -180,6 +181,34 @@ INSTANTIATE_TEST_SUITE_P(
                    "\\Data"},
         LookupCase{"TrailByte5CFlat", "\x81\x5C", "\x81\x5C.exe", kArxFile, ""}),
     [](const ::testing::TestParamInfo<LookupCase>& info) { return std::string(info.param.name); });
+
+// A program path that holds no folder: empty when the path has no code
+// page 936 form, or a bare name. Nothing is looked up, least of all "\Data"
+// on whatever drive is current: the missing-payload box comes at once.
+TEST(PayloadLookupWithoutProgramFolder, ShowsTheBoxAndLooksNowhere) {
+  // Counts the directory searches made.
+  class CountedSearches final : public platform::ForwardingFileSystem {
+   public:
+    explicit CountedSearches(platform::FileSystem& real) : ForwardingFileSystem(real) {}
+    platform::SearchHandle FindFirst(const Text& pattern, platform::DirEntry* entry) override {
+      ++searches;
+      return real().FindFirst(pattern, entry);
+    }
+    int searches = 0;
+  };
+  for (const char* program : {"", "SetUp.exe", "\\SetUp.exe"}) {
+    SCOPED_TRACE(program);
+    testing::ProgramFiles started_from(program);
+    CountedSearches files(started_from);
+    testing::ScriptedMessageBoxes boxes;
+    Text payload = "before";
+    EXPECT_FALSE(LocatePayloadFolder(files, boxes, &payload));
+    EXPECT_EQ(payload, "");
+    EXPECT_EQ(files.searches, 0);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].title, "Q-\xC8\xED\xBC\xFE\xB0\xB2\xD7\xB0");  // Q-软件安装
+  }
+}
 
 TEST(PayloadLookupInDriveRoot, PayloadFolderHasOneBackslash) {
   const Text root = testing::MakeScratchFolder();

@@ -1,5 +1,8 @@
 // What the installer relies on from the registry, checked on both backends:
 // the host registry must answer exactly as the Win32 one does under Wine.
+#include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -135,7 +138,7 @@ TEST_F(RegistryTest, DataLargerThanTheBufferIsMoreData) {
   EXPECT_EQ(size, 601u);
 
   std::uint32_t needed = 0;
-  EXPECT_TRUE(key.ValueSize("Long", &needed));
+  EXPECT_EQ(key.QueryValueSize("Long", &needed), kOk);
   EXPECT_EQ(needed, 601u);
   Text text;
   EXPECT_FALSE(key.ReadText("Long", 520, &text));
@@ -172,6 +175,103 @@ TEST_F(RegistryTest, AnEmptyPathOpensTheKeyItselfAgain) {
   ASSERT_TRUE(again.valid());
   EXPECT_NE(again.get(), parent.get());
   EXPECT_EQ(again.SubkeyCount(), 1u);
+}
+
+// The registry keeps UTF-16; the installer sees code page 936. A string the
+// code page cannot hold is reported, never handed on in another form.
+TEST_F(RegistryTest, StringsTheCodePageLacksAreNoTranslationAndNeverAnotherText) {
+  const Text path = Text(kScratch) + "\\Wide";
+  // 中文 reads as its code page 936 bytes; d:\한 has a character the code
+  // page lacks.
+  ASSERT_TRUE(testing::WriteWideText(kCurrentUser, path, "Chinese", u"\x4E2D\x6587"));
+  ASSERT_TRUE(testing::WriteWideText(kCurrentUser, path, "Korean", u"d:\\\xD55C"));
+  const RegKey key = OpenRead("Wide");
+  ASSERT_TRUE(key.valid());
+
+  Text text;
+  EXPECT_TRUE(key.ReadText("Chinese", 16, &text));
+  EXPECT_EQ(text, "\xD6\xD0\xCE\xC4");
+  std::uint32_t size = 0;
+  EXPECT_EQ(key.QueryValueSize("Chinese", &size), kOk);
+  EXPECT_EQ(size, 5u);
+
+  EXPECT_EQ(key.QueryValueSize("Korean", &size), kNoUnicodeTranslation);
+  unsigned char data[64];
+  std::fill(std::begin(data), std::end(data), 0xEE);
+  std::uint32_t type = kRegNone;
+  size = sizeof data;
+  EXPECT_EQ(registry().QueryValue(key.get(), "Korean", &type, data, &size), kNoUnicodeTranslation);
+  EXPECT_EQ(data[0], 0xEE) << "something was handed on";
+  text = "unchanged";
+  EXPECT_FALSE(key.ReadText("Korean", 64, &text));
+  EXPECT_EQ(text, "unchanged");
+}
+
+TEST_F(RegistryTest, BytesThatAreNoCodePage936TextNameNothingAndAreNeverWritten) {
+  const RegKey key = Create("Bytes");
+  ASSERT_TRUE(key.valid());
+  // A lead byte with nothing to trail it, and one before a byte that cannot
+  // trail it.
+  for (const char* bad : {"a\x81", "\x81\x20"}) {
+    SCOPED_TRACE(bad);
+    const unsigned char* data = reinterpret_cast<const unsigned char*>(bad);
+    EXPECT_EQ(registry().SetValue(key.get(), "Value", kRegSz, data,
+                                  static_cast<std::uint32_t>(std::strlen(bad) + 1)),
+              kNoUnicodeTranslation);
+    EXPECT_EQ(registry().SetValue(key.get(), bad, kRegSz, reinterpret_cast<const unsigned char*>("x"),
+                                  2),
+              kNoUnicodeTranslation);
+    KeyHandle handle = kNoKey;
+    const std::string path = std::string(kScratch) + "\\Bytes\\" + bad;
+    EXPECT_EQ(registry().CreateKey(kCurrentUser, path.c_str(), &handle), kNoUnicodeTranslation);
+    EXPECT_EQ(handle, kNoKey);
+    EXPECT_EQ(registry().OpenKey(kCurrentUser, path.c_str(), Access::kRead, &handle),
+              kNoUnicodeTranslation);
+  }
+  std::uint32_t size = 0;
+  EXPECT_EQ(key.QueryValueSize("Value", &size), kFileNotFound);
+  EXPECT_EQ(key.SubkeyCount(), 0u);
+}
+
+// The wide calls take key paths longer than 260 characters, as deep
+// profile keys need.
+TEST_F(RegistryTest, KeyPathsLongerThan260CharactersOpen) {
+  std::string path = "Long";
+  for (int level = 0; level < 6; ++level) {
+    path += "\\" + std::string(60, static_cast<char>('a' + level));
+  }
+  ASSERT_GT(path.size(), 300u);
+  ASSERT_TRUE(Create(path).valid());
+  EXPECT_TRUE(OpenRead(path).valid());
+}
+
+TEST_F(RegistryTest, BufferSizesCountBytesOfCodePage936) {
+  // 中 is one UTF-16 unit and two bytes of code page 936.
+  auto chinese = [](size_t characters) {
+    std::string text;
+    for (size_t i = 0; i < characters; ++i) text += "\xD6\xD0";
+    return Text(text);
+  };
+  const RegKey key = Create("Sizes");
+  ASSERT_EQ(key.WriteText("Fits", chinese(259)), kOk);    // 518 bytes and a NUL
+  ASSERT_EQ(key.WriteText("TooLong", chinese(260)), kOk);  // 520 bytes and a NUL
+  Text text;
+  EXPECT_TRUE(key.ReadText("Fits", 520, &text));
+  EXPECT_EQ(text, chinese(259));
+  EXPECT_FALSE(key.ReadText("TooLong", 520, &text));
+
+  // Subkey names into the 256-byte buffer: 254 bytes fit with the NUL,
+  // 256 do not.
+  ASSERT_TRUE(Create(std::string("Sizes\\") + chinese(127).bytes()).valid());
+  ASSERT_TRUE(Create(std::string("Sizes\\") + chinese(128).bytes()).valid());
+  const RegKey sizes = OpenRead("Sizes");
+  ASSERT_EQ(sizes.SubkeyCount(), 2u);
+  std::vector<std::string> names;
+  for (std::uint32_t i = 0; i < 2; ++i) {
+    Text name;
+    if (sizes.SubkeyName(i, &name)) names.push_back(name.bytes());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{chinese(127).bytes()});
 }
 
 }  // namespace

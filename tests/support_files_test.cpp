@@ -151,11 +151,12 @@ TEST_F(SupportFiles, LongAutoCadFolderIsNeverCut) {
   acad += Text("\\" + std::string(256 - acad.size() - 1, 'A'));
   ASSERT_EQ(acad.size(), 256u);
   if (!files().MakeDirectory(acad)) {
-    GTEST_SKIP() << "the ANSI calls here make no folder of 256 bytes";
+    GTEST_SKIP() << "the file calls here make no folder of 256 bytes";
   }
   const Text cut = Text::Format("%s\\Fonts", acad.c_str()).Left(259);  // "...\Fo"
   ASSERT_TRUE(files().MakeDirectory(cut));
-  // Wine's ANSI calls make no folder past 259 bytes; the host backend does.
+  // Windows makes no folder past 259 characters for a program that does not
+  // declare long paths; Wine's wide calls and the host backend do.
   const bool made_fonts = files().MakeDirectory(acad + "\\Fonts");
   if (testing::OnHostBackend()) ASSERT_TRUE(made_fonts);
 

@@ -41,6 +41,20 @@ std::string ReadFile(const Text& path, bool* ok = nullptr);
 // as a reparse point when it leads to a folder (a junction's stand-in) and
 // as a plain file when it leads to a file. False when none can be made.
 bool MakeLink(const Text& link, const Text& target);
+// Stores `text` (UTF-16, with its NUL added) as the REG_SZ value `name` of
+// the key `key_path` below the root `root`, made if missing, the way
+// RegSetValueExW stores it: how a test lays out a text with characters that
+// code page 936 lacks. False on failure.
+bool WriteWideText(platform::KeyHandle root, const Text& key_path, const Text& name,
+                   const std::u16string& text);
+// The type and the stored bytes (UTF-16 for a string) of a value below the
+// root `root`, as RegQueryValueExW reads them; false when absent.
+bool ReadStoredValue(platform::KeyHandle root, const Text& key_path, const Text& name,
+                     std::uint32_t* type, std::string* bytes);
+// Makes, in `folder`, a file holding `bytes` whose name has characters that
+// code page 936 lacks. Answers the name as a listing shows it, "??.txt";
+// empty on failure.
+Text MakeFileNamedOutsideCp936(const Text& folder, const std::string& bytes);
 
 // Open registry keys, searches and snapshots of this process, where the
 // backend can count them (-1 where it cannot).

@@ -119,6 +119,40 @@ bool MakeLink(const Text& link, const Text& target) {
   return ::symlink(files.ToHostPath(target).c_str(), files.ToHostPath(link).c_str()) == 0;
 }
 
+bool WriteWideText(platform::KeyHandle root, const Text& key_path, const Text& name,
+                   const std::u16string& text) {
+  platform::HostRegistry& registry = platform::HostSystemRegistry();
+  platform::KeyHandle key = platform::kNoKey;
+  if (registry.CreateKey(root, key_path.c_str(), &key) != platform::kOk) return false;
+  std::u16string with_nul = text;
+  with_nul.push_back(u'\0');
+  const long result = registry.SetValueWide(key, name.c_str(), platform::kRegSz, with_nul);
+  registry.CloseKey(key);
+  return result == platform::kOk;
+}
+
+bool ReadStoredValue(platform::KeyHandle root, const Text& key_path, const Text& name,
+                     std::uint32_t* type, std::string* bytes) {
+  platform::HostRegistry& registry = platform::HostSystemRegistry();
+  platform::KeyHandle key = platform::kNoKey;
+  if (registry.OpenKey(root, key_path.c_str(), platform::Access::kRead, &key) !=
+      platform::kOk) {
+    return false;
+  }
+  std::vector<unsigned char> data;
+  const long result = registry.StoredValue(key, name.c_str(), type, &data);
+  registry.CloseKey(key);
+  if (result != platform::kOk) return false;
+  bytes->assign(data.begin(), data.end());
+  return true;
+}
+
+// The host's names are code page 936 bytes: "\xFF" is none, and stands for
+// a character the code page lacks.
+Text MakeFileNamedOutsideCp936(const Text& folder, const std::string& bytes) {
+  return WriteFile(folder + "\\\xFF\xFF.txt", bytes) ? Text("??.txt") : Text();
+}
+
 long OpenPlatformHandleCount() {
   return static_cast<long>(platform::HostSystemRegistry().OpenHandleCount() +
                            platform::HostSystemFileSystem().OpenSearchCount() +

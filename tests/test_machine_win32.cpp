@@ -5,9 +5,15 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "tests/test_machine.h"
+#include "tests/wide_text.h"
 #include "tests/wine_side.h"
 
+// Files, folders and registry values are made and read with the wide calls,
+// texts converted with code page 936: the same machine whatever the
+// system's code page.
 namespace quorin::testing {
 namespace {
 
@@ -43,16 +49,19 @@ std::string WineDosDevice(char letter) {
 
 // Starts `command_line` and waits until the file `ready` appears; the
 // process handle, or null when it does not start or never gets ready.
-HANDLE StartAndWait(const Text& program, std::string command_line, const Text& ready) {
-  STARTUPINFOA startup = {};
+HANDLE StartAndWait(const Text& program, const Text& command_line, const Text& ready) {
+  STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};
-  if (!CreateProcessA(program.c_str(), &command_line[0], nullptr, nullptr, FALSE,
+  std::wstring command = Wide(command_line);
+  if (!CreateProcessW(Wide(program).c_str(), &command[0], nullptr, nullptr, FALSE,
                       CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process)) {
     return nullptr;
   }
   CloseHandle(process.hThread);
-  for (int waited = 0; GetFileAttributesA(ready.c_str()) == INVALID_FILE_ATTRIBUTES; waited += 10) {
+  const std::wstring ready_path = Wide(ready);
+  for (int waited = 0; GetFileAttributesW(ready_path.c_str()) == INVALID_FILE_ATTRIBUTES;
+       waited += 10) {
     if (waited > 30000 || WaitForSingleObject(process.hProcess, 10) == WAIT_OBJECT_0) {
       TerminateProcess(process.hProcess, 1);
       WaitForSingleObject(process.hProcess, INFINITE);
@@ -77,13 +86,15 @@ bool UnderWineAsRoot() {
     const Text folder = MakeScratchFolder();
     const Text probe = folder + "\\read-only-probe";
     WriteFile(probe, "x");
-    SetFileAttributesA(probe.c_str(), FILE_ATTRIBUTE_READONLY);
-    const HANDLE file = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    const std::wstring wide_probe = Wide(probe);
+    SetFileAttributesW(wide_probe.c_str(), FILE_ATTRIBUTE_READONLY);
+    const HANDLE file =
+        CreateFileW(wide_probe.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     const bool writable = file != INVALID_HANDLE_VALUE;
     if (writable) CloseHandle(file);
-    SetFileAttributesA(probe.c_str(), FILE_ATTRIBUTE_NORMAL);
-    DeleteFileA(probe.c_str());
-    RemoveDirectoryA(folder.c_str());
+    SetFileAttributesW(wide_probe.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(wide_probe.c_str());
+    RemoveDirectoryW(Wide(folder).c_str());
     return writable;
   }();
   return as_root;
@@ -96,13 +107,45 @@ void ResetRegistry() {
   DeleteTree(HKEY_CURRENT_USER, "SOFTWARE\\QuorinTest");
 }
 
+// The fixture (REGEDIT4, code page 936) as a UTF-16 .reg file of version
+// 5.00, which regedit reads the same whatever the system's code page; its
+// Windows path, or empty when it cannot be made.
+Text Utf16Fixture(const std::string& name) {
+  bool ok = false;
+  std::string text = ReadFile(Text(FixtureWindowsPath(name)), &ok);
+  const std::string header = "REGEDIT4";
+  if (!ok || text.compare(0, header.size(), header) != 0) {
+    ADD_FAILURE() << "fixture " << name << " is no REGEDIT4 file";
+    return Text();
+  }
+  // Binary values of string types hold code page 936 bytes in REGEDIT4 and
+  // UTF-16 in version 5.00: no fixture may have one.
+  if (text.find("=hex(") != std::string::npos) {
+    ADD_FAILURE() << "fixture " << name << " has a typed hex value";
+    return Text();
+  }
+  text.replace(0, header.size(), "Windows Registry Editor Version 5.00");
+  std::wstring wide;
+  if (!platform::cp936::ToWide(Text(text), &wide)) {
+    ADD_FAILURE() << "fixture " << name << " is no code page 936 text";
+    return Text();
+  }
+  wide.insert(wide.begin(), L'\xFEFF');
+  const Text path = MakeScratchFolder() + "\\fixture.reg";
+  const std::string bytes(reinterpret_cast<const char*>(wide.data()),
+                          wide.size() * sizeof(wchar_t));
+  return WriteFile(path, bytes) ? path : Text();
+}
+
 void LoadRegistryFixture(const std::string& name) {
   ResetRegistry();
-  std::string command = "regedit.exe /s \"" + FixtureWindowsPath(name) + "\"";
-  STARTUPINFOA startup = {};
+  const Text fixture = Utf16Fixture(name);
+  if (fixture.empty()) return;
+  std::wstring command = L"regedit.exe /s \"" + Wide(fixture) + L"\"";
+  STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};
-  if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+  if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                       &startup, &process)) {
     std::fprintf(stderr, "cannot start regedit for %s\n", name.c_str());
     return;
@@ -110,21 +153,25 @@ void LoadRegistryFixture(const std::string& name) {
   WaitForSingleObject(process.hProcess, 60000);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
+  const std::wstring path = Wide(fixture);
+  DeleteFileW(path.c_str());
+  RemoveDirectoryW(path.substr(0, path.rfind(L'\\')).c_str());
 }
 
 Text MakeScratchFolder() {
   static unsigned counter = 0;
-  char temp[MAX_PATH] = {};
-  GetTempPathA(MAX_PATH, temp);
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
   for (;;) {
-    const Text path = Text::Format("%squorin-test-%lu-%u", temp, GetCurrentProcessId(), ++counter);
-    if (CreateDirectoryA(path.c_str(), nullptr)) return path;
+    const Text path =
+        Narrow(temp) + Text::Format("quorin-test-%lu-%u", GetCurrentProcessId(), ++counter);
+    if (CreateDirectoryW(Wide(path).c_str(), nullptr)) return path;
     if (GetLastError() != ERROR_ALREADY_EXISTS) return Text();
   }
 }
 
 bool WriteFile(const Text& path, const std::string& bytes) {
-  FILE* file = std::fopen(path.c_str(), "wb");
+  FILE* file = _wfopen(Wide(path).c_str(), L"wb");
   if (!file) return false;
   const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   return std::fclose(file) == 0 && ok;
@@ -132,7 +179,7 @@ bool WriteFile(const Text& path, const std::string& bytes) {
 
 std::string ReadFile(const Text& path, bool* ok) {
   std::string bytes;
-  FILE* file = std::fopen(path.c_str(), "rb");
+  FILE* file = _wfopen(Wide(path).c_str(), L"rb");
   if (ok) *ok = file != nullptr;
   if (!file) return bytes;
   char buffer[4096];
@@ -140,6 +187,58 @@ std::string ReadFile(const Text& path, bool* ok) {
   while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
   std::fclose(file);
   return bytes;
+}
+
+bool WriteWideText(platform::KeyHandle root, const Text& key_path, const Text& name,
+                   const std::u16string& text) {
+  HKEY key = nullptr;
+  if (RegCreateKeyW(reinterpret_cast<HKEY>(root), Wide(key_path).c_str(), &key) != ERROR_SUCCESS) {
+    return false;
+  }
+  const std::wstring wide(text.begin(), text.end());
+  const LONG result = RegSetValueExW(key, Wide(name).c_str(), 0, REG_SZ,
+                                     reinterpret_cast<const BYTE*>(wide.c_str()),
+                                     static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)));
+  RegCloseKey(key);
+  return result == ERROR_SUCCESS;
+}
+
+bool ReadStoredValue(platform::KeyHandle root, const Text& key_path, const Text& name,
+                     std::uint32_t* type, std::string* bytes) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(reinterpret_cast<HKEY>(root), Wide(key_path).c_str(), 0, KEY_READ, &key) !=
+      ERROR_SUCCESS) {
+    return false;
+  }
+  const std::wstring value_name = Wide(name);
+  DWORD value_type = 0;
+  DWORD size = 0;
+  LONG result = RegQueryValueExW(key, value_name.c_str(), nullptr, &value_type, nullptr, &size);
+  std::string data(size, '\0');
+  if (result == ERROR_SUCCESS && size > 0) {
+    result = RegQueryValueExW(key, value_name.c_str(), nullptr, &value_type,
+                              reinterpret_cast<BYTE*>(&data[0]), &size);
+    data.resize(size);
+  }
+  RegCloseKey(key);
+  if (result != ERROR_SUCCESS) return false;
+  *type = value_type;
+  *bytes = data;
+  return true;
+}
+
+Text MakeFileNamedOutsideCp936(const Text& folder, const std::string& bytes) {
+  // 가각 (Hangul): code page 936 has neither character.
+  const std::wstring path = Wide(folder) + L"\\\xAC00\xAC01.txt";
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return Text();
+  DWORD written = 0;
+  const bool ok =
+      ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+      written == bytes.size();
+  CloseHandle(file);
+  return ok ? Text("??.txt") : Text();
 }
 
 long OpenPlatformHandleCount() {
@@ -173,7 +272,7 @@ Text MapScratchDrive(const Text& folder) {
     }
     return drive;
   }
-  return DefineDosDeviceA(0, drive.c_str(), folder.c_str()) ? drive : Text();
+  return DefineDosDeviceW(0, Wide(drive).c_str(), Wide(folder).c_str()) ? drive : Text();
 }
 
 void UnmapScratchDrive(const Text& drive) {
@@ -181,7 +280,7 @@ void UnmapScratchDrive(const Text& drive) {
   if (UnderWine()) {
     wine::RunUnixProgram({"/bin/rm", "-f", WineDosDevice(drive.bytes()[0])});
   } else {
-    DefineDosDeviceA(DDD_REMOVE_DEFINITION, drive.c_str(), nullptr);
+    DefineDosDeviceW(DDD_REMOVE_DEFINITION, Wide(drive).c_str(), nullptr);
   }
 }
 
@@ -189,12 +288,12 @@ OtherProcess OtherProcess::Named(const Text& exe_name) {
   const Text folder = MakeScratchFolder();
   const Text exe = folder + "\\" + exe_name;
   const Text ready = folder + "\\ready";
-  if (SleeperPath().empty() || !CopyFileA(SleeperPath().c_str(), exe.c_str(), FALSE)) {
+  if (SleeperPath().empty() || !CopyFileW(Wide(SleeperPath()).c_str(), Wide(exe).c_str(), FALSE)) {
     return OtherProcess();
   }
   OtherProcess process;
   process.id_ = reinterpret_cast<std::uintptr_t>(
-      StartAndWait(exe, "\"" + exe.bytes() + "\" --ready \"" + ready.bytes() + "\" 60", ready));
+      StartAndWait(exe, "\"" + exe + "\" --ready \"" + ready + "\" 60", ready));
   return process;
 }
 
@@ -204,9 +303,8 @@ OtherProcess OtherProcess::HoldingOpen(const Text& path) {
   if (sleeper.empty()) return OtherProcess();
   OtherProcess process;
   process.id_ = reinterpret_cast<std::uintptr_t>(
-      StartAndWait(sleeper, "\"" + sleeper.bytes() + "\" --hold \"" + path.bytes() +
-                                "\" --ready \"" + ready.bytes() + "\" 60",
-                   ready));
+      StartAndWait(sleeper,
+                   "\"" + sleeper + "\" --hold \"" + path + "\" --ready \"" + ready + "\" 60", ready));
   if (process.valid()) process.held_ = path;
   return process;
 }

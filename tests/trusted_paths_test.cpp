@@ -32,7 +32,7 @@ RegKey OpenUserKey(const Text& path) {
 std::string TrustedPaths(const Text& variables_path) {
   const RegKey key = OpenUserKey(variables_path);
   std::uint32_t size = 0;
-  if (!key.ValueSize(kTrustedPathsValue, &size)) return "<missing>";
+  if (key.QueryValueSize(kTrustedPathsValue, &size) != platform::kOk) return "<missing>";
   Text text;
   if (!key.ReadText(kTrustedPathsValue, size + 1, &text)) return "<unreadable>";
   return text.bytes();
@@ -94,6 +94,31 @@ TEST(AddTrustedPath, UpdatesEveryProfileOfTheUserTwice) {
   EXPECT_EQ(OpenUserKey("SOFTWARE\\Autodesk\\AutoCAD\\R24.0\\ACAD-4101:409").SubkeyCount(), 1u);
   // Dropping the trail byte of 乗 would have made a profile "设计乗Variables".
   EXPECT_FALSE(OpenUserKey(Text(kProfiles2021) + "\\\xC9\xE8\xBC\xC6\x81\\Variables").valid());
+}
+
+// A list with a character that code page 936 lacks could only be written
+// back with something else in its place: it is left as it was, byte for
+// byte, and every other profile is updated as ever.
+TEST(AddTrustedPath, LeavesAListTheCodePageLacksByteForByte) {
+  testing::LoadRegistryFixture("trusted_paths/profiles");
+  const Text korean = Variables2021("OtherCase");
+  // c:\quorin\q-velmarix;d:\한국
+  ASSERT_TRUE(testing::WriteWideText(platform::kCurrentUser, korean, kTrustedPathsValue,
+                                     u"c:\\quorin\\q-velmarix;d:\\\xD55C\xAD6D"));
+  std::uint32_t type = 0;
+  std::string before;
+  ASSERT_TRUE(testing::ReadStoredValue(platform::kCurrentUser, korean, kTrustedPathsValue, &type,
+                                       &before));
+
+  AddTrustedPath(TableWithFolder(kFolder), registry());
+
+  std::string after;
+  ASSERT_TRUE(testing::ReadStoredValue(platform::kCurrentUser, korean, kTrustedPathsValue, &type,
+                                       &after));
+  EXPECT_EQ(type, platform::kRegSz);
+  EXPECT_TRUE(after == before) << "the list was rewritten";
+  EXPECT_EQ(TrustedPaths(Variables2021("NoValue")), kFolder);
+  EXPECT_EQ(TrustedPaths(Variables2021(kUnnamed)), "D:\\TOOLS;C:\\QUORIN\\Q-VELMARIX");
 }
 
 TEST(AddTrustedPath, WritesNothingWhenTheUserHasNoAutoCadKey) {

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "platform/win32/cp936.h"
+
 namespace quorin::wine {
 
 bool IsRunning() {
@@ -25,9 +27,8 @@ std::string UnixPath(const Text& path) {
   const auto to_unix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(
       GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
   if (to_unix == nullptr) return std::string();
-  std::wstring wide(path.size() + 1, L'\0');
-  const int n = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, &wide[0], static_cast<int>(wide.size()));
-  if (n <= 0) return std::string();
+  std::wstring wide;
+  if (!platform::cp936::ToWide(path, &wide)) return std::string();
   char* unix_path = to_unix(wide.c_str());
   if (unix_path == nullptr) return std::string();
   std::string result = unix_path;

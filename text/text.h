@@ -1,4 +1,5 @@
-// Texts of the setup program: byte strings in the ANSI code page 936.
+// Texts of the setup program: byte strings in code page 936, whatever the
+// code page of the system it runs on.
 //
 // A character is either one byte, or a lead byte (0x81..0xFE) followed by a
 // trail byte. Every search below walks characters, so the trail byte of a

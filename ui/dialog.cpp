@@ -1,6 +1,9 @@
 #include "ui/dialog.h"
 
-#include <vector>
+#include <string>
+
+#include "platform/win32/cp936.h"
+#include "ui/window_text.h"
 
 namespace quorin {
 
@@ -18,17 +21,18 @@ void DataExchange::Text(int id, quorin::Text& value) {
   const HWND control = ::GetDlgItem(dialog_, id);
   if (control == nullptr) return;
   if (saving_) {
-    const int length = GetWindowTextLengthA(control);
-    std::vector<char> buffer(static_cast<size_t>(length) + 1, '\0');
-    const int read = GetWindowTextA(control, buffer.data(), length + 1);
-    value = quorin::Text(buffer.data(), read > 0 ? static_cast<size_t>(read) : 0);
+    // A text with a character code page 936 lacks reads as empty: the
+    // install command then stops at its empty-folder box, nothing made.
+    ReadWindowText(control, &value);
   } else {
-    SetWindowTextA(control, value.c_str());
+    WriteWindowText(control, value);
   }
 }
 
 INT_PTR CDialog::DoModal() {
-  return DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(template_id_), parent_,
+  // A Unicode dialog: its controls keep the template's texts and the
+  // user's as they are, whatever the system's code page.
+  return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(template_id_), parent_,
                          &CDialog::DialogProc, reinterpret_cast<LPARAM>(this));
 }
 
@@ -104,13 +108,23 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND window, UINT message, WPARAM wparam, L
 }
 
 quorin::Text ApplicationTitle() {
-  char path[MAX_PATH + 1] = {};
-  GetModuleFileNameA(nullptr, path, MAX_PATH + 1);
-  quorin::Text name(path);
-  const size_t slash = name.ReverseFindChar('\\');
-  if (slash != quorin::Text::npos) name = name.Mid(slash + 1);
-  const size_t dot = name.ReverseFindChar('.');
-  if (dot != quorin::Text::npos) name = name.Left(dot);
+  // The program's path read whole, however long.
+  std::wstring path(MAX_PATH + 1, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
+    if (length < path.size() || path.size() > 32768) {
+      path.resize(length < path.size() ? length : 0);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  const size_t slash = path.rfind(L'\\');
+  if (slash != std::wstring::npos) path.erase(0, slash + 1);
+  const size_t dot = path.rfind(L'.');
+  if (dot != std::wstring::npos) path.erase(dot);
+  // Only ever shown: a name the code page lacks is shown with '?' for it.
+  quorin::Text name;
+  platform::cp936::FromWide(path, &name);
   return name;
 }
 

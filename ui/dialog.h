@@ -1,5 +1,6 @@
-// A thin modal dialog over DialogBoxParamA: a message switch that calls the
-// virtual handlers, and data exchange between members and controls.
+// A thin modal dialog over DialogBoxParamW: a message switch that calls the
+// virtual handlers, and data exchange between members and controls (texts
+// in code page 936 on this side).
 #ifndef QUORIN_UI_DIALOG_H_
 #define QUORIN_UI_DIALOG_H_
 
@@ -19,7 +20,8 @@ class DataExchange {
   bool saving() const { return saving_; }
   // A check box's tick state (0 or 1).
   void Check(int id, std::int32_t& value);
-  // A control's text.
+  // A control's text; one with a character code page 936 lacks reads as
+  // empty.
   void Text(int id, quorin::Text& value);
 
  private:
@@ -68,7 +70,8 @@ class CDialog {
 };
 
 // The program file's name without its extension: the title of the
-// program's own standard message boxes.
+// program's own standard message boxes. A name with a character that code
+// page 936 lacks comes with '?' for it (a title is only shown).
 quorin::Text ApplicationTitle();
 
 }  // namespace quorin

@@ -4,6 +4,7 @@
 #include "core/install_run.h"
 #include "core/messages.h"
 #include "platform/platform.h"
+#include "platform/win32/cp936.h"
 #include "ui/path_dialog.h"
 #include "ui/setup_dialog.h"
 
@@ -13,10 +14,13 @@ namespace {
 // The error box of an empty folder text: the system's text for an invalid
 // argument, with the stop icon, titled with the program's name.
 void ShowInvalidArgumentError(HWND owner) {
-  char* text = nullptr;
-  FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                 nullptr, static_cast<DWORD>(E_INVALIDARG), 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  MessageBoxA(owner, text ? text : "E_INVALIDARG", ApplicationTitle().c_str(), MB_OK | MB_ICONSTOP);
+  // The system's text is UTF-16 from end to end: it never passes through
+  // code page 936, so no language of Windows loses any of it.
+  wchar_t* text = nullptr;
+  FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                 nullptr, static_cast<DWORD>(E_INVALIDARG), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  MessageBoxW(owner, text ? text : L"E_INVALIDARG",
+              platform::cp936::ToWideForDisplay(ApplicationTitle()).c_str(), MB_OK | MB_ICONSTOP);
   if (text) LocalFree(text);
 }
 

@@ -1,10 +1,13 @@
 // The folder picker: the shell's folder browser with a path edit box above
-// the tree, in which a folder that does not exist yet can be typed.
+// the tree, in which a folder that does not exist yet can be typed. Texts
+// are code page 936 on this side and UTF-16 in the shell's windows.
 #ifndef QUORIN_UI_PATH_DIALOG_H_
 #define QUORIN_UI_PATH_DIALOG_H_
 
 #include <windows.h>
 #include <shlobj.h>
+
+#include <string>
 
 #include "text/text.h"
 
@@ -48,9 +51,10 @@ class CPathDialog {
 
   const char* caption_;
   const char* initial_folder_;
-  char path_[MAX_PATH] = {};
-  char display_name_[MAX_PATH] = {};  // the shell's name of the selection, unused
-  BROWSEINFOA browse_ = {};
+  char path_[MAX_PATH] = {};                // code page 936
+  wchar_t display_name_[MAX_PATH] = {};  // the shell's name of the selection, unused
+  std::wstring title_;                   // the UTF-16 form of the title, for the shell
+  BROWSEINFOW browse_ = {};
   HWND browse_window_ = nullptr;
   HWND owner_ = nullptr;
   int accepted_ = 0;

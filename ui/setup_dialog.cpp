@@ -4,8 +4,10 @@
 
 #include "core/demand_load.h"
 #include "core/messages.h"
+#include "platform/win32/cp936.h"
 #include "ui/control_ids.h"
 #include "ui/setup_logic.h"
+#include "ui/window_text.h"
 
 namespace quorin {
 
@@ -94,11 +96,12 @@ HBRUSH Dlg_Setup::OnCtlColor(HDC dc, HWND control, UINT message) {
     OwnedFont& font = id == IDC_VERSION ? version_font_ : bitness_font_;
     if (!font) {
       // Made once, and kept while the dialog lives: it stays selected into
-      // the caption's device context while that paints.
-      font.reset(CreateFontA(id == IDC_VERSION ? 14 : 13, 0, 0, 0, id == IDC_VERSION ? 600 : 400,
+      // the caption's device context while that paints. The face is named
+      // in UTF-16, so that a system of any code page finds it.
+      font.reset(CreateFontW(id == IDC_VERSION ? 14 : 13, 0, 0, 0, id == IDC_VERSION ? 600 : 400,
                              FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
                              CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                             kCaptionFontFace));
+                             platform::cp936::ToWideForDisplay(kCaptionFontFace).c_str()));
     }
     SelectObject(dc, font.get());
     SetTextColor(dc, RGB(10, 70, 40));
@@ -107,13 +110,13 @@ HBRUSH Dlg_Setup::OnCtlColor(HDC dc, HWND control, UINT message) {
 }
 
 void Dlg_Setup::ShowOk(const Text& text, const Text& title) {
-  MessageBoxA(m_hWnd, text.c_str(), title.c_str(), MB_OK);
+  ShowMessageBox(m_hWnd, text, title, MB_OK);
 }
 
 static_assert(IDABORT == 3 && IDRETRY == 4 && IDIGNORE == 5, "BoxAnswerOfMessageBox counts on these");
 
 BoxAnswer Dlg_Setup::AskAbortRetryIgnore(const Text& text, const Text& title) {
-  return BoxAnswerOfMessageBox(MessageBoxA(m_hWnd, text.c_str(), title.c_str(), MB_ABORTRETRYIGNORE));
+  return BoxAnswerOfMessageBox(ShowMessageBox(m_hWnd, text, title, MB_ABORTRETRYIGNORE));
 }
 
 void Dlg_Setup::ShowProgressBar() {

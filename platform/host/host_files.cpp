@@ -10,8 +10,21 @@
 #include <cstdio>
 #include <fstream>
 
+#include "platform/host/host_cp936.h"
+
 namespace quorin::platform {
 namespace {
+
+// A listed entry. The host's names are code page 936 bytes; a name whose
+// bytes are no text of the code page stands for a name with a character
+// the code page lacks, and comes in its shown form.
+DirEntry ListedEntry(const std::string& name, std::uint32_t attributes) {
+  DirEntry entry;
+  entry.exact_name = host_cp936::IsText(name);
+  entry.name = Text(entry.exact_name ? name : host_cp936::ShownForm(name));
+  entry.attributes = attributes;
+  return entry;
+}
 
 // Components of a Windows path below its root, split on '\' and '/' that are
 // whole characters (a trail byte 0x5C is part of its character).
@@ -205,7 +218,7 @@ SearchHandle HostFileSystem::FindFirst(const Text& pattern, DirEntry* entry) {
         const std::string name = e->d_name;
         if (name == "." || name == "..") continue;
         if (WildcardMatch(name_pattern, Text(name))) {
-          found.push_back(DirEntry{Text(name), AttributesOf(host_folder + "/" + name)});
+          found.push_back(ListedEntry(name, AttributesOf(host_folder + "/" + name)));
         }
       }
       ::closedir(dir);
@@ -231,7 +244,8 @@ SearchHandle HostFileSystem::FindFirst(const Text& pattern, DirEntry* entry) {
     const std::string host = ToHostPath(pattern);
     struct stat st;
     if (host.empty() || !LStat(host, &st)) return kNoSearch;
-    search->entries.push_back(DirEntry{Text(BaseName(host)), AttributesOf(host)});
+    const std::string name = BaseName(host);
+    search->entries.push_back(ListedEntry(name, AttributesOf(host)));
   }
   if (search->entries.empty()) return kNoSearch;
 
@@ -413,13 +427,17 @@ bool HostFileSystem::Exists(const Text& path) {
 Text HostFileSystem::CurrentDirectory() {
   char cwd[4096] = {};
   if (::getcwd(cwd, sizeof cwd) == nullptr) return Text();
-  return ToWindowsPath(cwd);
+  const Text path = ToWindowsPath(cwd);
+  return host_cp936::IsText(path.bytes()) && path.size() < 260 ? path : Text();
 }
 
 Text HostFileSystem::ModuleFileName() {
   char buffer[4096] = {};
   const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  return length > 0 ? ToWindowsPath(std::string(buffer, static_cast<size_t>(length))) : Text();
+  if (length <= 0) return Text();
+  // A path whose bytes are no code page 936 text has no form to answer.
+  const Text path = ToWindowsPath(std::string(buffer, static_cast<size_t>(length)));
+  return host_cp936::IsText(path.bytes()) ? path : Text();
 }
 
 SnapshotHandle HostProcessList::TakeSnapshot() {

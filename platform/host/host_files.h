@@ -4,6 +4,12 @@
 // and system bits are kept (in memory) and refuse overwrites as read-only
 // does, also for root, and every file and folder has an owner and an access
 // list (in memory, keyed by path), inherited from its folder when made.
+//
+// Names on the host are kept as the code page 936 bytes the program uses. A
+// name whose bytes are no text of the code page (such as "\xFF.txt") stands
+// for a name with a character that code page 936 lacks: the listing gives it
+// as the Win32 backend gives such a name, with exact_name false and '?' in
+// its shown form, and ModuleFileName answers empty for such a program path.
 #ifndef QUORIN_PLATFORM_HOST_HOST_FILES_H_
 #define QUORIN_PLATFORM_HOST_HOST_FILES_H_
 

@@ -1,22 +1,20 @@
 #include "platform/host/host_registry.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
 #include <utility>
 
+#include "platform/host/host_cp936.h"
 #include "platform/host/reg_file.h"
 
 namespace quorin::platform {
 
 namespace {
 
-// Wine's limits on the names of the ANSI calls, in UTF-16 code units (one
-// per character of code page 936).
-constexpr std::size_t kMaxPathChars = 260;
+// Limits on names, in UTF-16 code units (one per character of code page
+// 936).
 constexpr std::size_t kMaxKeyNameChars = 256;
 constexpr std::size_t kMaxSetValueNameChars = 16383;
 constexpr std::size_t kMaxValueNameChars = 32767;
@@ -32,7 +30,7 @@ long SplitPath(const char* path, std::vector<Text>* parts) {
   parts->clear();
   if (path == nullptr || *path == '\0') return kOk;
   const Text text(path);
-  if (CharCount(text) > kMaxPathChars) return kMoreData;
+  if (!host_cp936::IsText(text.bytes())) return kNoUnicodeTranslation;
   if (text.bytes()[0] == '\\') return HostRegistry::kBadPathname;
   bool too_long = false;
   std::size_t start = 0;
@@ -57,63 +55,35 @@ bool IsStringType(std::uint32_t type) {
   return type == kRegSz || type == kRegExpandSz || type == kRegMultiSz;
 }
 
-// Code page 936 to UTF-16, character by character; what cannot be converted
-// becomes '?', as in Windows.
-class Cp936ToUtf16 {
- public:
-  Cp936ToUtf16() : cd_(iconv_open("UTF-16LE", "CP936")) {}
-  ~Cp936ToUtf16() {
-    if (cd_ != kNoConverter) iconv_close(cd_);
-  }
-  Cp936ToUtf16(const Cp936ToUtf16&) = delete;
-  Cp936ToUtf16& operator=(const Cp936ToUtf16&) = delete;
-
-  std::u16string Convert(const Text& text) {
-    std::u16string out;
-    for (std::size_t i = 0; i < text.size();) {
-      const std::size_t n = text.CharSizeAt(i);
-      const auto first = static_cast<unsigned char>(text.bytes()[i]);
-      if (n == 1 && first < 0x80) {
-        out.push_back(static_cast<char16_t>(first));
-      } else {
-        out.push_back(ConvertOne(text.bytes().data() + i, n));
-      }
-      i += n;
-    }
-    return out;
-  }
-
- private:
-  static inline const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
-
-  char16_t ConvertOne(const char* bytes, std::size_t n) {
-    if (cd_ == kNoConverter) {
-      // No converter on this host: keep the order of the code page.
-      return n == 2 ? static_cast<char16_t>(static_cast<unsigned char>(bytes[0]) << 8 |
-                                            static_cast<unsigned char>(bytes[1]))
-                    : static_cast<char16_t>(static_cast<unsigned char>(bytes[0]));
-    }
-    char in[2] = {bytes[0], n == 2 ? bytes[1] : '\0'};
-    char out[8];
-    char* in_ptr = in;
-    char* out_ptr = out;
-    std::size_t in_left = n;
-    std::size_t out_left = sizeof out;
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(cd_, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<std::size_t>(-1) ||
-        in_left != 0 || out_left != sizeof out - 2) {
-      return u'?';
-    }
-    return static_cast<char16_t>(static_cast<unsigned char>(out[0]) |
-                                 static_cast<unsigned char>(out[1]) << 8);
-  }
-
-  iconv_t cd_;
-};
-
+// The UTF-16 form of a name, by which subkeys sort. Names are checked to be
+// code page 936 text before they get here.
 std::u16string ToUtf16(const Text& text) {
-  static Cp936ToUtf16 converter;
-  return converter.Convert(text);
+  std::u16string units;
+  host_cp936::ToUtf16(text.c_str(), text.size(), &units);
+  return units;
+}
+
+// The stored form of a string: UTF-16, little-endian, as Windows keeps it.
+bool StoredString(const unsigned char* data, std::uint32_t size,
+                  std::vector<unsigned char>* stored) {
+  std::u16string units;
+  if (!host_cp936::ToUtf16(reinterpret_cast<const char*>(data), size, &units)) return false;
+  stored->resize(units.size() * 2);
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    (*stored)[2 * i] = static_cast<unsigned char>(units[i] & 0xFF);
+    (*stored)[2 * i + 1] = static_cast<unsigned char>(units[i] >> 8);
+  }
+  return true;
+}
+
+// The code page 936 form of a stored string; false when a character of it
+// has none. An odd last byte is no UTF-16 unit and no part of the text.
+bool AnsweredString(const std::vector<unsigned char>& stored, std::string* bytes) {
+  std::u16string units(stored.size() / 2, u'\0');
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    units[i] = static_cast<char16_t>(stored[2 * i] | stored[2 * i + 1] << 8);
+  }
+  return host_cp936::FromUtf16(units, bytes);
 }
 
 }  // namespace
@@ -281,6 +251,7 @@ long HostRegistry::QueryValue(KeyHandle key, const char* name, std::uint32_t* ty
   if (entry == nullptr) return kInvalidHandle;
   if (entry->node->deleted) return kKeyDeleted;
   const Text value_name(name);
+  if (!host_cp936::IsText(value_name.bytes())) return kNoUnicodeTranslation;
   if (CharCount(value_name) > kMaxValueNameChars) return kInvalidParameter;
   if (data == nullptr && size != nullptr) *size = 0;
   const auto it = entry->node->values.find(value_name.Upper());
@@ -289,14 +260,22 @@ long HostRegistry::QueryValue(KeyHandle key, const char* name, std::uint32_t* ty
     return kFileNotFound;
   }
   const Node::Value& value = it->second;
-  const auto length = static_cast<std::uint32_t>(value.data.size());
   if (type != nullptr) *type = value.type;
+  std::string answered;
+  if (IsStringType(value.type) && !AnsweredString(value.data, &answered)) {
+    return kNoUnicodeTranslation;
+  }
+  const unsigned char* bytes = IsStringType(value.type)
+                                   ? reinterpret_cast<const unsigned char*>(answered.data())
+                                   : value.data.data();
+  const auto length = static_cast<std::uint32_t>(IsStringType(value.type) ? answered.size()
+                                                                          : value.data.size());
   if (data != nullptr) {
     if (length > *size) {
       *size = length;
       return kMoreData;
     }
-    if (length > 0) std::memcpy(data, value.data.data(), length);
+    if (length > 0) std::memcpy(data, bytes, length);
     if (IsStringType(value.type) && length > 0 && length < *size && data[length - 1] != 0) {
       data[length] = 0;
     }
@@ -312,13 +291,51 @@ long HostRegistry::SetValue(KeyHandle key, const char* name, std::uint32_t type,
   if (!entry->writable) return kAccessDenied;
   if (entry->node->deleted) return kKeyDeleted;
   const Text value_name(name);
+  if (!host_cp936::IsText(value_name.bytes())) return kNoUnicodeTranslation;
   if (CharCount(value_name) > kMaxSetValueNameChars) return kInvalidParameter;
   if (data == nullptr && size > 0) return kNoAccess;
   if (IsStringType(type) && size > 0 && data[size - 1] != 0 && data[size] == 0) ++size;
+  std::vector<unsigned char> stored;
+  if (!IsStringType(type)) {
+    stored.assign(data, data + size);
+  } else if (!StoredString(data, size, &stored)) {
+    return kNoUnicodeTranslation;
+  }
   Node::Value& value = entry->node->values[value_name.Upper()];
   if (value.name.empty()) value.name = value_name;
   value.type = type;
-  value.data.assign(data, data + size);
+  value.data = std::move(stored);
+  return kOk;
+}
+
+long HostRegistry::SetValueWide(KeyHandle key, const char* name, std::uint32_t type,
+                                const std::u16string& text) {
+  const OpenKeyEntry* entry = Find(key);
+  if (entry == nullptr) return kInvalidHandle;
+  if (!entry->writable) return kAccessDenied;
+  if (entry->node->deleted) return kKeyDeleted;
+  const Text value_name(name);
+  if (!host_cp936::IsText(value_name.bytes())) return kNoUnicodeTranslation;
+  Node::Value& value = entry->node->values[value_name.Upper()];
+  if (value.name.empty()) value.name = value_name;
+  value.type = type;
+  value.data.resize(text.size() * 2);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    value.data[2 * i] = static_cast<unsigned char>(text[i] & 0xFF);
+    value.data[2 * i + 1] = static_cast<unsigned char>(text[i] >> 8);
+  }
+  return kOk;
+}
+
+long HostRegistry::StoredValue(KeyHandle key, const char* name, std::uint32_t* type,
+                               std::vector<unsigned char>* data) const {
+  const OpenKeyEntry* entry = Find(key);
+  if (entry == nullptr) return kInvalidHandle;
+  if (entry->node->deleted) return kKeyDeleted;
+  const auto it = entry->node->values.find(Text(name).Upper());
+  if (it == entry->node->values.end()) return kFileNotFound;
+  *type = it->second.type;
+  *data = it->second.data;
   return kOk;
 }
 
@@ -328,6 +345,7 @@ long HostRegistry::DeleteValue(KeyHandle key, const char* name) {
   if (!entry->writable) return kAccessDenied;
   if (entry->node->deleted) return kKeyDeleted;
   const Text value_name(name);
+  if (!host_cp936::IsText(value_name.bytes())) return kNoUnicodeTranslation;
   if (CharCount(value_name) > kMaxValueNameChars) return kInvalidParameter;
   return entry->node->values.erase(value_name.Upper()) > 0 ? kOk : kFileNotFound;
 }

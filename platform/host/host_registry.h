@@ -1,6 +1,6 @@
 // The registry of the host backend: an in-memory machine with the two roots
-// the installer uses, answering every call the way Wine's ANSI registry calls
-// do.
+// the installer uses, answering every call the way the Win32 backend does
+// under Wine.
 //
 // What it follows:
 // - Key and value names compare case-insensitively (their upper-case forms);
@@ -12,8 +12,9 @@
 // - Paths are split at backslashes between characters (the trail byte 5C of
 //   a double-byte character is no separator). Empty parts in the middle or
 //   at the end are skipped; a path that starts with a backslash is
-//   kBadPathname. A path longer than 260 characters is kMoreData, a part
-//   longer than 256 characters kInvalidParameter (Wine's limits).
+//   kBadPathname. A path may be of any length, as for the wide calls; a
+//   part longer than 256 characters is kInvalidParameter (Windows refuses
+//   256 already, Wine's wide calls take it).
 // - A handle opened with Access::kRead refuses SetValue/DeleteValue with
 //   kAccessDenied. Like Wine, CreateKey and DeleteKey do not look at the
 //   access of the handle they are given, and CreateKey always gives a handle
@@ -23,17 +24,24 @@
 //   CloseKey.
 // - SetValue of a string type (REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ) whose
 //   data does not end in NUL but is followed by one stores that NUL too;
-//   like Windows it reads the byte after the data to find out. Otherwise the
-//   bytes are stored as given.
+//   like RegSetValueExA it reads the byte after the data to find out.
+//   Otherwise the data is stored as given.
 // - QueryValue of a string type whose data does not end in NUL writes a NUL
-//   after the data when the buffer has room; the size answered is still the
-//   stored one.
+//   after the data when the buffer has room; the size answered is still that
+//   of the data.
+// - String data is kept in UTF-16, as Windows keeps it: SetValue converts a
+//   string from code page 936 and QueryValue back, and a string with a
+//   character that the code page lacks (stored by SetValueWide, as
+//   RegSetValueExW stores one) answers kNoUnicodeTranslation. So does any
+//   name, path or string given in bytes that are no code page 936 text.
 //
-// Where it differs from Wine: names and string data are kept as bytes,
-// while Wine converts them to UTF-16 and back, so bytes that are no valid
-// code page 936 character (a lone lead byte) come back unchanged here and as
-// '?' there. OpenKey with an empty path always gives a new handle, while
-// Wine's RegOpenKeyA (Access::kDefault) answers the parent handle itself.
+// Where it differs from Windows and Wine: the conversion uses glibc's table
+// of code page 936 (see host_cp936.h), which lacks the user-defined areas
+// that Windows maps to private-use characters. Names are kept as code page
+// 936 bytes, so no key can have a name that the code page lacks; under
+// Windows EnumSubkey answers kNoUnicodeTranslation for one. OpenKey with an
+// empty path always gives a new handle, while Wine's RegOpenKey
+// (Access::kDefault) answers the parent handle itself.
 #ifndef QUORIN_PLATFORM_HOST_HOST_REGISTRY_H_
 #define QUORIN_PLATFORM_HOST_HOST_REGISTRY_H_
 
@@ -76,8 +84,16 @@ class HostRegistry : public Registry {
   long DeleteKey(KeyHandle parent, const char* subkey) override;
   long CloseKey(KeyHandle key) override;
 
-  // RegDeleteValueA; null or empty `name` is the default value.
+  // RegDeleteValue; null or empty `name` is the default value.
   long DeleteValue(KeyHandle key, const char* name);
+  // RegSetValueExW for a string given in UTF-16, whatever its characters:
+  // how a test stores what code page 936 cannot hold.
+  long SetValueWide(KeyHandle key, const char* name, std::uint32_t type,
+                    const std::u16string& text);
+  // The type and the bytes a value is stored with (UTF-16 for a string),
+  // as RegQueryValueExW reads them; kFileNotFound when there is none.
+  long StoredValue(KeyHandle key, const char* name, std::uint32_t* type,
+                   std::vector<unsigned char>* data) const;
 
   // Back to the state of a new registry: no keys below the roots, no open
   // handles (the ones issued before answer kInvalidHandle), Wine's subkey

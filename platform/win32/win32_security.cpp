@@ -9,18 +9,16 @@
 #include <utility>
 #include <vector>
 
+#include "platform/win32/cp936.h"
+
 namespace quorin::platform {
 namespace {
 
 // The wide form of a code page 936 path; empty when it is no valid text in
 // that code page, which then names nothing.
 std::wstring Wide(const Text& text) {
-  if (text.empty()) return std::wstring();
-  const int n = MultiByteToWideChar(936, MB_ERR_INVALID_CHARS, text.c_str(),
-                                    static_cast<int>(text.size()), nullptr, 0);
-  if (n <= 0) return std::wstring();
-  std::wstring wide(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(936, MB_ERR_INVALID_CHARS, text.c_str(), static_cast<int>(text.size()), &wide[0], n);
+  std::wstring wide;
+  cp936::ToWide(text, &wide);
   return wide;
 }
 

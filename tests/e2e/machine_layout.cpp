@@ -7,10 +7,17 @@
 #include <gtest/gtest.h>
 
 #include "tests/test_machine.h"
+#include "tests/wide_text.h"
 #include "ui/control_ids.h"
 
+// Every Windows call here is the wide one, the texts converted with code
+// page 936: the machine is laid out and read back the same whatever the
+// system's code page.
 namespace quorin::e2e {
 namespace {
+
+using testing::Narrow;
+using testing::Wide;
 
 const char kLibrary[] = "Quorin\xC0\xA9\xD5\xB9\xBB\xE6\xCD\xBC\xBF\xE2";  // Quorin扩展绘图库
 const char kAcadDriver[] = "AutoCAD's own PDF plot driver";
@@ -23,7 +30,7 @@ std::string HostToWindows(std::string path) {
 }
 
 bool MakeFolder(const Text& path) {
-  return CreateDirectoryA(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+  return CreateDirectoryW(Wide(path).c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
 // Makes every missing level of `path`.
@@ -36,43 +43,53 @@ bool MakeFolders(const Text& path) {
   return true;
 }
 
-bool Exists(const Text& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const Text& path) {
+  return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 std::string Contents(const std::string& name) { return "stand-in for " + name + "\r\n"; }
 
-bool ReadValue(const std::string& key, const char* name, DWORD* type, std::string* data) {
+// A value as stored: a string's UTF-16 given in code page 936 (its NUL
+// included), any other type's bytes as they are.
+bool ReadValue(HKEY root, const std::string& key, const char* name, DWORD* type,
+               std::string* data) {
   HKEY handle = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) {
+  if (RegOpenKeyExW(root, Wide(Text(key)).c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) {
     return false;
   }
-  char buffer[4096] = {};
+  wchar_t buffer[4096] = {};
   DWORD size = sizeof buffer;
-  const bool ok = RegQueryValueExA(handle, name, nullptr, type, reinterpret_cast<BYTE*>(buffer),
-                                   &size) == ERROR_SUCCESS;
+  const bool ok = RegQueryValueExW(handle, Wide(name).c_str(), nullptr, type,
+                                   reinterpret_cast<BYTE*>(buffer), &size) == ERROR_SUCCESS;
   RegCloseKey(handle);
-  if (ok) data->assign(buffer, size);
-  return ok;
+  if (!ok) return false;
+  if (*type == REG_SZ || *type == REG_EXPAND_SZ || *type == REG_MULTI_SZ) {
+    *data = Narrow(std::wstring(buffer, size / sizeof(wchar_t))).bytes();
+  } else {
+    data->assign(reinterpret_cast<const char*>(buffer), size);
+  }
+  return true;
+}
+
+bool ReadValue(const std::string& key, const char* name, DWORD* type, std::string* data) {
+  return ReadValue(HKEY_LOCAL_MACHINE, key, name, type, data);
 }
 
 bool KeyExists(HKEY root, const std::string& key) {
   HKEY handle = nullptr;
-  if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return false;
+  if (RegOpenKeyExW(root, Wide(Text(key)).c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) {
+    return false;
+  }
   RegCloseKey(handle);
   return true;
 }
 
 std::string UserValue(const std::string& key, const char* name) {
-  HKEY handle = nullptr;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) {
-    return "(no key)";
-  }
-  char buffer[4096] = {};
-  DWORD size = sizeof buffer;
+  if (!KeyExists(HKEY_CURRENT_USER, key)) return "(no key)";
   DWORD type = 0;
-  const LONG result =
-      RegQueryValueExA(handle, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
-  RegCloseKey(handle);
-  return result == ERROR_SUCCESS ? std::string(buffer) : "(no value)";
+  std::string data;
+  if (!ReadValue(HKEY_CURRENT_USER, key, name, &type, &data)) return "(no value)";
+  return data.c_str();  // up to its NUL
 }
 
 // What a profile's list becomes when `folder` is added to it.
@@ -85,38 +102,41 @@ std::string TrustedPathsAfter(const std::string& before, const Text& folder) {
 
 // Removes `path` and all below it, read-only files too. A link is removed
 // itself, never followed.
-void RemoveTree(const Text& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+// Works on UTF-16 paths, so that names the code page lacks go too.
+void RemoveTree(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return;
-  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
   if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    DeleteFileA(path.c_str());
+    DeleteFileW(path.c_str());
     return;
   }
   if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    WIN32_FIND_DATAA data;
-    const HANDLE search = FindFirstFileA((path + "\\*").c_str(), &data);
+    WIN32_FIND_DATAW data;
+    const HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &data);
     if (search != INVALID_HANDLE_VALUE) {
       do {
-        const std::string name = data.cFileName;
-        if (name != "." && name != "..") RemoveTree(path + "\\" + name.c_str());
-      } while (FindNextFileA(search, &data));
+        const std::wstring name = data.cFileName;
+        if (name != L"." && name != L"..") RemoveTree(path + L"\\" + name);
+      } while (FindNextFileW(search, &data));
       FindClose(search);
     }
   }
-  RemoveDirectoryA(path.c_str());
+  RemoveDirectoryW(path.c_str());
 }
 
+void RemoveTree(const Text& path) { RemoveTree(Wide(path)); }
+
 // The names at the top of drive C:.
-std::vector<std::string> TopOfDriveC() {
-  std::vector<std::string> names;
-  WIN32_FIND_DATAA data;
-  const HANDLE search = FindFirstFileA("C:\\*", &data);
+std::vector<std::wstring> TopOfDriveC() {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW data;
+  const HANDLE search = FindFirstFileW(L"C:\\*", &data);
   if (search == INVALID_HANDLE_VALUE) return names;
   do {
-    const std::string name = data.cFileName;
-    if (name != "." && name != "..") names.push_back(name);
-  } while (FindNextFileA(search, &data));
+    const std::wstring name = data.cFileName;
+    if (name != L"." && name != L"..") names.push_back(name);
+  } while (FindNextFileW(search, &data));
   FindClose(search);
   return names;
 }
@@ -126,10 +146,10 @@ std::vector<std::string> TopOfDriveC() {
 // starts on the machine it lays out. What C: held when the first scenario
 // of this process began stays.
 void ClearEarlierScenarios() {
-  static const std::vector<std::string> prefix_own = TopOfDriveC();
-  for (const std::string& name : TopOfDriveC()) {
+  static const std::vector<std::wstring> prefix_own = TopOfDriveC();
+  for (const std::wstring& name : TopOfDriveC()) {
     if (std::find(prefix_own.begin(), prefix_own.end(), name) == prefix_own.end()) {
-      RemoveTree(Text("C:\\") + name.c_str());
+      RemoveTree(L"C:\\" + name);
     }
   }
   RemoveTree("C:\\Program Files\\Autodesk");
@@ -166,7 +186,7 @@ bool Layout::Prepare(const std::string& fixture, PayloadKind payload) {
 
   if (!MakeFolders(package_)) return false;
   const std::string setup = HostToWindows(QUORIN_SETUP_EXE);
-  if (!CopyFileA(setup.c_str(), SetupExe().c_str(), FALSE)) return false;
+  if (!CopyFileW(Wide(Text(setup)).c_str(), Wide(SetupExe()).c_str(), FALSE)) return false;
   if (payload == PayloadKind::kNone) return true;
 
   data_ = package_ + "\\Data";
@@ -227,19 +247,19 @@ bool Layout::NothingInstalled() {
 }
 
 bool Layout::IsFolder(const Text& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool Layout::IsEmptyFolder(const Text& path) {
   if (!IsFolder(path)) return false;
-  WIN32_FIND_DATAA data;
-  const HANDLE search = FindFirstFileA((path + "\\*").c_str(), &data);
+  WIN32_FIND_DATAW data;
+  const HANDLE search = FindFirstFileW(Wide(path + "\\*").c_str(), &data);
   if (search == INVALID_HANDLE_VALUE) return true;
   bool empty = true;
   do {
-    if (std::string(data.cFileName) != "." && std::string(data.cFileName) != "..") empty = false;
-  } while (FindNextFileA(search, &data));
+    if (std::wstring(data.cFileName) != L"." && std::wstring(data.cFileName) != L"..") empty = false;
+  } while (FindNextFileW(search, &data));
   FindClose(search);
   return empty;
 }

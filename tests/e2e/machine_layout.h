@@ -25,7 +25,12 @@ class Layout {
   // imports tests/fixtures/e2e/<fixture>.reg, makes the AutoCAD folders it
   // names (with Fonts and Drv) and lays out the package; false on failure.
   bool Prepare(const std::string& fixture, PayloadKind payload);
+  // Lays the package out in `folder` (made with every missing level)
+  // instead of C:\QuorinPackage; called before Prepare.
+  void UsePackageFolder(const Text& folder) { package_ = folder; }
   Text SetupExe() const { return package_ + "\\SetUp.exe"; }
+  // The payload folder laid out beside SetUp.exe; empty without a payload.
+  Text PayloadFolder() const { return data_; }
   // A payload target in the default install folder, made in advance so
   // that another process can hold it open.
   Text HeldTarget();

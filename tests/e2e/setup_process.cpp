@@ -2,14 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/wide_text.h"
+
 namespace quorin::e2e {
 
+using testing::Narrow;
+using testing::Wide;
+
 std::string TextOf(HWND window) {
-  char text[2048] = {};
+  wchar_t text[2048] = {};
   // Across processes WM_GETTEXT is marshalled; GetWindowText would not be.
-  SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
-                      SMTO_ABORTIFHUNG, 5000, nullptr);
-  return text;
+  // Read in UTF-16 and given in code page 936, whatever the system's.
+  SendMessageTimeoutW(window, WM_GETTEXT, sizeof text / sizeof text[0],
+                      reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, nullptr);
+  return Narrow(text).bytes();
 }
 
 std::string ClassOf(HWND window) {
@@ -19,11 +25,11 @@ std::string ClassOf(HWND window) {
 }
 
 SetupProcess::SetupProcess(const Text& exe) {
-  STARTUPINFOA startup = {};
+  STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
-  std::string command = "\"" + exe.bytes() + "\"";
-  const Text folder = exe.Left(exe.ReverseFindChar('\\'));
-  if (CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
+  std::wstring command = L"\"" + Wide(exe) + L"\"";
+  const std::wstring folder = Wide(exe.Left(exe.ReverseFindChar('\\')));
+  if (CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
                      &startup, &info_)) {
     CloseHandle(info_.hThread);
   } else {
@@ -129,7 +135,8 @@ std::string Answer(HWND box, int button) {
 }
 
 void SetText(HWND control, const std::string& text) {
-  SendMessageTimeoutA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
+  const std::wstring wide = Wide(Text(text));
+  SendMessageTimeoutW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()),
                       SMTO_ABORTIFHUNG, 5000, nullptr);
 }
 

@@ -20,7 +20,8 @@ constexpr DWORD kWaitMs = 20000;
 // "Q-Velmarix安装": the setup dialog's title.
 inline const char kDialogTitle[] = "Q-Velmarix\xB0\xB2\xD7\xB0";
 
-// A window's text and class, read across processes.
+// A window's text and class, read across processes; the text in code page
+// 936, with '?' for what the code page lacks.
 std::string TextOf(HWND window);
 std::string ClassOf(HWND window);
 
@@ -57,6 +58,7 @@ void Press(HWND window, int id);
 // The text of a message box, after the box was answered with `button` and
 // has gone.
 std::string Answer(HWND box, int button);
+// Sets a control's text, given in code page 936.
 void SetText(HWND control, const std::string& text);
 bool Checked(HWND dialog, int id);
 
