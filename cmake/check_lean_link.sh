@@ -9,9 +9,13 @@
 #    exceptions, or a thread lock. Of mingw-w64's own library, nothing of its
 #    C99 printf may be linked.
 # 2. Every function that lean_runtime.cpp defines must be one that the
-#    runtime defines too, so that it really stands in for the runtime's own (a
-#    renamed runtime symbol would leave the replacement unused, and the
-#    runtime's throwing version would be back).
+#    runtime (or its start-up object, crt2.o) defines too, so that it really
+#    stands in for the runtime's own (a renamed runtime symbol would leave the
+#    replacement unused, and the runtime's throwing version would be back, or
+#    the program would have no entry point of its own).
+# 3. The program's entry point, lean_runtime.cpp's WinMainCRTStartup, must
+#    be in it: link-time optimisation drops code nothing calls, and a program
+#    without it starts at address zero.
 set -euo pipefail
 nm=$1
 cxx=$2
@@ -43,13 +47,17 @@ unwanted=$(grep -E '^(libstdc\+\+|libsupc\+\+|libgcc_eh|libwinpthread)\.a\(' <<<
   grep -vE "^${allowed_runtime_members} " || true)
 [ -z "$unwanted" ] || fail "runtime code that the trims keep out was linked:"$'\n'"$unwanted"
 
+grep -qE '^[[:space:]]+0x[0-9a-f]+[[:space:]]+WinMainCRTStartup$' "$map" ||
+  fail "the entry point WinMainCRTStartup is not in the program"
+
 printf_members=$(grep -E '^libmingwex\.a\([^)]*(pformat|printf|dtoa)' <<<"$members" || true)
 [ -z "$printf_members" ] || fail "mingw-w64's C99 printf was linked:"$'\n'"$printf_members"
 
 replacements=${1:-}
 [ -f "$replacements" ] || fail "the object of lean_runtime.cpp was not given"
 runtime_symbols=$("$nm" -g --defined-only \
-  "$("$cxx" -print-file-name=libstdc++.a)" "$("$cxx" -print-file-name=libsupc++.a)" 2>/dev/null |
+  "$("$cxx" -print-file-name=libstdc++.a)" "$("$cxx" -print-file-name=libsupc++.a)" \
+  "$("$cxx" -print-file-name=crt2.o)" 2>/dev/null |
   awk 'NF == 3 { print $3 }' | sort -u)
 # The string instantiations also emit the inline helpers they use (character
 # traits, allocator, and mingw-w64's inline wmem* functions of <wchar.h>),

@@ -102,8 +102,24 @@ function(quorin_build_lean program library)
   #   destructor out of line, in the class's own unit (ui/setup_dialog.h).
   target_compile_options(${program} PRIVATE
     -Os -fno-exceptions -fno-rtti -fno-threadsafe-statics -flto)
+  # -nostartfiles, -e: the start-up code is lean_runtime.cpp's, not crt2.o's.
+  # --disable-auto-import and --disable-runtime-pseudo-reloc: a data import
+  #   without dllimport would need crt2.o's pseudo-relocation pass; refuse it
+  #   at link time rather than let it point nowhere.
+  # -u for the C library functions that the compiler calls on its own (for
+  #   copies, comparisons, allocation, termination): without crt2.o, which
+  #   asks for such imports before link-time optimisation runs, this linker
+  #   (binutils 2.40) has to import them only afterwards, and crashes with a
+  #   segmentation fault doing so. Asked for up front, they are imported in
+  #   the first pass, as with crt2.o. A new such crash after a code change
+  #   means the optimiser now calls one more of them: add it here.
+  set(c_library_calls abort exit free malloc memchr memcmp memcpy memmove memset strlen wcslen)
+  list(TRANSFORM c_library_calls PREPEND "-Wl,-u,")
   target_link_options(${program} PRIVATE
-    -Os -flto -Wl,-Map=$<TARGET_FILE_DIR:${program}>/${program}.map)
+    -Os -flto -nostartfiles -Wl,-e,WinMainCRTStartup
+    -Wl,--disable-auto-import,--disable-runtime-pseudo-reloc
+    ${c_library_calls}
+    -Wl,-Map=$<TARGET_FILE_DIR:${program}>/${program}.map)
   # gcc-nm reads the symbols of link-time-optimised objects too.
   find_program(QUORIN_GCC_NM NAMES x86_64-w64-mingw32-gcc-nm-posix x86_64-w64-mingw32-gcc-nm REQUIRED)
   add_custom_command(TARGET ${program} POST_BUILD

@@ -2,7 +2,9 @@
 // otherwise take from the toolchain's libraries, where each one drags in the
 // exception machinery (throwing, unwinding, the standard exception classes
 // with their own string type, and the symbol demangler of the default
-// terminate handler), about 150 KB of code that never runs.
+// terminate handler), about 150 KB of code that never runs; and the start-up
+// code, in place of the toolchain's, which prepares much that the program
+// never uses (about 9 KB).
 //
 // The program catches nothing, so wherever the runtime would throw, the
 // exception would end the process through the terminate handler; ending it
@@ -11,6 +13,8 @@
 // cmake/check_lean_link.sh checks after every link that none of the replaced
 // runtime parts came in after all and that every symbol defined here is one
 // the runtime defines too.
+#include <windows.h>
+
 #include <cstdlib>
 #include <exception>
 #include <new>
@@ -53,3 +57,36 @@ extern "C" void __cxa_pure_virtual() { std::abort(); }
 // holds the paths handed to the wide Windows calls.
 template class std::basic_string<char>;
 template class std::basic_string<wchar_t>;
+
+// Start-up. SetUp.exe is linked without the toolchain's start-up object
+// (crt2.o, see cmake/lean_program.cmake), whose entry point also parses the
+// command line into arguments, installs an unhandled-exception filter that
+// turns crashes into C signals, sets up thread-local storage with its
+// destructors for threads, applies the pseudo relocations of data imported
+// without dllimport, resets the x87 unit and installs an invalid-parameter
+// handler: none of which the program uses (it reads no arguments, handles no
+// signals, starts no threads, and the link refuses data imports without
+// dllimport). msvcrt.dll initialises itself when it loads, so what is left
+// is to tell the runtime that the program has windows rather than a console
+// (as the toolchain's entry does; the runtime reports a fatal error, such as
+// abort(), in a box or on the console by it), run the static constructors,
+// and end through exit(), which runs the destructors.
+extern "C" IMAGE_DOS_HEADER __ImageBase;
+extern "C" void __main();  // the static constructors (libmingw32)
+extern "C" __declspec(dllimport) void __cdecl __set_app_type(int);
+
+// The static destructors are registered with atexit, which this toolchain
+// defines in the start-up object: msvcrt.dll's _onexit keeps the list that
+// exit() runs.
+extern "C" int __cdecl atexit(void (__cdecl* function)()) {
+  return _onexit(reinterpret_cast<_onexit_t>(function)) != nullptr ? 0 : -1;
+}
+
+extern "C" __attribute__((used)) void WinMainCRTStartup() {
+  constexpr int kGuiApp = 2;  // _GUI_APP
+  __set_app_type(kGuiApp);
+  __main();
+  char no_arguments[] = "";
+  std::exit(WinMain(reinterpret_cast<HINSTANCE>(&__ImageBase), nullptr, no_arguments,
+                    SW_SHOWDEFAULT));
+}
