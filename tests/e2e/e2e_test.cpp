@@ -107,7 +107,7 @@ TEST_F(EndToEnd, RunningAutoCadIsWarnedAboutOnce) {
   ASSERT_NE(dialog, nullptr);
   Press(dialog, IDC_INSTALL);
   EXPECT_EQ(Answer(setup().WaitForWindow(kSetupTitle), IDOK), kCloseAcadText);
-  EXPECT_TRUE(setup().Absent(kDoneTitle));
+  EXPECT_TRUE(setup().NoWindowAfterward(dialog, kDoneTitle));
   EXPECT_TRUE(layout_.NothingInstalled());
 
   Press(dialog, IDC_INSTALL);  // AutoCAD still runs: no second warning
@@ -171,7 +171,7 @@ TEST_F(HeldTarget, AbortEndsWithoutRegistering) {
   ASSERT_NE(box, nullptr);
   Answer(box, IDABORT);
   EXPECT_EQ(setup().WaitForExit(), 0);
-  EXPECT_TRUE(setup().Absent(kDoneTitle, 0));
+  EXPECT_FALSE(setup().Shows(kDoneTitle));
   holder.Stop();
   EXPECT_FALSE(layout_.AnyDemandLoadEntry());
   EXPECT_FALSE(layout_.AnySupportFile());

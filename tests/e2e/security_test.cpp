@@ -85,7 +85,7 @@ TEST(LinkedInstallFolder, IsRefusedAndTheDialogStaysForAnotherFolder) {
   EXPECT_EQ(TextOf(GetDlgItem(dialog, IDC_INSTALL_DIR)), "C:\\Quorin");
   Press(dialog, IDC_INSTALL);
   EXPECT_EQ(Answer(setup.WaitForWindow(kSetupTitle), IDOK), kLinkRefusedText);
-  ASSERT_TRUE(setup.Absent(kSetupTitle));
+  ASSERT_TRUE(setup.NoWindowAfterward(dialog, kSetupTitle));
   EXPECT_TRUE(IsWindow(dialog));
   EXPECT_TRUE(IsWindowVisible(GetDlgItem(dialog, IDC_INSTALL_DIR)));
   EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, IDC_PROGRESS)));

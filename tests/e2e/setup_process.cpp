@@ -57,11 +57,14 @@ HWND SetupProcess::WaitForWindow(const char* title, const char* window_class) {
   return nullptr;
 }
 
-bool SetupProcess::Absent(const char* title, DWORD ms) {
-  const DWORD deadline = GetTickCount() + ms;
-  while (GetTickCount() < deadline) {
-    if (Find(title, "#32770")) return false;
-    Sleep(50);
+bool SetupProcess::NoWindowAfterward(HWND dialog, const char* title) {
+  DWORD_PTR ignored = 0;
+  if (!SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_NORMAL, kWaitMs, &ignored)) {
+    ADD_FAILURE() << "the program does not wait for messages again; it showed:\n" << Showing();
+    return false;
+  }
+  for (HWND window : TopLevelWindows(false)) {
+    if (ClassOf(window) == "#32770" && TextOf(window) == title) return false;
   }
   return true;
 }
@@ -89,17 +92,20 @@ std::string SetupProcess::Showing() {
   return out.empty() ? "  (no window)\n" : out;
 }
 
-std::vector<HWND> SetupProcess::TopLevelWindows() {
+std::vector<HWND> SetupProcess::TopLevelWindows(bool shown_only) {
   struct Search {
     DWORD pid;
+    bool shown_only;
     std::vector<HWND> found;
-  } search{info_.dwProcessId, {}};
+  } search{info_.dwProcessId, shown_only, {}};
   EnumWindows(
       [](HWND window, LPARAM data) -> BOOL {
         auto* s = reinterpret_cast<Search*>(data);
         DWORD pid = 0;
         GetWindowThreadProcessId(window, &pid);
-        if (pid == s->pid && IsWindowVisible(window)) s->found.push_back(window);
+        if (pid == s->pid && (!s->shown_only || IsWindowVisible(window))) {
+          s->found.push_back(window);
+        }
         return TRUE;
       },
       reinterpret_cast<LPARAM>(&search));
@@ -126,11 +132,12 @@ std::string Answer(HWND box, int button) {
   if (!box) return std::string();
   const std::string text = TextOf(GetDlgItem(box, 0xFFFF));
   Press(box, button);
-  // Gone before the caller looks for the next window, which could
-  // otherwise find this box again.
+  // Destroyed before the caller looks for the next window, which could
+  // otherwise find this box again: the box is destroyed when the call that
+  // showed it returns, so the program has gone on past it.
   const DWORD deadline = GetTickCount() + kWaitMs;
-  while (IsWindow(box) && IsWindowVisible(box) && GetTickCount() < deadline) Sleep(20);
-  if (IsWindow(box) && IsWindowVisible(box)) ADD_FAILURE() << "the box \"" << text << "\" stays";
+  while (IsWindow(box) && GetTickCount() < deadline) Sleep(20);
+  if (IsWindow(box)) ADD_FAILURE() << "the box \"" << text << "\" stays";
   return text;
 }
 

@@ -39,15 +39,21 @@ class SetupProcess {
   // title, waited for; nullptr (and a failure saying what was shown) when
   // it does not come.
   HWND WaitForWindow(const char* title, const char* window_class = "#32770");
-  // True when no window of that title shows for `ms`.
-  bool Absent(const char* title, DWORD ms = 700);
+  // True when no window of that title is open, shown or not, once the
+  // program has finished what it was doing: a message sent to `dialog` is
+  // handled only when the program's thread waits for messages again, back
+  // in the dialog or in a new box (which by then exists). Call it after the
+  // last box has gone (Answer waits for that).
+  bool NoWindowAfterward(HWND dialog, const char* title);
+  // True when a window of that title is shown now.
+  bool Shows(const char* title) { return Find(title, "#32770") != nullptr; }
   // Waits for the program to end; its exit code, or -1 when it hangs.
   long WaitForExit();
   // Every visible window of the program, with the texts of its controls.
   std::string Showing();
 
  private:
-  std::vector<HWND> TopLevelWindows();
+  std::vector<HWND> TopLevelWindows(bool shown_only = true);
   HWND Find(const char* title, const char* window_class);
 
   PROCESS_INFORMATION info_ = {};
@@ -56,7 +62,7 @@ class SetupProcess {
 // Presses a button the way a click does: the button tells its parent.
 void Press(HWND window, int id);
 // The text of a message box, after the box was answered with `button` and
-// has gone.
+// has gone (destroyed, so the program has gone on past it).
 std::string Answer(HWND box, int button);
 // Sets a control's text, given in code page 936.
 void SetText(HWND control, const std::string& text);
