@@ -233,6 +233,32 @@ TEST_F(RegistryTest, BytesThatAreNoCodePage936TextNameNothingAndAreNeverWritten)
   EXPECT_EQ(key.SubkeyCount(), 0u);
 }
 
+// A key whose name code page 936 lacks cannot be named to the installer:
+// enumerating it answers kNoUnicodeTranslation, and a walk leaves it out.
+TEST_F(RegistryTest, KeyNamesTheCodePageLacksAreNoTranslationAndLeftOut) {
+  ASSERT_TRUE(Create("Names\\a").valid());
+  ASSERT_TRUE(Create("Names\\b").valid());
+  if (!testing::MakeWideNamedKey(kCurrentUser, Text(kScratch) + "\\Names", u"\xD55C")) {
+    GTEST_SKIP() << "this backend keeps no key name that code page 936 lacks";
+  }
+  const RegKey names = OpenRead("Names");
+  ASSERT_EQ(names.SubkeyCount(), 3u);
+  std::vector<long> results;
+  std::vector<std::string> read;
+  for (std::uint32_t i = 0; i < 3; ++i) {
+    char name[kKeyNameBufferSize] = "untouched";
+    std::uint32_t size = sizeof name;
+    results.push_back(registry().EnumSubkey(names.get(), i, name, &size));
+    if (results.back() == kOk) read.emplace_back(name, size);
+  }
+  // 한 sorts after the ASCII names, on Wine and on Windows alike.
+  EXPECT_EQ(results, (std::vector<long>{kOk, kOk, kNoUnicodeTranslation}));
+  EXPECT_EQ(read, (std::vector<std::string>{"a", "b"}));
+  Text name = "untouched";
+  EXPECT_FALSE(names.SubkeyName(2, &name));
+  EXPECT_EQ(name, "untouched");
+}
+
 // The wide calls take key paths longer than 260 characters, as deep
 // profile keys need.
 TEST_F(RegistryTest, KeyPathsLongerThan260CharactersOpen) {

@@ -55,6 +55,12 @@ bool ReadStoredValue(platform::KeyHandle root, const Text& key_path, const Text&
 // code page 936 lacks. Answers the name as a listing shows it, "??.txt";
 // empty on failure.
 Text MakeFileNamedOutsideCp936(const Text& folder, const std::string& bytes);
+// Makes below the key `parent_path` of the root `root` a subkey named `name`
+// (UTF-16, whatever its characters), as RegCreateKeyW makes it. False when
+// it cannot be made, and always on the host backend, whose key names are
+// code page 936 bytes.
+bool MakeWideNamedKey(platform::KeyHandle root, const Text& parent_path,
+                      const std::u16string& name);
 
 // Open registry keys, searches and snapshots of this process, where the
 // backend can count them (-1 where it cannot).

@@ -153,6 +153,8 @@ Text MakeFileNamedOutsideCp936(const Text& folder, const std::string& bytes) {
   return WriteFile(folder + "\\\xFF\xFF.txt", bytes) ? Text("??.txt") : Text();
 }
 
+bool MakeWideNamedKey(platform::KeyHandle, const Text&, const std::u16string&) { return false; }
+
 long OpenPlatformHandleCount() {
   return static_cast<long>(platform::HostSystemRegistry().OpenHandleCount() +
                            platform::HostSystemFileSystem().OpenSearchCount() +

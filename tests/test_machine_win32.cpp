@@ -241,6 +241,15 @@ Text MakeFileNamedOutsideCp936(const Text& folder, const std::string& bytes) {
   return ok ? Text("??.txt") : Text();
 }
 
+bool MakeWideNamedKey(platform::KeyHandle root, const Text& parent_path,
+                      const std::u16string& name) {
+  const std::wstring path = Wide(parent_path) + L"\\" + std::wstring(name.begin(), name.end());
+  HKEY key = nullptr;
+  if (RegCreateKeyW(reinterpret_cast<HKEY>(root), path.c_str(), &key) != ERROR_SUCCESS) return false;
+  RegCloseKey(key);
+  return true;
+}
+
 long OpenPlatformHandleCount() {
   DWORD count = 0;
   if (!GetProcessHandleCount(GetCurrentProcess(), &count)) return -1;
