@@ -109,8 +109,7 @@ void CopyExtensionLibrary(const PayloadCopyJob& job, FileSystem& files, MessageB
   const Text target_folder = JoinPath(job.destFolder, kExtensionLibraryFolder);
   files.MakeDirectory(target_folder);
   // A library folder that is a link is no library: nothing is copied.
-  const std::uint32_t library = files.GetAttributes(source_folder);
-  if (library != platform::kInvalidAttributes && (library & platform::kAttrReparsePoint)) return;
+  if (IsLink(files, source_folder)) return;
 
   WalkListing(files, source_folder, job.progressBar, [&](const DirEntry& entry) {
     // Silent like any failed copy of this pass.

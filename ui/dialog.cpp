@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/win32/cp936.h"
+#include "platform/win32/module_path.h"
 #include "ui/window_text.h"
 
 namespace quorin {
@@ -108,16 +109,7 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND window, UINT message, WPARAM wparam, L
 }
 
 quorin::Text ApplicationTitle() {
-  // The program's path read whole, however long.
-  std::wstring path(MAX_PATH + 1, L'\0');
-  for (;;) {
-    const DWORD length = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
-    if (length < path.size() || path.size() > 32768) {
-      path.resize(length < path.size() ? length : 0);
-      break;
-    }
-    path.resize(path.size() * 2);
-  }
+  std::wstring path = platform::ModulePath();
   const size_t slash = path.rfind(L'\\');
   if (slash != std::wstring::npos) path.erase(0, slash + 1);
   const size_t dot = path.rfind(L'.');

@@ -45,23 +45,22 @@ void Dlg_Setup::OnInstall() {
   RunInstallSteps();
 }
 
-bool Dlg_Setup::RunInstallSteps() {
+void Dlg_Setup::RunInstallSteps() {
   const InstallChoices choices{m_strInstallDir, m_selection};
   switch (RunInstallation(choices, &g_bAcadCheckPending, table_, platform::SystemPlatform(), *this)) {
     case InstallOutcome::kAcadWarned:
     case InstallOutcome::kFolderRefused:  // its box was shown; the user picks another folder
-      return false;
+      break;
     case InstallOutcome::kEmptyFolderText:
       ShowInvalidArgumentError(m_hWnd);
-      return false;
+      break;
     case InstallOutcome::kCancelled:
       OnCancel();
-      return false;
+      break;
     case InstallOutcome::kCompleted:
       OnOK();
-      return true;
+      break;
   }
-  return false;
 }
 
 }  // namespace quorin

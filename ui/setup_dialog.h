@@ -37,8 +37,8 @@ class Dlg_Setup : public CDialog, private InstallUi {
   // Reads the controls and runs the installation.
   void OnInstall();
   // Runs the installation with the choices read, and ends the dialog when
-  // the run ended it. Returns true when every step ran to its end.
-  bool RunInstallSteps();
+  // the run ended it (completed, or cancelled).
+  void RunInstallSteps();
 
   // The installation's boxes, owned by this dialog, and its progress bar.
   void ShowOk(const Text& text, const Text& title) override;

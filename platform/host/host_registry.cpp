@@ -63,16 +63,23 @@ std::u16string ToUtf16(const Text& text) {
   return units;
 }
 
-// The stored form of a string: UTF-16, little-endian, as Windows keeps it.
+// UTF-16 units as Windows stores a string: little-endian.
+std::vector<unsigned char> LittleEndian(const std::u16string& units) {
+  std::vector<unsigned char> bytes(units.size() * 2);
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    bytes[2 * i] = static_cast<unsigned char>(units[i] & 0xFF);
+    bytes[2 * i + 1] = static_cast<unsigned char>(units[i] >> 8);
+  }
+  return bytes;
+}
+
+// The stored form of a string given in code page 936; false when the bytes
+// are no text of the code page.
 bool StoredString(const unsigned char* data, std::uint32_t size,
                   std::vector<unsigned char>* stored) {
   std::u16string units;
   if (!host_cp936::ToUtf16(reinterpret_cast<const char*>(data), size, &units)) return false;
-  stored->resize(units.size() * 2);
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    (*stored)[2 * i] = static_cast<unsigned char>(units[i] & 0xFF);
-    (*stored)[2 * i + 1] = static_cast<unsigned char>(units[i] >> 8);
-  }
+  *stored = LittleEndian(units);
   return true;
 }
 
@@ -284,15 +291,31 @@ long HostRegistry::QueryValue(KeyHandle key, const char* name, std::uint32_t* ty
   return kOk;
 }
 
-long HostRegistry::SetValue(KeyHandle key, const char* name, std::uint32_t type,
-                            const unsigned char* data, std::uint32_t size) {
+long HostRegistry::CheckValueWrite(KeyHandle key, const Text& name, Node** node) const {
   const OpenKeyEntry* entry = Find(key);
   if (entry == nullptr) return kInvalidHandle;
   if (!entry->writable) return kAccessDenied;
   if (entry->node->deleted) return kKeyDeleted;
+  if (!host_cp936::IsText(name.bytes())) return kNoUnicodeTranslation;
+  if (CharCount(name) > kMaxSetValueNameChars) return kInvalidParameter;
+  *node = entry->node.get();
+  return kOk;
+}
+
+void HostRegistry::StoreValue(Node* node, const Text& name, std::uint32_t type,
+                              std::vector<unsigned char> stored) {
+  Node::Value& value = node->values[name.Upper()];
+  if (value.name.empty()) value.name = name;
+  value.type = type;
+  value.data = std::move(stored);
+}
+
+long HostRegistry::SetValue(KeyHandle key, const char* name, std::uint32_t type,
+                            const unsigned char* data, std::uint32_t size) {
   const Text value_name(name);
-  if (!host_cp936::IsText(value_name.bytes())) return kNoUnicodeTranslation;
-  if (CharCount(value_name) > kMaxSetValueNameChars) return kInvalidParameter;
+  Node* node = nullptr;
+  const long checked = CheckValueWrite(key, value_name, &node);
+  if (checked != kOk) return checked;
   if (data == nullptr && size > 0) return kNoAccess;
   if (IsStringType(type) && size > 0 && data[size - 1] != 0 && data[size] == 0) ++size;
   std::vector<unsigned char> stored;
@@ -301,29 +324,17 @@ long HostRegistry::SetValue(KeyHandle key, const char* name, std::uint32_t type,
   } else if (!StoredString(data, size, &stored)) {
     return kNoUnicodeTranslation;
   }
-  Node::Value& value = entry->node->values[value_name.Upper()];
-  if (value.name.empty()) value.name = value_name;
-  value.type = type;
-  value.data = std::move(stored);
+  StoreValue(node, value_name, type, std::move(stored));
   return kOk;
 }
 
 long HostRegistry::SetValueWide(KeyHandle key, const char* name, std::uint32_t type,
                                 const std::u16string& text) {
-  const OpenKeyEntry* entry = Find(key);
-  if (entry == nullptr) return kInvalidHandle;
-  if (!entry->writable) return kAccessDenied;
-  if (entry->node->deleted) return kKeyDeleted;
   const Text value_name(name);
-  if (!host_cp936::IsText(value_name.bytes())) return kNoUnicodeTranslation;
-  Node::Value& value = entry->node->values[value_name.Upper()];
-  if (value.name.empty()) value.name = value_name;
-  value.type = type;
-  value.data.resize(text.size() * 2);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    value.data[2 * i] = static_cast<unsigned char>(text[i] & 0xFF);
-    value.data[2 * i + 1] = static_cast<unsigned char>(text[i] >> 8);
-  }
+  Node* node = nullptr;
+  const long checked = CheckValueWrite(key, value_name, &node);
+  if (checked != kOk) return checked;
+  StoreValue(node, value_name, type, LittleEndian(text));
   return kOk;
 }
 

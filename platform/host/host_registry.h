@@ -120,6 +120,13 @@ class HostRegistry : public Registry {
   // `create` is set; a Windows error code when it cannot be reached.
   long Walk(KeyHandle parent, const char* path, bool create, std::shared_ptr<Node>* found);
   Node* NewChild(Node* parent, const Text& name);
+  // The checks RegSetValueEx makes of the handle and the value's name:
+  // kOk with `*node` the key to write to, or the error.
+  long CheckValueWrite(KeyHandle key, const Text& name, Node** node) const;
+  // Stores `stored` (UTF-16 for a string) as the value `name` of `node`,
+  // keeping the spelling of a name already there.
+  void StoreValue(Node* node, const Text& name, std::uint32_t type,
+                  std::vector<unsigned char> stored);
   bool Less(const Node& a, const Node& b) const;
   void SortChildren(Node* node);
   void DropTree();

@@ -10,13 +10,11 @@
 
 #include "platform/files.h"
 #include "platform/win32/cp936.h"
+#include "platform/win32/module_path.h"
 #include "platform/win32/win32_security.h"
 
 namespace quorin::platform {
 namespace {
-
-// The longest path Windows has, in UTF-16 units.
-constexpr DWORD kLongestPath = 32768;
 
 DirEntry ToEntry(const WIN32_FIND_DATAW& data) {
   DirEntry entry;
@@ -99,21 +97,8 @@ class Win32FileSystem final : public FileSystem {
   }
 
   Text ModuleFileName() override {
-    // Read whole, however long: a path cut to a buffer is no path to rely on.
-    std::wstring buffer(MAX_PATH + 1, L'\0');
-    for (;;) {
-      const DWORD length =
-          GetModuleFileNameW(nullptr, &buffer[0], static_cast<DWORD>(buffer.size()));
-      if (length == 0) return Text();
-      if (length < buffer.size()) {
-        buffer.resize(length);
-        break;
-      }
-      if (buffer.size() > kLongestPath) return Text();
-      buffer.resize(buffer.size() * 2);
-    }
     Text path;
-    return cp936::FromWide(buffer, &path) ? path : Text();
+    return cp936::FromWide(ModulePath(), &path) ? path : Text();
   }
 
   bool GetSecurity(const Text& path, FileSecurity* security) override {
