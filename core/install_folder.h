@@ -1,10 +1,13 @@
-// The install folder's owner and permissions. What AutoCAD's demand-load
-// entry and trusted paths point to must be changeable by Administrators and
-// SYSTEM only: the sub-folder "Q-Velmarix" always gets the list of a folder
-// under Program Files, and so does the chosen folder above it when it is
-// evidently the add-in's own. Links where a folder is expected are refused.
+// The install folder's owner and permissions. AutoCAD's demand-load entry
+// and every profile's trusted paths point into it, so nobody but
+// Administrators, SYSTEM, TrustedInstaller and the user running the program
+// may be able to replace it: not the folder, not a folder above it, not
+// anything in it.
 #ifndef QUORIN_CORE_INSTALL_FOLDER_H_
 #define QUORIN_CORE_INSTALL_FOLDER_H_
+
+#include <cstdint>
+#include <string>
 
 #include "core/install_ui.h"
 #include "platform/files.h"
@@ -13,30 +16,60 @@
 namespace quorin {
 
 enum class FolderPreparation {
-  kReady,    // the folders are made (as far as they can be) and protected where they can be
-  kRefused,  // a link was found and shown in a box; nothing else happened
+  kReady,    // the folders are made and protected (or the volume keeps no permissions)
+  kRefused,  // its box was shown; nothing was made, written or registered
 };
 
-// True for a folder text that names a drive's root or a share's: "D:",
-// "D:\", "\\server\share", "\" or nothing.
-bool IsDriveRoot(const Text& folder);
+// True for a folder text the install command can take: "X:\..." or
+// "\\server\share...", one trailing backslash at most, no empty, "." or
+// ".." level, and no ';' (it would split the trusted paths).
+bool IsUsableFolderText(const Text& folder_text);
+
+// True for an account that may change the install folder: Administrators,
+// SYSTEM, TrustedInstaller, or `running_user` (the program's own).
+bool IsTrustedAccount(const std::string& sid, const std::string& running_user);
+
+// True when `security` grants any of `rights` to an account that is not
+// trusted, on the object itself: entries that only pass on to children
+// (inherit-only) do not count, and neither do the creator placeholders.
+// Deny entries are not looked at: whatever they take away, an allow entry
+// of another account is enough to refuse.
+bool GrantsOthers(const platform::FileSecurity& security, std::uint32_t rights,
+                  const std::string& running_user);
 
 // Makes and protects `chosen_folder` (no trailing backslash) and
-// `install_folder` (its "Q-Velmarix"), before anything is copied:
-// - Refused, with the link box naming it and before anything is made or
-//   changed: the chosen folder or the install folder is a junction or
-//   symbolic link, or the install folder holds one at any depth.
-// - Both folders are made, one level each; failures show up in the copies.
-// - The install folder gets the Program Files list, owned by
-//   Administrators, and everything already in it the list inherited from
-//   there (links inside it are never followed).
-// - The chosen folder gets the same when this call made it, or when it
-//   holds nothing but the install folder, unless it is a drive root. One
-//   the user filled with other things keeps its owner and list.
-// - Where the volume keeps no permissions or refuses them (FAT, a share),
-//   the folders are used as they are, after one box that says so.
-// A link that turns up while protecting (put there meanwhile) is refused
-// too, the protection made so far staying. Returns kRefused or kReady.
+// `install_folder` (its "Q-Velmarix") before anything is copied. Every
+// level is opened once, from its parent's open handle, never following a
+// link, and held open (so not renamed) until this returns.
+//
+// A folder is trusted when its owner is a trusted account, its own list
+// gives no other account DELETE, WRITE_DAC, WRITE_OWNER or GENERIC_ALL,
+// and the folder holding it gives none FILE_DELETE_CHILD or GENERIC_ALL.
+// Refused, with a box titled "Q-软件安装" naming the object, and before
+// anything is made or written:
+// - a link (a name surrogate: junction, symbolic link, mount point) as any
+//   level, or anywhere inside an existing install folder;
+// - a folder above the chosen one that is not trusted (of the drive's
+//   root, only what it grants on what it holds counts);
+// - an existing chosen folder whose owner is not trusted, or whose list is
+//   loose while it holds more than the install folder (or cannot be listed);
+// - an existing install folder whose owner is not trusted, or anything in
+//   it whose owner is not trusted, that has more than one name (a hard
+//   link), or that cannot be opened, listed or read;
+// - a level that is missing above the chosen folder, or a file where a
+//   folder is needed ("cannot be made" box).
+// Otherwise: a missing chosen folder and install folder are made with the
+// list of a folder under Program Files from their first moment; a chosen
+// folder owned by a trusted account with a loose list, holding nothing but
+// the install folder, gets that list; an existing install folder and
+// everything in it get it again (owned by Administrators), through the
+// handles opened for the checks. An owner or list that cannot be written,
+// or a link or stranger found on the way, refuses the install, the
+// protection made so far staying.
+// On a volume that keeps no permissions (FAT, some shares) none of this can
+// hold: the folders are made as they are, after one box that says so;
+// links are still refused.
+// Returns kReady or kRefused.
 FolderPreparation PrepareInstallFolders(const Text& chosen_folder, const Text& install_folder,
                                         platform::FileSystem& files, MessageBoxes& boxes);
 

@@ -31,9 +31,9 @@ InstallOutcome RunInstallation(const InstallChoices& choices, bool* acad_check_p
     return InstallOutcome::kAcadWarned;
   }
   if (choices.folderText.empty()) return InstallOutcome::kEmptyFolderText;
+  if (!IsUsableFolderText(choices.folderText)) return InstallOutcome::kInvalidFolderText;
 
-  // Folders that cannot be made show up in the copies: nothing to report
-  // here. Links in their place are refused before anything is made.
+  // A folder that others could replace is refused before anything is made.
   const Text install_folder = InstallFolderOf(choices.folderText);
   if (PrepareInstallFolders(WithoutTrailingBackslash(choices.folderText), install_folder, system.files,
                             ui) == FolderPreparation::kRefused) {

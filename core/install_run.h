@@ -36,8 +36,9 @@ class InstallUi : public MessageBoxes, public ProgressBar {
 
 enum class InstallOutcome {
   kAcadWarned,       // AutoCAD runs: warned once, nothing else done
-  kEmptyFolderText,  // nothing done; the dialog shows its error box
-  kFolderRefused,    // a link in the install folder's place: its box shown, nothing done
+  kEmptyFolderText,    // nothing done; the dialog shows its error box
+  kInvalidFolderText,  // nothing done; the dialog shows the picker's invalid-folder box
+  kFolderRefused,      // the install folder is not safe: its box shown, nothing done
   kCancelled,        // the payload is missing or the user aborted its copy
   kCompleted,        // every step ran and the completion message was shown
 };
@@ -48,10 +49,10 @@ Text InstallFolderOf(const Text& folder_text);
 
 // Runs one click of "安  装". While `*acad_check_pending` is set, a running
 // AutoCAD is warned about (the flag is then cleared) and the click ends
-// there. Otherwise, with a non-empty folder text: makes the chosen folder
-// and the install folder (one level each, failures ignored) and protects
-// them (PrepareInstallFolders; a link there ends the click after its box,
-// with nothing made or written), shows the bar
+// there. Otherwise, with a non-empty folder text that IsUsableFolderText
+// takes: makes and protects the chosen folder and the install folder
+// (PrepareInstallFolders; a refusal ends the click after its box, with
+// nothing made or written), shows the bar
 // (range 0..50, step 1, position 0), copies the payload and its library
 // into the install folder, records that folder as the table's
 // installFolder, registers the selected releases (demand loading, then the

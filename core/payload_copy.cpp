@@ -11,12 +11,12 @@ using platform::DirEntry;
 using platform::DirSearch;
 using platform::FileSystem;
 
-// Entries neither pass copies: ".", "..", folders, and junctions and
-// symbolic links, which would copy whatever they lead to with the
-// program's rights.
+// Entries neither pass copies: ".", "..", folders, and links, which would
+// copy whatever they lead to with the program's rights. Other reparse
+// points (a deduplicated file, a cloud placeholder) are files like any.
 bool IsSkippedEntry(const DirEntry& entry) {
-  return entry.name == "." || entry.name == ".." ||
-         (entry.attributes & (platform::kAttrDirectory | platform::kAttrReparsePoint)) != 0;
+  return entry.name == "." || entry.name == ".." || (entry.attributes & platform::kAttrDirectory) != 0 ||
+         platform::IsLinkEntry(entry);
 }
 
 // An existing target loses the bits that make Windows refuse to replace it.

@@ -55,7 +55,7 @@ PathKind GetPathKind(platform::FileSystem& files, const Text& path) {
 
 bool IsLink(platform::FileSystem& files, const Text& path) {
   const platform::DirSearch search(files, path);
-  return search.valid() && (search.entry().attributes & platform::kAttrReparsePoint) != 0;
+  return search.valid() && platform::IsLinkEntry(search.entry());
 }
 
 bool RemoveZoneIdentifier(platform::FileSystem& files, Text path) {

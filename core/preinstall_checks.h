@@ -41,8 +41,9 @@ bool LocatePayloadFolder(platform::FileSystem& files, MessageBoxes& boxes, Text*
 // nothing, kFolder for a directory, kFile for anything else.
 PathKind GetPathKind(platform::FileSystem& files, const Text& path);
 
-// True when `path` names a junction or symbolic link (its entry has the
-// reparse-point attribute), by a one-entry directory search on it.
+// True when `path` names a link: a junction, symbolic link or mount point
+// (its entry is a reparse point whose tag is a name surrogate, or unknown),
+// by a one-entry directory search on it. Other reparse points are no links.
 bool IsLink(platform::FileSystem& files, const Text& path);
 
 // Deletes the ":Zone.Identifier" stream of the file `path`. Returns true when

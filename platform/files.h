@@ -6,7 +6,9 @@
 #define QUORIN_PLATFORM_FILES_H_
 
 #include <cstdint>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/file_security.h"
 #include "text/text.h"
@@ -21,19 +23,62 @@ enum : std::uint32_t {
   kAttrDirectory = 0x10,
   kAttrArchive = 0x20,
   kAttrNormal = 0x80,
-  kAttrReparsePoint = 0x400,  // a junction or a symbolic link
+  kAttrReparsePoint = 0x400,  // a link, or another kind of reparse point
   kInvalidAttributes = 0xFFFFFFFFu,
 };
+
+// Reparse tags, as Windows numbers them. A tag with the name-surrogate bit
+// stands for another file or folder (junction, symbolic link, mount point);
+// other tags (deduplication, cloud placeholders) mark ordinary files and
+// folders whose data a filter driver keeps.
+enum : std::uint32_t {
+  kReparseTagMountPoint = 0xA0000003u,  // junctions and mount points
+  kReparseTagSymlink = 0xA000000Cu,
+  kReparseTagDedup = 0x80000013u,
+  kReparseTagCloud = 0x9000001Au,
+  kReparseTagNameSurrogate = 0x20000000u,
+};
+
+// True for a link: a reparse point whose tag is a name surrogate, or whose
+// tag is unknown (0: the file system did not say, as Wine does not).
+inline bool IsLinkAttributes(std::uint32_t attributes, std::uint32_t reparse_tag) {
+  return attributes != kInvalidAttributes && (attributes & kAttrReparsePoint) != 0 &&
+         (reparse_tag == 0 || (reparse_tag & kReparseTagNameSurrogate) != 0);
+}
 
 // One entry of a directory search: the name and attributes of its
 // WIN32_FIND_DATA.
 struct DirEntry {
   Text name;
   std::uint32_t attributes = 0;
+  // The reparse tag when `attributes` has kAttrReparsePoint; 0 when unknown.
+  std::uint32_t reparse_tag = 0;
   // False when the file system's name has no exact code page 936 form (a
   // character the code page lacks). `name` is then only a form to show,
   // with '?' for what does not convert, and names no file.
   bool exact_name = true;
+};
+
+inline bool IsLinkEntry(const DirEntry& entry) { return IsLinkAttributes(entry.attributes, entry.reparse_tag); }
+
+// A file or folder opened once and from then on reached through its handle,
+// never by its path again: renaming it, or putting a link in its place,
+// changes nothing for the holder.
+using NodeHandle = std::uintptr_t;
+inline constexpr NodeHandle kNoNode = 0;
+
+// What an opened file or folder is.
+struct NodeInfo {
+  std::uint32_t attributes = kInvalidAttributes;
+  std::uint32_t reparse_tag = 0;  // as in DirEntry
+  std::uint32_t link_count = 0;   // its names (hard links); 1 for most
+};
+
+enum class NodeResult {
+  kDone,     // opened (or made)
+  kMissing,  // no such name in the folder
+  kExists,   // not made: the name is taken
+  kFailed,   // refused, or not a name the file system can hold
 };
 
 using SearchHandle = std::uintptr_t;
@@ -65,6 +110,9 @@ class FileSystem {
   virtual bool RemoveFile(const Text& path) = 0;
   // CreateDirectory with default security: one level.
   virtual bool MakeDirectory(const Text& path) = 0;
+  // CreateDirectory with the owner and list of `security` from its first
+  // moment: one level. False when it was not made (also when it exists).
+  virtual bool MakeDirectoryWith(const Text& path, const FileSecurity& security) = 0;
   // _access(path, 0) == 0: a file or folder of that name exists.
   virtual bool Exists(const Text& path) = 0;
   // GetCurrentDirectory; empty when it needs 260 bytes of code page 936 or
@@ -79,6 +127,86 @@ class FileSystem {
   // `security`, replacing its list whole; nothing below it changes. A
   // junction or symbolic link is left alone (kLink).
   virtual SecurityResult SetSecurity(const Text& path, const FileSecurity& security) = 0;
+
+  // ---- Opened files and folders -------------------------------------
+  // Every node below is opened on the name itself (a link is never
+  // followed), for reading and changing its owner and list, and shared with
+  // readers and writers but not with renames or deletions while open.
+
+  // Opens the root folder of a drive or share: "C:\", "\\server\share\".
+  // kDone, kMissing or kFailed.
+  virtual NodeResult OpenRoot(const Text& root, NodeHandle* node) = 0;
+  // Opens the entry `name` of the open folder `folder`; `*info` is the
+  // entry as the folder lists it (a link's own attributes and tag) with
+  // the file's link count. kDone, kMissing or kFailed.
+  virtual NodeResult OpenChild(NodeHandle folder, const Text& name, NodeHandle* child,
+                               NodeInfo* info) = 0;
+  // Makes the folder `name` in the open folder `folder` with the owner and
+  // list of `security` from its first moment, and opens it. kDone, kExists
+  // or kFailed.
+  virtual NodeResult MakeChildFolder(NodeHandle folder, const Text& name,
+                                     const FileSecurity& security, NodeHandle* child) = 0;
+  // The entries of an open folder, without "." and "..". False when it
+  // cannot be listed.
+  virtual bool ListChildren(NodeHandle folder, std::vector<DirEntry>* entries) = 0;
+  // The owner and list of an open node. False when they cannot be read.
+  virtual bool ReadNodeSecurity(NodeHandle node, FileSecurity* security) = 0;
+  // Writes the owner and list of an open node, replacing its list whole;
+  // nothing below it changes. False when refused.
+  virtual bool WriteNodeSecurity(NodeHandle node, const FileSecurity& security) = 0;
+  // False when the node's volume keeps no permissions (FAT, most shares).
+  virtual bool KeepsPermissions(NodeHandle node) = 0;
+  virtual void CloseNode(NodeHandle node) = 0;
+
+  // The account this program runs as (its token's user), as a SID text.
+  virtual std::string RunningUserSid() = 0;
+  // Enables (true) the privileges that let an administrator open any file
+  // for changing its owner and list (restore, take ownership), or puts back
+  // what was there before (false). Calls pair up; SecurityPrivileges does it.
+  virtual void HoldSecurityPrivileges(bool hold) = 0;
+};
+
+// Owns one open node and closes it when it goes. Move-only.
+class OpenNode {
+ public:
+  OpenNode() = default;
+  OpenNode(FileSystem& files, NodeHandle handle) : files_(&files), handle_(handle) {}
+  OpenNode(OpenNode&& other) noexcept
+      : files_(other.files_), handle_(std::exchange(other.handle_, kNoNode)) {}
+  OpenNode& operator=(OpenNode&& other) noexcept {
+    if (this != &other) {
+      Close();
+      files_ = other.files_;
+      handle_ = std::exchange(other.handle_, kNoNode);
+    }
+    return *this;
+  }
+  OpenNode(const OpenNode&) = delete;
+  OpenNode& operator=(const OpenNode&) = delete;
+  ~OpenNode() { Close(); }
+
+  bool valid() const { return handle_ != kNoNode; }
+  NodeHandle get() const { return handle_; }
+  void Close() {
+    if (handle_ != kNoNode) files_->CloseNode(handle_);
+    handle_ = kNoNode;
+  }
+
+ private:
+  FileSystem* files_ = nullptr;
+  NodeHandle handle_ = kNoNode;
+};
+
+// Holds the security privileges while it lives (FileSystem::HoldSecurityPrivileges).
+class SecurityPrivileges {
+ public:
+  explicit SecurityPrivileges(FileSystem& files) : files_(files) { files_.HoldSecurityPrivileges(true); }
+  SecurityPrivileges(const SecurityPrivileges&) = delete;
+  SecurityPrivileges& operator=(const SecurityPrivileges&) = delete;
+  ~SecurityPrivileges() { files_.HoldSecurityPrivileges(false); }
+
+ private:
+  FileSystem& files_;
 };
 
 // Owns one directory search and ends it when it goes. Move-only.

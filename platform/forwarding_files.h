@@ -32,6 +32,9 @@ class ForwardingFileSystem : public FileSystem {
   }
   bool RemoveFile(const Text& path) override { return real_.RemoveFile(path); }
   bool MakeDirectory(const Text& path) override { return real_.MakeDirectory(path); }
+  bool MakeDirectoryWith(const Text& path, const FileSecurity& security) override {
+    return real_.MakeDirectoryWith(path, security);
+  }
   bool Exists(const Text& path) override { return real_.Exists(path); }
   Text CurrentDirectory() override { return real_.CurrentDirectory(); }
   Text ModuleFileName() override { return real_.ModuleFileName(); }
@@ -41,6 +44,27 @@ class ForwardingFileSystem : public FileSystem {
   SecurityResult SetSecurity(const Text& path, const FileSecurity& security) override {
     return real_.SetSecurity(path, security);
   }
+  NodeResult OpenRoot(const Text& root, NodeHandle* node) override { return real_.OpenRoot(root, node); }
+  NodeResult OpenChild(NodeHandle folder, const Text& name, NodeHandle* child, NodeInfo* info) override {
+    return real_.OpenChild(folder, name, child, info);
+  }
+  NodeResult MakeChildFolder(NodeHandle folder, const Text& name, const FileSecurity& security,
+                             NodeHandle* child) override {
+    return real_.MakeChildFolder(folder, name, security, child);
+  }
+  bool ListChildren(NodeHandle folder, std::vector<DirEntry>* entries) override {
+    return real_.ListChildren(folder, entries);
+  }
+  bool ReadNodeSecurity(NodeHandle node, FileSecurity* security) override {
+    return real_.ReadNodeSecurity(node, security);
+  }
+  bool WriteNodeSecurity(NodeHandle node, const FileSecurity& security) override {
+    return real_.WriteNodeSecurity(node, security);
+  }
+  bool KeepsPermissions(NodeHandle node) override { return real_.KeepsPermissions(node); }
+  void CloseNode(NodeHandle node) override { real_.CloseNode(node); }
+  std::string RunningUserSid() override { return real_.RunningUserSid(); }
+  void HoldSecurityPrivileges(bool hold) override { real_.HoldSecurityPrivileges(hold); }
 
  protected:
   FileSystem& real() { return real_; }

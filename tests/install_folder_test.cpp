@@ -1,11 +1,12 @@
 // The install folder's states and what one installation does with each:
-// who owns the folders afterwards and who may change them, the links that
-// are refused before anything is made, and the drives that keep no
-// permissions. Owners and lists are checked on the host backend, which
-// keeps them as Windows does; Wine keeps none (it maps a list onto Unix
-// permission bits and reports its own user as every owner), so there the
-// rows show what the program does with links, files and drive roots.
+// which are refused before anything is made or written, who owns the
+// folders afterwards and who may change them, and the drives that keep no
+// permissions. Owners, lists, hard links and reparse tags behave on the host
+// backend as Windows documents them, and every row runs there. Under Wine
+// the rows it can show run too: links, files, missing levels, and folders
+// of another Unix account (Wine reports their owner as Anonymous Logon).
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #endif
 #include "tests/program_files.h"
 #include "tests/test_machine.h"
+#include "ui/folder_rules.h"
 
 namespace quorin {
 namespace {
@@ -26,6 +28,9 @@ namespace {
 using platform::AccessEntry;
 using platform::FileSecurity;
 using platform::kSidAdministrators;
+using platform::NodeHandle;
+using platform::NodeInfo;
+using platform::NodeResult;
 
 const char kLibrary[] = "Quorin\xC0\xA9\xD5\xB9\xBB\xE6\xCD\xBC\xBF\xE2";  // Quorin扩展绘图库
 const char kKey2010[] = "SOFTWARE\\Autodesk\\AutoCAD\\R18.0\\ACAD-8001:804\\";
@@ -50,28 +55,77 @@ class RecordingUi final : public InstallUi {
   bool bar_shown = false;
 };
 
+// The program's file system with faults and events tied to the names of
+// opened nodes: a node that refuses its list or its listing, and a hook
+// that runs right after a name has been opened.
+class WatchedNodes final : public platform::ForwardingFileSystem {
+ public:
+  explicit WatchedNodes(platform::FileSystem& real) : ForwardingFileSystem(real) {}
+
+  std::string refuse_list_of;     // WriteNodeSecurity fails for this name
+  std::string refuse_listing_of;  // ListChildren fails for this name
+  std::string hook_after_open;    // `hook` runs after this name is opened
+  std::function<void()> hook;
+
+  NodeResult OpenChild(NodeHandle folder, const Text& name, NodeHandle* child, NodeInfo* info) override {
+    const NodeResult result = real().OpenChild(folder, name, child, info);
+    if (result == NodeResult::kDone) names_[*child] = name.bytes();
+    if (result == NodeResult::kDone && name.bytes() == hook_after_open && hook) {
+      hook();
+      hook = nullptr;
+    }
+    return result;
+  }
+  NodeResult MakeChildFolder(NodeHandle folder, const Text& name, const FileSecurity& security,
+                             NodeHandle* child) override {
+    const NodeResult result = real().MakeChildFolder(folder, name, security, child);
+    if (result == NodeResult::kDone) names_[*child] = name.bytes();
+    return result;
+  }
+  bool WriteNodeSecurity(NodeHandle node, const FileSecurity& security) override {
+    if (!refuse_list_of.empty() && names_[node] == refuse_list_of) return false;
+    return real().WriteNodeSecurity(node, security);
+  }
+  bool ListChildren(NodeHandle folder, std::vector<platform::DirEntry>* entries) override {
+    if (!refuse_listing_of.empty() && names_[folder] == refuse_listing_of) return false;
+    return real().ListChildren(folder, entries);
+  }
+  void CloseNode(NodeHandle node) override {
+    names_.erase(node);
+    real().CloseNode(node);
+  }
+
+ private:
+  std::map<NodeHandle, std::string> names_;
+};
+
 std::string Box(const char* title, const Text& text) { return std::string(title) + "|" + text.bytes(); }
 std::string LinkBox(const Text& path) {
   return Box(kInstallBoxTitle, Text::Format(kLinkRefusedFormat, path.c_str()));
 }
+std::string UntrustedBox(const Text& path) {
+  return Box(kInstallBoxTitle, Text::Format(kUntrustedFolderFormat, path.c_str()));
+}
+std::string NotMadeBox(const Text& path) {
+  return Box(kInstallBoxTitle, Text::Format(kFolderNotMadeFormat, path.c_str()));
+}
 std::string DoneBox() { return Box(kDoneTitle, kDoneMessage); }
 
-// A user's own list: only they may do anything, nothing inherited.
-FileSecurity UsersOwn() {
-  FileSecurity security;
-  security.owner = kUser;
-  security.isProtected = true;
-  security.entries = {AccessEntry{true, platform::kInheritToFiles | platform::kInheritToFolders,
-                                  platform::kAccessFull, kUser}};
-  return security;
-}
-
-// Everyone may change everything below, explicitly.
-FileSecurity Loose() {
+// Everyone may change the folder and everything below it, explicitly; its
+// owner is Administrators (an administrator made it, the list left loose).
+FileSecurity LooseAdministrators() {
   FileSecurity security;
   security.owner = kSidAdministrators;
   security.entries = {AccessEntry{true, platform::kInheritToFiles | platform::kInheritToFolders,
                                   platform::kAccessModify, platform::kSidEveryone}};
+  return security;
+}
+
+// Owned by Administrators, protected, and only the administrators may change
+// it, but every user may delete or rename what it holds.
+FileSecurity DeleteChildForEveryone() {
+  FileSecurity security = platform::ProgramFilesSecurity();
+  security.entries.push_back(AccessEntry{true, 0, platform::kAccessDeleteChild, platform::kSidEveryone});
   return security;
 }
 
@@ -95,11 +149,12 @@ class InstallFolder : public ::testing::Test {
     ASSERT_TRUE(files_.MakeDirectory(elsewhere_));
   }
 
-  InstallOutcome Run(const Text& folder_text, RecordingUi& ui) {
+  InstallOutcome Run(const Text& folder_text, RecordingUi& ui, platform::FileSystem& files) {
     bool pending = false;
-    const platform::Platform system{platform::SystemRegistry(), files_, platform::SystemProcessList()};
+    const platform::Platform system{platform::SystemRegistry(), files, platform::SystemProcessList()};
     return RunInstallation(InstallChoices{folder_text, selection_}, &pending, table_, system, ui);
   }
+  InstallOutcome Run(const Text& folder_text, RecordingUi& ui) { return Run(folder_text, ui, files_); }
 
   bool Registered() {
     const platform::RegKey key =
@@ -114,9 +169,9 @@ class InstallFolder : public ::testing::Test {
     return files_.GetSecurity(path, &security) ? platform::Describe(security) : "<none>";
   }
   static std::string ProgramFiles() { return platform::Describe(platform::ProgramFilesSecurity()); }
-  static std::string InheritedFile() {
+  static std::string Inherited(bool folder) {
     return platform::Describe(
-        platform::InheritedSecurity(platform::ProgramFilesSecurity(), false, kSidAdministrators));
+        platform::InheritedSecurity(platform::ProgramFilesSecurity(), folder, kSidAdministrators));
   }
 
   Text root_, elsewhere_;
@@ -128,136 +183,318 @@ class InstallFolder : public ::testing::Test {
 TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
   struct Case {
     const char* state;
-    bool host_only;                     // needs owners and lists, or links to files
-    std::function<void(const Text& chosen)> arrange;
+    bool host_only;  // needs owners and lists, hard links or reparse tags as Windows has them
+    // Lays the state out below `parent`, whose "Quorin" is the chosen folder.
+    std::function<void(const Text& parent, const Text& chosen, WatchedNodes& files)> arrange;
     InstallOutcome outcome;
-    std::function<std::vector<std::string>(const Text& chosen)> boxes;
+    // The boxes shown, the completion box apart (it comes with kCompleted).
+    std::function<std::vector<std::string>(const Text& parent, const Text& chosen)> boxes;
     std::function<void(const Text& chosen)> check;
   };
   platform::FileSystem& files = files_;
-  const auto done = [](const Text&) { return std::vector<std::string>{DoneBox()}; };
+  const auto none = [](const Text&, const Text&) { return std::vector<std::string>{}; };
+  const auto nothing = [](const Text&) {};
+  const auto untrusted = [](const Text&, const Text& chosen) {
+    return std::vector<std::string>{UntrustedBox(chosen)};
+  };
   const auto both_protected = [&](const Text& chosen) {
     if (!testing::OnHostBackend()) return;
     EXPECT_EQ(SecurityOf(chosen), ProgramFiles());
     EXPECT_EQ(SecurityOf(chosen + "\\Q-Velmarix"), ProgramFiles());
-    EXPECT_EQ(SecurityOf(chosen + "\\Q-Velmarix\\Quorin2010.arx"), InheritedFile());
+    EXPECT_EQ(SecurityOf(chosen + "\\Q-Velmarix\\Quorin2010.arx"), Inherited(false));
+    EXPECT_EQ(SecurityOf(chosen + "\\Q-Velmarix\\" + kLibrary), Inherited(true));
   };
-  const auto refused_untouched = [&](const Text& chosen) {
-    EXPECT_FALSE(Registered());
-    EXPECT_FALSE(files.Exists(elsewhere_ + "\\Q-Velmarix"));
-    EXPECT_FALSE(files.Exists(elsewhere_ + "\\Quorin2010.arx"));
-    EXPECT_TRUE(table_.installFolder.empty());
-    (void)chosen;
+  // An earlier installation's folder, made by whoever `own` says.
+  const auto earlier_install = [&](const Text& chosen, const FileSecurity* security) {
+    ASSERT_TRUE(files.MakeDirectory(chosen));
+    ASSERT_TRUE(files.MakeDirectory(chosen + "\\Q-Velmarix"));
+    ASSERT_TRUE(testing::WriteFile(chosen + "\\Q-Velmarix\\Quorin2010.arx", "earlier"));
+    ASSERT_TRUE(files.MakeDirectory(chosen + "\\Q-Velmarix\\" + kLibrary));
+    if (security == nullptr) return;
+    for (const Text& path : {chosen, chosen + "\\Q-Velmarix", chosen + "\\Q-Velmarix\\Quorin2010.arx",
+                             chosen + "\\Q-Velmarix\\" + kLibrary}) {
+      ASSERT_EQ(files.SetSecurity(path, *security), platform::SecurityResult::kDone);
+    }
   };
+  const FileSecurity loose = LooseAdministrators();
+  Text outside_name;  // as the listing shows it
 
   const Case cases[] = {
-      {"new", false, [](const Text&) {}, InstallOutcome::kCompleted, done, both_protected},
-      {"existing and owned by a user", true,
-       [&](const Text& chosen) {
+      {"new", false, [](const Text&, const Text&, WatchedNodes&) {}, InstallOutcome::kCompleted, none,
+       both_protected},
+      {"made beforehand by another user, empty", false,
+       [&](const Text&, const Text& chosen, WatchedNodes&) {
          ASSERT_TRUE(files.MakeDirectory(chosen));
-         ASSERT_TRUE(files.MakeDirectory(chosen + "\\Q-Velmarix"));
-         ASSERT_TRUE(testing::WriteFile(chosen + "\\Q-Velmarix\\Quorin2010.arx", "the user's"));
-         ASSERT_TRUE(files.MakeDirectory(chosen + "\\Q-Velmarix\\" + kLibrary));
-         for (const Text& path : {chosen, chosen + "\\Q-Velmarix", chosen + "\\Q-Velmarix\\Quorin2010.arx",
-                                  chosen + "\\Q-Velmarix\\" + kLibrary}) {
-           ASSERT_EQ(files.SetSecurity(path, UsersOwn()), platform::SecurityResult::kDone);
-         }
+         ASSERT_TRUE(testing::GiveToAnotherUser(chosen));
        },
-       InstallOutcome::kCompleted, done,
+       InstallOutcome::kFolderRefused, untrusted,
+       [&](const Text& chosen) { EXPECT_FALSE(files.Exists(chosen + "\\Q-Velmarix")); }},
+      {"made beforehand by another user, holding Q-Velmarix", false,
+       [&](const Text&, const Text& chosen, WatchedNodes&) {
+         earlier_install(chosen, nullptr);
+         ASSERT_TRUE(testing::GiveToAnotherUser(chosen));
+       },
+       InstallOutcome::kFolderRefused, untrusted,
        [&](const Text& chosen) {
-         both_protected(chosen);
-         EXPECT_EQ(SecurityOf(chosen + "\\Q-Velmarix\\" + kLibrary),
-                   platform::Describe(platform::InheritedSecurity(platform::ProgramFilesSecurity(), true,
-                                                                  kSidAdministrators)));
-         EXPECT_EQ(testing::ReadFile(chosen + "\\Q-Velmarix\\Quorin2010.arx"), "arx");
+         EXPECT_EQ(testing::ReadFile(chosen + "\\Q-Velmarix\\Quorin2010.arx"), "earlier");
+         if (testing::OnHostBackend()) EXPECT_NE(SecurityOf(chosen + "\\Q-Velmarix"), ProgramFiles());
        }},
-      {"existing with a loose list", true,
-       [&](const Text& chosen) {
-         ASSERT_TRUE(files.MakeDirectory(chosen));
-         ASSERT_EQ(files.SetSecurity(chosen, Loose()), platform::SecurityResult::kDone);
-         ASSERT_TRUE(files.MakeDirectory(chosen + "\\Q-Velmarix"));
-       },
-       InstallOutcome::kCompleted, done, both_protected},
-      {"picked by the user, holding other things", true,
-       [&](const Text& chosen) {
+      {"made beforehand by another user, holding other things", false,
+       [&](const Text&, const Text& chosen, WatchedNodes&) {
          ASSERT_TRUE(files.MakeDirectory(chosen));
          ASSERT_TRUE(testing::WriteFile(chosen + "\\notes.txt", "the user's"));
-         ASSERT_EQ(files.SetSecurity(chosen, UsersOwn()), platform::SecurityResult::kDone);
+         ASSERT_TRUE(testing::GiveToAnotherUser(chosen));
        },
-       InstallOutcome::kCompleted, done,
+       InstallOutcome::kFolderRefused, untrusted,
+       [&](const Text& chosen) { EXPECT_FALSE(files.Exists(chosen + "\\Q-Velmarix")); }},
+      {"an administrator's earlier install with a loose list", true,
+       [&](const Text&, const Text& chosen, WatchedNodes&) { earlier_install(chosen, &loose); },
+       InstallOutcome::kCompleted, none,
        [&](const Text& chosen) {
-         EXPECT_EQ(SecurityOf(chosen), platform::Describe(UsersOwn()));
+         both_protected(chosen);
+         EXPECT_EQ(testing::ReadFile(chosen + "\\Q-Velmarix\\Quorin2010.arx"), "arx");
+       }},
+      {"an administrator's folder with a loose list, holding other things", true,
+       [&](const Text&, const Text& chosen, WatchedNodes&) {
+         earlier_install(chosen, &loose);
+         ASSERT_TRUE(testing::WriteFile(chosen + "\\notes.txt", "x"));
+       },
+       InstallOutcome::kFolderRefused, untrusted,
+       [&](const Text& chosen) { EXPECT_EQ(SecurityOf(chosen), platform::Describe(loose)); }},
+      {"an administrator's loose folder that cannot be listed", true,
+       [&](const Text&, const Text& chosen, WatchedNodes& watched) {
+         ASSERT_TRUE(files.MakeDirectory(chosen));
+         ASSERT_EQ(files.SetSecurity(chosen, loose), platform::SecurityResult::kDone);
+         watched.refuse_listing_of = "Quorin";
+       },
+       InstallOutcome::kFolderRefused, untrusted, nothing},
+      {"a trusted folder holding other things is used as it is", false,
+       [&](const Text&, const Text& chosen, WatchedNodes&) {
+         ASSERT_TRUE(files.MakeDirectory(chosen));
+         ASSERT_TRUE(testing::WriteFile(chosen + "\\notes.txt", "x"));
+       },
+       InstallOutcome::kCompleted, none,
+       [&](const Text& chosen) {
+         EXPECT_EQ(testing::ReadFile(chosen + "\\notes.txt"), "x");
+         if (!testing::OnHostBackend()) return;
+         EXPECT_NE(SecurityOf(chosen), ProgramFiles()) << "changed";
          EXPECT_EQ(SecurityOf(chosen + "\\Q-Velmarix"), ProgramFiles());
        }},
-      {"a junction", false,
-       [&](const Text& chosen) { ASSERT_TRUE(testing::MakeLink(chosen, elsewhere_)); },
-       InstallOutcome::kFolderRefused, [](const Text& chosen) { return std::vector<std::string>{LinkBox(chosen)}; },
-       refused_untouched},
-      {"a junction as its sub-folder", false,
+      {"a folder above it made by another user", false,
+       [&](const Text& parent, const Text&, WatchedNodes&) { ASSERT_TRUE(testing::GiveToAnotherUser(parent)); },
+       InstallOutcome::kFolderRefused,
+       [](const Text& parent, const Text&) { return std::vector<std::string>{UntrustedBox(parent)}; },
+       [&](const Text& chosen) { EXPECT_FALSE(files.Exists(chosen)); }},
+      {"a folder above it whose children anyone may delete", true,
+       [&](const Text& parent, const Text& chosen, WatchedNodes&) {
+         ASSERT_TRUE(files.MakeDirectory(chosen));
+         ASSERT_EQ(files.SetSecurity(parent, DeleteChildForEveryone()), platform::SecurityResult::kDone);
+       },
+       InstallOutcome::kFolderRefused,
+       [](const Text& parent, const Text&) { return std::vector<std::string>{UntrustedBox(parent)}; },
+       [&](const Text& chosen) { EXPECT_FALSE(files.Exists(chosen + "\\Q-Velmarix")); }},
+      {"a folder above it that is missing", false,
+       [](const Text& parent, const Text&, WatchedNodes&) { (void)parent; }, InstallOutcome::kFolderRefused,
+       [](const Text&, const Text& chosen) { return std::vector<std::string>{NotMadeBox(chosen)}; }, nothing},
+      {"a file", false,
+       [&](const Text&, const Text& chosen, WatchedNodes&) { ASSERT_TRUE(testing::WriteFile(chosen, "a file")); },
+       InstallOutcome::kFolderRefused,
+       [](const Text&, const Text& chosen) { return std::vector<std::string>{NotMadeBox(chosen)}; },
+       [&](const Text& chosen) { EXPECT_EQ(testing::ReadFile(chosen), "a file"); }},
+      {"a Q-Velmarix of another user", false,
+       [&](const Text&, const Text& chosen, WatchedNodes&) {
+         earlier_install(chosen, nullptr);
+         ASSERT_TRUE(testing::GiveToAnotherUser(chosen + "\\Q-Velmarix"));
+       },
+       InstallOutcome::kFolderRefused,
+       [](const Text&, const Text& chosen) { return std::vector<std::string>{UntrustedBox(chosen + "\\Q-Velmarix")}; },
+       [&](const Text& chosen) { EXPECT_EQ(testing::ReadFile(chosen + "\\Q-Velmarix\\Quorin2010.arx"), "earlier"); }},
+      {"a file of another user in Q-Velmarix", false,
+       [&](const Text&, const Text& chosen, WatchedNodes&) {
+         earlier_install(chosen, nullptr);
+         ASSERT_TRUE(testing::WriteFile(chosen + "\\Q-Velmarix\\" + kLibrary + "\\theirs.dll", "x"));
+         ASSERT_TRUE(testing::GiveToAnotherUser(chosen + "\\Q-Velmarix\\" + kLibrary + "\\theirs.dll"));
+       },
+       InstallOutcome::kFolderRefused,
+       [](const Text&, const Text& chosen) {
+         return std::vector<std::string>{UntrustedBox(chosen + "\\Q-Velmarix\\" + kLibrary + "\\theirs.dll")};
+       },
        [&](const Text& chosen) {
+         if (testing::OnHostBackend()) EXPECT_NE(SecurityOf(chosen + "\\Q-Velmarix"), ProgramFiles());
+       }},
+      {"a hard-linked file in Q-Velmarix", true,
+       [&](const Text&, const Text& chosen, WatchedNodes&) {
+         earlier_install(chosen, nullptr);
+         ASSERT_TRUE(testing::WriteFile(elsewhere_ + "\\hosts", "elsewhere"));
+         ASSERT_TRUE(testing::MakeHardLink(chosen + "\\Q-Velmarix\\readme.txt", elsewhere_ + "\\hosts"));
+       },
+       InstallOutcome::kFolderRefused,
+       [](const Text&, const Text& chosen) { return std::vector<std::string>{UntrustedBox(chosen + "\\Q-Velmarix\\readme.txt")}; },
+       [&](const Text& chosen) {
+         EXPECT_NE(SecurityOf(elsewhere_ + "\\hosts"), Inherited(false));
+         EXPECT_NE(SecurityOf(chosen + "\\Q-Velmarix"), ProgramFiles());
+       }},
+      {"a name the code page lacks in Q-Velmarix", false,
+       [&](const Text&, const Text& chosen, WatchedNodes&) {
+         earlier_install(chosen, nullptr);
+         outside_name = testing::MakeFileNamedOutsideCp936(chosen + "\\Q-Velmarix", "x");
+         ASSERT_FALSE(outside_name.empty());
+       },
+       InstallOutcome::kFolderRefused,
+       [&](const Text&, const Text& chosen) {
+         return std::vector<std::string>{UntrustedBox(chosen + "\\Q-Velmarix\\" + outside_name)};
+       },
+       nothing},
+      {"a child that refuses its list", true,
+       [&](const Text&, const Text& chosen, WatchedNodes& watched) {
+         earlier_install(chosen, nullptr);
+         watched.refuse_list_of = kLibrary;
+       },
+       InstallOutcome::kFolderRefused,
+       [](const Text&, const Text& chosen) { return std::vector<std::string>{UntrustedBox(chosen + "\\Q-Velmarix\\" + kLibrary)}; },
+       [&](const Text& chosen) {
+         // Written before it: the install folder itself stays protected.
+         EXPECT_EQ(SecurityOf(chosen + "\\Q-Velmarix"), ProgramFiles());
+       }},
+      {"a loose chosen folder that refuses its list", true,
+       [&](const Text&, const Text& chosen, WatchedNodes& watched) {
+         earlier_install(chosen, &loose);
+         watched.refuse_list_of = "Quorin";
+       },
+       InstallOutcome::kFolderRefused, untrusted,
+       [&](const Text& chosen) { EXPECT_NE(SecurityOf(chosen + "\\Q-Velmarix"), ProgramFiles()); }},
+      {"a junction swapped in during the walk", true,
+       [&](const Text&, const Text& chosen, WatchedNodes& watched) {
+         earlier_install(chosen, nullptr);
+         ASSERT_TRUE(files.MakeDirectory(chosen + "\\Q-Velmarix\\" + kLibrary + "\\inner"));
+         ASSERT_TRUE(testing::WriteFile(chosen + "\\Q-Velmarix\\" + kLibrary + "\\inner\\x.dwg", "x"));
+         ASSERT_TRUE(testing::WriteFile(elsewhere_ + "\\x.dwg", "elsewhere"));
+         // Once the walk holds "inner", it is renamed away and a link to
+         // elsewhere put in its place.
+         const Text inner = chosen + "\\Q-Velmarix\\" + kLibrary + "\\inner";
+         watched.hook_after_open = "inner";
+         watched.hook = [&, inner] {
+           ASSERT_TRUE(testing::RenameForTest(inner, inner + ".old"));
+           ASSERT_TRUE(testing::MakeLink(inner, elsewhere_));
+         };
+       },
+       InstallOutcome::kFolderRefused,
+       [](const Text&, const Text& chosen) {
+         return std::vector<std::string>{LinkBox(chosen + "\\Q-Velmarix\\" + kLibrary + "\\inner")};
+       },
+       [&](const Text& chosen) {
+         // The walk went on in the folder it had opened, never through the link.
+         EXPECT_NE(SecurityOf(elsewhere_), ProgramFiles());
+         EXPECT_NE(SecurityOf(elsewhere_ + "\\x.dwg"), Inherited(false));
+         (void)chosen;
+       }},
+      {"a junction", false,
+       [&](const Text&, const Text& chosen, WatchedNodes&) { ASSERT_TRUE(testing::MakeLink(chosen, elsewhere_)); },
+       InstallOutcome::kFolderRefused,
+       [](const Text&, const Text& chosen) { return std::vector<std::string>{LinkBox(chosen)}; }, nothing},
+      {"a junction as its sub-folder", false,
+       [&](const Text&, const Text& chosen, WatchedNodes&) {
          ASSERT_TRUE(files.MakeDirectory(chosen));
          ASSERT_TRUE(testing::MakeLink(chosen + "\\Q-Velmarix", elsewhere_));
        },
        InstallOutcome::kFolderRefused,
-       [](const Text& chosen) { return std::vector<std::string>{LinkBox(chosen + "\\Q-Velmarix")}; },
-       [&](const Text& chosen) {
-         refused_untouched(chosen);
-         if (testing::OnHostBackend()) EXPECT_NE(SecurityOf(chosen), ProgramFiles()) << "changed";
-       }},
+       [](const Text&, const Text& chosen) { return std::vector<std::string>{LinkBox(chosen + "\\Q-Velmarix")}; },
+       nothing},
       {"a junction inside its sub-folder", false,
-       [&](const Text& chosen) {
+       [&](const Text&, const Text& chosen, WatchedNodes&) {
          ASSERT_TRUE(files.MakeDirectory(chosen));
          ASSERT_TRUE(files.MakeDirectory(chosen + "\\Q-Velmarix"));
          ASSERT_TRUE(testing::MakeLink(chosen + "\\Q-Velmarix\\" + kLibrary, elsewhere_));
        },
        InstallOutcome::kFolderRefused,
-       [](const Text& chosen) {
+       [](const Text&, const Text& chosen) {
          return std::vector<std::string>{LinkBox(chosen + "\\Q-Velmarix\\" + kLibrary)};
        },
        [&](const Text& chosen) {
-         refused_untouched(chosen);
          if (testing::OnHostBackend()) EXPECT_NE(SecurityOf(chosen + "\\Q-Velmarix"), ProgramFiles());
        }},
       {"a symbolic link to a file", true,
-       [&](const Text& chosen) {
+       [&](const Text&, const Text& chosen, WatchedNodes&) {
          ASSERT_TRUE(testing::WriteFile(elsewhere_ + "\\file", "x"));
          ASSERT_TRUE(testing::MakeLink(chosen, elsewhere_ + "\\file"));
        },
-       InstallOutcome::kFolderRefused, [](const Text& chosen) { return std::vector<std::string>{LinkBox(chosen)}; },
-       refused_untouched},
-      {"a file", false,
-       [&](const Text& chosen) { ASSERT_TRUE(testing::WriteFile(chosen, "a file")); },
-       InstallOutcome::kCompleted,
-       // Nothing to protect: the copies fail and say so, as before.
-       [](const Text& chosen) {
-         std::vector<std::string> boxes;
-         for (const char* name : {"Quorin2010.arx", "readme.txt"}) {
-           boxes.push_back("ari " + Box(kInstallBoxTitle, Text::Format(kCopyFailedFormat,
-                                                                        (chosen + "\\Q-Velmarix\\" + name).c_str())));
-         }
-         boxes.push_back(DoneBox());
-         return boxes;
+       InstallOutcome::kFolderRefused,
+       [](const Text&, const Text& chosen) { return std::vector<std::string>{LinkBox(chosen)}; }, nothing},
+      {"a synchronised folder (a reparse point that is no link)", true,
+       [&](const Text&, const Text& chosen, WatchedNodes&) {
+         ASSERT_TRUE(files.MakeDirectory(chosen));
+         testing::MarkReparsePoint(chosen, platform::kReparseTagCloud);
        },
-       [&](const Text& chosen) {
-         EXPECT_EQ(testing::ReadFile(chosen), "a file");
-         if (testing::OnHostBackend()) EXPECT_NE(SecurityOf(chosen), ProgramFiles());
-       }},
+       InstallOutcome::kCompleted, none,
+       [&](const Text& chosen) { EXPECT_EQ(SecurityOf(chosen + "\\Q-Velmarix"), ProgramFiles()); }},
   };
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.state);
     if (c.host_only && !testing::OnHostBackend()) continue;
-    testing::ResetRegistry();
+    testing::LoadRegistryFixture("e2e/two_releases");
     table_.installFolder = Text();
-    const Text chosen = testing::MakeScratchFolder() + "\\Quorin";
-    c.arrange(chosen);
+    const Text scratch = testing::MakeScratchFolder();
+    // A level of its own above the chosen folder, which rows may change; the
+    // missing-level row leaves it out.
+    const Text parent = scratch + "\\above";
+    if (std::string(c.state) != "a folder above it that is missing") ASSERT_TRUE(files.MakeDirectory(parent));
+    const Text chosen = parent + "\\Quorin";
+    WatchedNodes watched(files_);
+    c.arrange(parent, chosen, watched);
     if (HasFatalFailure()) return;
+    const std::string elsewhere_before = SecurityOf(elsewhere_);
     RecordingUi ui;
-    EXPECT_EQ(Run(chosen, ui), c.outcome);
-    EXPECT_EQ(ui.boxes, c.boxes(chosen));
+    EXPECT_EQ(Run(chosen, ui, watched), c.outcome);
+    std::vector<std::string> boxes = c.boxes(parent, chosen);
+    if (c.outcome == InstallOutcome::kCompleted) boxes.push_back(DoneBox());
+    EXPECT_EQ(ui.boxes, boxes);
     EXPECT_EQ(ui.bar_shown, c.outcome == InstallOutcome::kCompleted);
+    if (c.outcome == InstallOutcome::kFolderRefused) {
+      // A refusal registers and copies nothing.
+      EXPECT_FALSE(Registered());
+      EXPECT_TRUE(table_.installFolder.empty());
+      EXPECT_NE(testing::ReadFile(chosen + "\\Q-Velmarix\\Quorin2010.arx"), "arx");
+    } else {
+      EXPECT_TRUE(Registered());
+      EXPECT_EQ(testing::ReadFile(chosen + "\\Q-Velmarix\\Quorin2010.arx"), "arx");
+    }
+    EXPECT_EQ(SecurityOf(elsewhere_), elsewhere_before) << "a link was followed";
     c.check(chosen);
   }
+}
+
+#ifndef _WIN32
+// The security privileges are enabled once for a whole installation, not
+// once per object.
+TEST_F(InstallFolder, ThePrivilegesAreEnabledOncePerRun) {
+  const Text chosen = root_ + "\\Quorin";
+  ASSERT_TRUE(files_.MakeDirectory(chosen));
+  ASSERT_TRUE(files_.MakeDirectory(chosen + "\\Q-Velmarix"));
+  for (const char* name : {"a.arx", "b.arx", "c.arx"}) {
+    ASSERT_TRUE(testing::WriteFile(chosen + "\\Q-Velmarix\\" + name, "x"));
+  }
+  const int before = platform::HostSystemFileSystem().SecurityPrivilegeEnables();
+  RecordingUi ui;
+  ASSERT_EQ(Run(chosen, ui), InstallOutcome::kCompleted);
+  EXPECT_EQ(platform::HostSystemFileSystem().SecurityPrivilegeEnables() - before, 1);
+  EXPECT_EQ(platform::HostSystemFileSystem().OpenNodeCount(), 0u);
+}
+#endif
+
+// Every level the folder picker makes has the Program Files list from its
+// first moment, and the installation takes it as its own.
+TEST_F(InstallFolder, LevelsThePickerMadeAreProtectedAndTaken) {
+  const Text typed = root_ + "\\A\\B";
+  ASSERT_EQ(WalkFolderPath(typed, true, files_), kPathUsable);
+  if (testing::OnHostBackend()) {
+    EXPECT_EQ(SecurityOf(root_ + "\\A"), ProgramFiles());
+    EXPECT_EQ(SecurityOf(typed), ProgramFiles());
+  }
+  RecordingUi ui;
+  EXPECT_EQ(Run(typed, ui), InstallOutcome::kCompleted);
+  EXPECT_EQ(ui.boxes, std::vector<std::string>{DoneBox()});
+  EXPECT_EQ(testing::ReadFile(typed + "\\Q-Velmarix\\Quorin2010.arx"), "arx");
 }
 
 // A drive's root is never made the add-in's: only its "Q-Velmarix" is.
@@ -281,8 +518,8 @@ TEST_F(InstallFolder, ADriveRootKeepsItsListAndOnlyTheSubfolderIsProtected) {
 
 #ifndef _WIN32
 // FAT, or a share the program cannot change: the folder is used as it is,
-// after one box that says the installed files stay changeable. (Wine's
-// drives all report permissions.)
+// after one box that says the installed files stay changeable; links are
+// still refused. (Wine's drives all report permissions.)
 TEST_F(InstallFolder, ADriveWithoutPermissionsIsUsedAsItIsAfterOneBox) {
   const Text drive = testing::MapScratchDrive(root_);
   struct Unmap {
@@ -301,15 +538,79 @@ TEST_F(InstallFolder, ADriveWithoutPermissionsIsUsedAsItIsAfterOneBox) {
                           DoneBox()}));
   EXPECT_EQ(testing::ReadFile(installed + "\\Quorin2010.arx"), "arx");
   EXPECT_EQ(SecurityOf(installed), "<none>");
+
+  ASSERT_TRUE(testing::MakeLink(drive + "\\Linked", elsewhere_));
+  RecordingUi linked;
+  EXPECT_EQ(Run(drive + "\\Linked", linked), InstallOutcome::kFolderRefused);
+  EXPECT_EQ(linked.boxes, std::vector<std::string>{LinkBox(drive + "\\Linked")});
 }
 #endif
 
-TEST(DriveRoots, AreTheFoldersNeverMadeTheAddInsOwn) {
-  for (const char* root : {"D:", "D:\\", "\\\\server\\share", "\\\\server\\share\\", "\\", ""}) {
-    EXPECT_TRUE(IsDriveRoot(root)) << root;
+// Folder texts the install command takes, and those it refuses with the
+// folder picker's invalid-folder box before anything is made.
+TEST(FolderTexts, OnlyWholePathsWithoutSemicolonsAreTaken) {
+  for (const char* text : {"C:\\", "C:\\Quorin", "C:\\Quorin\\", "\\\\server\\share", "\\\\server\\share\\Quorin",
+                           "D:\\\x81\x5C", "D:\\\xD0\xC2\xBD\xA8\xCE\xC4\xBC\xFE\xBC\xD0"}) {
+    EXPECT_TRUE(IsUsableFolderText(text)) << text;
   }
-  for (const char* folder : {"D:\\Quorin", "D:\\Quorin\\", "\\\\server\\share\\Quorin", "D:\\\x81\x5C"}) {
-    EXPECT_FALSE(IsDriveRoot(folder)) << folder;
+  for (const char* text : {"C:", "C:Quorin", "Quorin", "\\Quorin", "\\\\server", "\\\\server\\",
+                           "C:\\a;b", "C:\\a\\\\b", "C:\\a\\..\\b", "C:\\.", "C:\\a\\\\"}) {
+    EXPECT_FALSE(IsUsableFolderText(text)) << text;
+  }
+}
+
+TEST(FolderTexts, ASemicolonIsRefusedByTheInstallCommandWithNothingMade) {
+  testing::LoadRegistryFixture("e2e/two_releases");
+  const Text scratch = testing::MakeScratchFolder();
+  testing::ProgramFiles files(scratch + "\\SetUp.exe");
+  AcadReleaseTable table;
+  ReleaseSelection selection{};
+  bool pending = false;
+  RecordingUi ui;
+  const platform::Platform system{platform::SystemRegistry(), files, platform::SystemProcessList()};
+  EXPECT_EQ(RunInstallation(InstallChoices{scratch + "\\a;b", selection}, &pending, table, system, ui),
+            InstallOutcome::kInvalidFolderText);
+  EXPECT_TRUE(ui.boxes.empty());
+  EXPECT_FALSE(files.Exists(scratch + "\\a;b"));
+  EXPECT_FALSE(files.Exists(scratch + "\\a"));
+}
+
+// Who may be trusted with the install folder, and which entries of a list
+// let someone else replace it.
+TEST(TrustedFolders, OwnersAndEntriesThatLetOthersReplaceIt) {
+  const std::string me = "S-1-5-21-1-2-3-500";
+  for (const char* sid : {platform::kSidAdministrators, platform::kSidSystem, platform::kSidTrustedInstaller}) {
+    EXPECT_TRUE(IsTrustedAccount(sid, me)) << sid;
+  }
+  EXPECT_TRUE(IsTrustedAccount(me, me));
+  for (const char* sid : {kUser, platform::kSidUsers, platform::kSidAuthenticatedUsers, platform::kSidEveryone,
+                          "S-1-5-7", ""}) {
+    EXPECT_FALSE(IsTrustedAccount(sid, me)) << sid;
+  }
+
+  const std::uint32_t replace = platform::kAccessDelete | platform::kAccessWriteDac |
+                                platform::kAccessWriteOwner | platform::kAccessGenericAll;
+  const std::uint32_t below = platform::kInheritToFiles | platform::kInheritToFolders;
+  struct Row {
+    AccessEntry entry;
+    bool loose;
+  } rows[] = {
+      {{true, 0, platform::kAccessModify, platform::kSidAuthenticatedUsers}, true},  // holds DELETE
+      {{true, below, platform::kAccessWriteDac, kUser}, true},
+      {{true, 0, platform::kAccessWriteOwner, platform::kSidEveryone}, true},
+      {{true, 0, platform::kAccessGenericAll, platform::kSidUsers}, true},
+      {{true, below | platform::kInheritOnly, platform::kAccessModify, platform::kSidAuthenticatedUsers}, false},
+      {{true, below, platform::kAccessReadExecute, platform::kSidUsers}, false},
+      {{true, 0, 0x4 /* add a folder */, platform::kSidAuthenticatedUsers}, false},
+      {{false, 0, platform::kAccessFull, platform::kSidEveryone}, false},
+      {{true, 0, platform::kAccessFull, platform::kSidCreatorOwner}, false},
+      {{true, 0, platform::kAccessFull, platform::kSidAdministrators}, false},
+      {{true, 0, platform::kAccessFull, me}, false},
+  };
+  for (const Row& row : rows) {
+    FileSecurity security;
+    security.entries = {row.entry};
+    EXPECT_EQ(GrantsOthers(security, replace, me), row.loose) << platform::Describe(security);
   }
 }
 

@@ -66,7 +66,8 @@ class RecordingUi final : public InstallUi {
 };
 
 // The real files below `root`, with every folder made and file copied
-// logged by its path relative to `root`.
+// logged by its path relative to `root` (a folder made in an open folder
+// by its name).
 class RecordingFiles final : public platform::ForwardingFileSystem {
  public:
   RecordingFiles(platform::FileSystem& real, Log& log, const Text& root)
@@ -74,6 +75,12 @@ class RecordingFiles final : public platform::ForwardingFileSystem {
   bool MakeDirectory(const Text& path) override {
     log_.push_back("mkdir " + Relative(path));
     return real().MakeDirectory(path);
+  }
+  platform::NodeResult MakeChildFolder(platform::NodeHandle folder, const Text& name,
+                                       const platform::FileSecurity& security,
+                                       platform::NodeHandle* child) override {
+    log_.push_back("mkdir " + name.bytes());
+    return real().MakeChildFolder(folder, name, security, child);
   }
   bool CopyFileTo(const Text& source, const Text& target, bool fail_if_exists) override {
     log_.push_back("copy " + Relative(target));
@@ -197,7 +204,7 @@ TEST_F(InstallRun, CopiesThenRegistersThenServesAutoCadAndConfirms) {
 
   // The folders, then the bar set up, before anything is copied.
   const Log start(log_.begin(), log_.begin() + 6);
-  EXPECT_EQ(start, (Log{"mkdir Quorin", "mkdir Quorin\\Q-Velmarix", "bar", "range 0 50", "step 1",
+  EXPECT_EQ(start, (Log{"mkdir Quorin", "mkdir Q-Velmarix", "bar", "range 0 50", "step 1",
                         "pos 0"}));
   // Both copy passes, then the registration, then the support files.
   const long last_payload_copy = Last(log_, "copy Quorin\\Q-Velmarix\\");
@@ -322,7 +329,7 @@ TEST_F(InstallRun, AMissingPayloadEndsTheRunAfterItsBox) {
   RecordingUi ui(log_);
   bool pending = true;
   EXPECT_EQ(Run(root_ + "\\Quorin", ui, &pending), InstallOutcome::kCancelled);
-  EXPECT_EQ(log_, (Log{"mkdir Quorin", "mkdir Quorin\\Q-Velmarix", "bar", "range 0 50", "step 1",
+  EXPECT_EQ(log_, (Log{"mkdir Quorin", "mkdir Q-Velmarix", "bar", "range 0 50", "step 1",
                        "pos 0", std::string("ok ") + kSetupTitle}));
   EXPECT_EQ(Loader2010(), "<none>");
 }

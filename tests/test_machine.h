@@ -41,6 +41,19 @@ std::string ReadFile(const Text& path, bool* ok = nullptr);
 // as a reparse point when it leads to a folder (a junction's stand-in) and
 // as a plain file when it leads to a file. False when none can be made.
 bool MakeLink(const Text& link, const Text& target);
+// Makes `link` another name (a hard link) of the file `target`.
+bool MakeHardLink(const Text& link, const Text& target);
+// Renames `from` to `to`, as another process might while the program runs.
+bool RenameForTest(const Text& from, const Text& to);
+// Makes `path` a reparse point of `tag` that keeps its data (host backend
+// only: nothing here can make one under Wine).
+void MarkReparsePoint(const Text& path, std::uint32_t tag);
+// Makes the file or folder `path` another user's, as if a standard user had
+// made it: on the host backend owned by HostFileSystem::kUserSid with the
+// list a standard user's folder below C:\ inherits (Authenticated Users may
+// change it); under Wine owned by another Unix account, which Wine reports
+// as Anonymous Logon. False when that cannot be staged here.
+bool GiveToAnotherUser(const Text& path);
 // Stores `text` (UTF-16, with its NUL added) as the REG_SZ value `name` of
 // the key `key_path` below the root `root`, made if missing, the way
 // RegSetValueExW stores it: how a test lays out a text with characters that

@@ -114,6 +114,36 @@ std::string ReadFile(const Text& path, bool* ok) {
   return bytes.str();
 }
 
+bool MakeHardLink(const Text& link, const Text& target) {
+  platform::HostFileSystem& files = platform::HostSystemFileSystem();
+  return ::link(files.ToHostPath(target).c_str(), files.ToHostPath(link).c_str()) == 0;
+}
+
+bool RenameForTest(const Text& from, const Text& to) {
+  platform::HostFileSystem& files = platform::HostSystemFileSystem();
+  return ::rename(files.ToHostPath(from).c_str(), files.ToHostPath(to).c_str()) == 0;
+}
+
+void MarkReparsePoint(const Text& path, std::uint32_t tag) {
+  platform::HostSystemFileSystem().MarkReparsePoint(path, tag);
+}
+
+bool GiveToAnotherUser(const Text& path) {
+  using namespace platform;
+  const std::uint32_t below = kInheritToFiles | kInheritToFolders;
+  FileSecurity drive_root;
+  drive_root.entries = {
+      AccessEntry{true, below, kAccessFull, kSidAdministrators},
+      AccessEntry{true, below, kAccessFull, kSidSystem},
+      AccessEntry{true, below, kAccessReadExecute, kSidUsers},
+      AccessEntry{true, below | kInheritOnly, kAccessModify, kSidAuthenticatedUsers},
+  };
+  HostFileSystem& files = HostSystemFileSystem();
+  const bool folder = (files.GetAttributes(path) & kAttrDirectory) != 0;
+  return files.SetSecurity(path, InheritedSecurity(drive_root, folder, HostFileSystem::kUserSid)) ==
+         SecurityResult::kDone;
+}
+
 bool MakeLink(const Text& link, const Text& target) {
   platform::HostFileSystem& files = platform::HostSystemFileSystem();
   return ::symlink(files.ToHostPath(target).c_str(), files.ToHostPath(link).c_str()) == 0;

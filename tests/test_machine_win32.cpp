@@ -265,6 +265,21 @@ bool MakeLink(const Text& link, const Text& target) {
   return wine::RunUnixProgram({"/bin/ln", "-s", unix_target, unix_link});
 }
 
+bool MakeHardLink(const Text& link, const Text& target) {
+  return CreateHardLinkW(Wide(link).c_str(), Wide(target).c_str(), nullptr) != FALSE;
+}
+
+bool RenameForTest(const Text& from, const Text& to) {
+  return MoveFileW(Wide(from).c_str(), Wide(to).c_str()) != FALSE;
+}
+
+void MarkReparsePoint(const Text&, std::uint32_t) {}
+
+bool GiveToAnotherUser(const Text& path) {
+  const std::string unix_path = wine::UnixPath(path);
+  return !unix_path.empty() && wine::RunUnixProgram({"/bin/chown", "1234:1234", unix_path});
+}
+
 Text MapScratchDrive(const Text& folder) {
   const DWORD used = GetLogicalDrives();
   char letter = 'R';

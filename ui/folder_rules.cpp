@@ -7,9 +7,11 @@ namespace {
 
 bool IsEdgeByte(char c) { return c == '\t' || c == ' ' || c == '.'; }
 
+// The characters Windows forbids in a name, and ';', which would split the
+// folder into two entries of AutoCAD's trusted paths.
 bool IsForbidden(char c) {
   switch (c) {
-    case '"': case '*': case '/': case ':': case '<': case '>': case '?': case '\\': case '|':
+    case '"': case '*': case '/': case ':': case '<': case '>': case '?': case '\\': case '|': case ';':
       return true;
     default:
       return false;
@@ -57,7 +59,9 @@ int WalkFolderPath(const Text& path, bool create, platform::FileSystem& files) {
     if (!IsValidFolderName(Text(p.substr(start, end - start)))) return kPathInvalid;
     if (create) {
       const Text level = text.Left(end);
-      files.MakeDirectory(level);  // an existing level is fine
+      // Made with the list of a folder under Program Files from its first
+      // moment, since it may become the install folder or lie above it.
+      files.MakeDirectoryWith(level, platform::ProgramFilesSecurity());  // an existing level is fine
       if (!files.Exists(level)) return kPathCannotCreate;
     }
     if (end == p.size()) return kPathUsable;

@@ -30,11 +30,12 @@ class FolderPrompts {
 };
 
 // False for an empty component, one that starts or ends with a tab, a blank
-// or a dot, or one holding any of " * / : < > ? \ |.
+// or a dot, or one holding any of " * / : < > ? \ | ;.
 bool IsValidFolderName(const Text& component);
 
 // Checks "X:\a\b" level by level (create = false), or also makes every
-// missing level (create = true). Returns kPathUsable, kPathInvalid or
+// missing level (create = true), each with the list of a folder under
+// Program Files (owned by Administrators, protected). Returns kPathUsable, kPathInvalid or
 // kPathCannotCreate.
 int WalkFolderPath(const Text& path, bool create, platform::FileSystem& files);
 

@@ -7,6 +7,7 @@
 #include "platform/win32/cp936.h"
 #include "ui/path_dialog.h"
 #include "ui/setup_dialog.h"
+#include "ui/window_text.h"
 
 namespace quorin {
 namespace {
@@ -53,6 +54,11 @@ void Dlg_Setup::RunInstallSteps() {
       break;
     case InstallOutcome::kEmptyFolderText:
       ShowInvalidArgumentError(m_hWnd);
+      break;
+    case InstallOutcome::kInvalidFolderText:
+      // The folder picker's own box for a folder it would not take.
+      ShowMessageBox(m_hWnd, Text::Format(kInvalidFolderFormat, choices.folderText.c_str()), ApplicationTitle(),
+                     MB_OK | MB_ICONWARNING);
       break;
     case InstallOutcome::kCancelled:
       OnCancel();

@@ -1,6 +1,7 @@
 #include "platform/host/host_files.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,11 +19,12 @@ namespace {
 // A listed entry. The host's names are code page 936 bytes; a name whose
 // bytes are no text of the code page stands for a name with a character
 // the code page lacks, and comes in its shown form.
-DirEntry ListedEntry(const std::string& name, std::uint32_t attributes) {
+DirEntry ListedEntry(const std::string& name, std::uint32_t attributes, std::uint32_t reparse_tag) {
   DirEntry entry;
   entry.exact_name = host_cp936::IsText(name);
   entry.name = Text(entry.exact_name ? name : host_cp936::ShownForm(name));
   entry.attributes = attributes;
+  entry.reparse_tag = (attributes & kAttrReparsePoint) ? reparse_tag : 0;
   return entry;
 }
 
@@ -96,22 +98,87 @@ bool Writable(const struct stat& st) { return (st.st_mode & (S_IWUSR | S_IWGRP |
 }  // namespace
 
 const char HostFileSystem::kUserSid[] = "S-1-5-21-1000-1000-1000-1001";
+const char HostFileSystem::kRunningUserSid[] = "S-1-5-21-1000-1000-1000-500";
 
-HostFileSystem::HostFileSystem() { drives_['Z'] = ""; }
+namespace {
 
-std::uint32_t HostFileSystem::AttributesOf(const std::string& host_path) const {
-  struct stat st;
-  if (!LStat(host_path, &st)) return kInvalidAttributes;
+HostFileSystem::FileId IdOf(const struct stat& st) {
+  return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+}
+
+// The attributes of a file as Windows would show them, from its lstat;
+// hidden and system bits apart.
+std::uint32_t BasicAttributes(const struct stat& st, bool follows_to_folder, std::uint32_t reparse_tag) {
   std::uint32_t attributes = 0;
   if (S_ISLNK(st.st_mode)) {
     // A symbolic link stands for a junction or a Windows symbolic link: a
     // reparse point, a folder when it leads to one.
-    attributes = kAttrReparsePoint | (IsDir(host_path) ? kAttrDirectory : kAttrArchive);
-  } else {
-    attributes = S_ISDIR(st.st_mode) ? kAttrDirectory : kAttrArchive;
-    // Like Wine: no write permission is the read-only attribute.
-    if (!Writable(st)) attributes |= kAttrReadOnly;
+    return kAttrReparsePoint | (follows_to_folder ? kAttrDirectory : kAttrArchive);
   }
+  attributes = S_ISDIR(st.st_mode) ? kAttrDirectory : kAttrArchive;
+  // Like Wine: no write permission is the read-only attribute.
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) attributes |= kAttrReadOnly;
+  if (reparse_tag != 0) attributes |= kAttrReparsePoint;
+  return attributes;
+}
+
+// A name that a folder entry may have: one component, no wildcard.
+bool IsSingleName(const Text& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (const char c : {'\\', '/', ':', '*', '?'}) {
+    if (name.FindChar(c) != Text::npos) return false;
+  }
+  return true;
+}
+
+// The name in the folder `dir_fd` that is `name` in any letter case; empty
+// when there is none.
+std::string FindNameIn(int dir_fd, const Text& name) {
+  struct stat st;
+  if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return name.bytes();
+  const int listing_fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing_fd < 0) return std::string();
+  DIR* dir = ::fdopendir(listing_fd);
+  if (dir == nullptr) {
+    ::close(listing_fd);
+    return std::string();
+  }
+  std::string found;
+  while (const dirent* e = ::readdir(dir)) {
+    if (SameNameIgnoringCase(e->d_name, name)) {
+      found = e->d_name;
+      break;
+    }
+  }
+  ::closedir(dir);
+  return found;
+}
+
+// True when the entry `name` of `dir_fd` leads to a folder.
+bool FollowsToFolder(int dir_fd, const std::string& name) {
+  struct stat st;
+  return ::fstatat(dir_fd, name.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+HostFileSystem::HostFileSystem() { drives_['Z'] = ""; }
+
+std::uint32_t HostFileSystem::ReparseTagOf(const struct stat& st) const {
+  if (S_ISLNK(st.st_mode)) return kReparseTagSymlink;
+  const auto tag = reparse_tags_.find(IdOf(st));
+  return tag == reparse_tags_.end() ? 0 : tag->second;
+}
+
+std::uint32_t HostFileSystem::TagOf(const std::string& host_path) const {
+  struct stat st;
+  return LStat(host_path, &st) ? ReparseTagOf(st) : 0;
+}
+
+std::uint32_t HostFileSystem::AttributesOf(const std::string& host_path) const {
+  struct stat st;
+  if (!LStat(host_path, &st)) return kInvalidAttributes;
+  std::uint32_t attributes = BasicAttributes(st, IsDir(host_path), ReparseTagOf(st));
   // Like Wine, a name that starts with a dot is hidden; other hidden and
   // system bits are the ones set.
   const std::string name = BaseName(host_path);
@@ -218,7 +285,8 @@ SearchHandle HostFileSystem::FindFirst(const Text& pattern, DirEntry* entry) {
         const std::string name = e->d_name;
         if (name == "." || name == "..") continue;
         if (WildcardMatch(name_pattern, Text(name))) {
-          found.push_back(ListedEntry(name, AttributesOf(host_folder + "/" + name)));
+          found.push_back(ListedEntry(name, AttributesOf(host_folder + "/" + name),
+                                      TagOf(host_folder + "/" + name)));
         }
       }
       ::closedir(dir);
@@ -245,7 +313,7 @@ SearchHandle HostFileSystem::FindFirst(const Text& pattern, DirEntry* entry) {
     struct stat st;
     if (host.empty() || !LStat(host, &st)) return kNoSearch;
     const std::string name = BaseName(host);
-    search->entries.push_back(ListedEntry(name, AttributesOf(host)));
+    search->entries.push_back(ListedEntry(name, AttributesOf(host), ReparseTagOf(st)));
   }
   if (search->entries.empty()) return kNoSearch;
 
@@ -300,6 +368,13 @@ bool HostFileSystem::CopyFileTo(const Text& source, const Text& target, bool fai
   }
   // The copy takes the source's attributes along, read-only included.
   ::chmod(temp.c_str(), source_stat.st_mode & 07777);
+  // A replaced file keeps its security (Windows writes into it); the
+  // renamed copy is a new inode here, so the record moves over.
+  struct stat temp_stat;
+  if (replacing && LStat(temp, &temp_stat)) {
+    const auto old = security_.find(IdOf(target_stat));
+    if (old != security_.end()) security_[IdOf(temp_stat)] = old->second;
+  }
   if (::rename(temp.c_str(), to.c_str()) != 0) {
     ::unlink(temp.c_str());
     return false;
@@ -311,6 +386,7 @@ bool HostFileSystem::CopyFileTo(const Text& source, const Text& target, bool fai
     hidden_system_.erase(to);
   }
   // A replaced file keeps its security; a new one inherits its folder's.
+  if (replacing && target_stat.st_nlink <= 1) security_.erase(IdOf(target_stat));
   if (!replacing) RecordNew(to, false);
   return true;
 }
@@ -351,7 +427,10 @@ bool HostFileSystem::RemoveFile(const Text& path) {
   if (!S_ISLNK(st.st_mode) && !Writable(st)) return false;  // read-only
   if (::unlink(host.c_str()) != 0) return false;
   hidden_system_.erase(host);
-  security_.erase(host);
+  if (st.st_nlink <= 1) {
+    security_.erase(IdOf(st));
+    reparse_tags_.erase(IdOf(st));
+  }
   return true;
 }
 
@@ -375,37 +454,54 @@ bool HostFileSystem::KeepsPermissions(const Text& windows_path) const {
   const std::string& p = windows_path.bytes();
   char drive = 'Z';
   if (p.size() >= 2 && p[1] == ':') drive = static_cast<char>(std::toupper(static_cast<unsigned char>(p[0])));
-  return drives_without_permissions_.count(drive) == 0;
+  return DriveKeepsPermissions(drive);
 }
 
-FileSecurity HostFileSystem::SecurityOf(const std::string& host_path) const {
-  const auto found = security_.find(host_path);
+FileSecurity HostFileSystem::SecurityOf(const struct stat& st) const {
+  const auto found = security_.find(IdOf(st));
   if (found != security_.end()) return found->second;
-  // What a folder made by a standard user below a drive root gets: the
-  // drive root's list, inherited, with Modify for every signed-in user.
-  FileSecurity root;
+  // What the running administrator's own folders have, like a profile
+  // folder: theirs, and only they, SYSTEM and Administrators may change it.
+  FileSecurity own;
   const std::uint32_t below = kInheritToFiles | kInheritToFolders;
-  root.entries = {
-      AccessEntry{true, below, kAccessFull, kSidAdministrators},
+  own.entries = {
       AccessEntry{true, below, kAccessFull, kSidSystem},
-      AccessEntry{true, below, kAccessReadExecute, kSidUsers},
-      AccessEntry{true, below, kAccessModify, kSidAuthenticatedUsers},
+      AccessEntry{true, below, kAccessFull, kSidAdministrators},
+      AccessEntry{true, below, kAccessFull, kRunningUserSid},
   };
-  return InheritedSecurity(root, IsDir(host_path), kUserSid);
+  return InheritedSecurity(own, S_ISDIR(st.st_mode), kRunningUserSid);
 }
 
 void HostFileSystem::RecordNew(const std::string& host_path, bool folder) {
   const size_t slash = host_path.rfind('/');
   const std::string parent = slash == 0 || slash == std::string::npos ? "/" : host_path.substr(0, slash);
+  struct stat made, above;
+  if (!LStat(host_path, &made) || !LStat(parent, &above)) return;
   // The program runs elevated: what it makes belongs to Administrators.
-  security_[host_path] = InheritedSecurity(SecurityOf(parent), folder, kSidAdministrators);
+  security_[IdOf(made)] = InheritedSecurity(SecurityOf(above), folder, kSidAdministrators);
+  reparse_tags_.erase(IdOf(made));
+}
+
+bool HostFileSystem::MakeDirectoryWith(const Text& path, const FileSecurity& security) {
+  const std::string host = ToHostPath(path);
+  if (host.empty() || ::mkdir(host.c_str(), 0777) != 0) return false;
+  struct stat st;
+  if (!LStat(host, &st)) return false;
+  security_[IdOf(st)] = security;
+  reparse_tags_.erase(IdOf(st));
+  return true;
+}
+
+void HostFileSystem::MarkReparsePoint(const Text& path, std::uint32_t tag) {
+  struct stat st;
+  if (LStat(ToHostPath(path), &st)) reparse_tags_[IdOf(st)] = tag;
 }
 
 bool HostFileSystem::GetSecurity(const Text& path, FileSecurity* security) {
   const std::string host = ToHostPath(path);
   struct stat st;
   if (host.empty() || !LStat(host, &st) || !KeepsPermissions(path)) return false;
-  *security = SecurityOf(host);
+  *security = SecurityOf(st);
   return true;
 }
 
@@ -414,8 +510,157 @@ SecurityResult HostFileSystem::SetSecurity(const Text& path, const FileSecurity&
   struct stat st;
   if (host.empty() || !LStat(host, &st) || !KeepsPermissions(path)) return SecurityResult::kNotApplied;
   if (S_ISLNK(st.st_mode)) return SecurityResult::kLink;
-  security_[host] = security;
+  security_[IdOf(st)] = security;
   return SecurityResult::kDone;
+}
+
+bool HostFileSystem::DriveKeepsPermissions(char drive) const {
+  return drives_without_permissions_.count(drive) == 0;
+}
+
+const HostFileSystem::Node* HostFileSystem::NodeOf(NodeHandle handle) const {
+  const auto found = nodes_.find(handle);
+  return found == nodes_.end() ? nullptr : &found->second;
+}
+
+NodeHandle HostFileSystem::AddNode(int fd, char drive) {
+  const NodeHandle handle = next_node_++;
+  nodes_[handle] = Node{fd, drive, privilege_holds_ > 0};
+  return handle;
+}
+
+NodeResult HostFileSystem::OpenRoot(const Text& root, NodeHandle* node) {
+  *node = kNoNode;
+  const std::string& r = root.bytes();
+  if (r.size() < 2 || r[1] != ':' || !std::isalpha(static_cast<unsigned char>(r[0])) ||
+      (r.size() > 3 || (r.size() == 3 && r[2] != '\\'))) {
+    return NodeResult::kFailed;  // shares lead nowhere here
+  }
+  const char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(r[0])));
+  const auto mapped = drives_.find(drive);
+  if (mapped == drives_.end()) return NodeResult::kMissing;
+  const std::string host = mapped->second.empty() ? "/" : mapped->second;
+  const int fd = ::open(host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? NodeResult::kMissing : NodeResult::kFailed;
+  *node = AddNode(fd, drive);
+  return NodeResult::kDone;
+}
+
+NodeResult HostFileSystem::OpenChild(NodeHandle folder, const Text& name, NodeHandle* child,
+                                     NodeInfo* info) {
+  *child = kNoNode;
+  const Node* parent = NodeOf(folder);
+  if (parent == nullptr || !IsSingleName(name) || !host_cp936::IsText(name.bytes())) {
+    return NodeResult::kFailed;
+  }
+  const std::string real_name = FindNameIn(parent->fd, name);
+  if (real_name.empty()) return NodeResult::kMissing;
+  const int fd = ::openat(parent->fd, real_name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? NodeResult::kMissing : NodeResult::kFailed;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return NodeResult::kFailed;
+  }
+  const std::uint32_t tag = ReparseTagOf(st);
+  info->attributes = BasicAttributes(st, FollowsToFolder(parent->fd, real_name), tag);
+  info->reparse_tag = tag;
+  info->link_count = static_cast<std::uint32_t>(st.st_nlink);
+  *child = AddNode(fd, parent->drive);
+  return NodeResult::kDone;
+}
+
+NodeResult HostFileSystem::MakeChildFolder(NodeHandle folder, const Text& name,
+                                           const FileSecurity& security, NodeHandle* child) {
+  *child = kNoNode;
+  const Node* parent = NodeOf(folder);
+  if (parent == nullptr || !IsSingleName(name) || !host_cp936::IsText(name.bytes())) {
+    return NodeResult::kFailed;
+  }
+  if (!FindNameIn(parent->fd, name).empty()) return NodeResult::kExists;
+  if (::mkdirat(parent->fd, name.c_str(), 0777) != 0) {
+    return errno == EEXIST ? NodeResult::kExists : NodeResult::kFailed;
+  }
+  const int fd = ::openat(parent->fd, name.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
+  struct stat st;
+  if (fd < 0) return NodeResult::kFailed;
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return NodeResult::kFailed;
+  }
+  if (DriveKeepsPermissions(parent->drive)) security_[IdOf(st)] = security;
+  reparse_tags_.erase(IdOf(st));
+  *child = AddNode(fd, parent->drive);
+  return NodeResult::kDone;
+}
+
+bool HostFileSystem::ListChildren(NodeHandle folder, std::vector<DirEntry>* entries) {
+  const Node* node = NodeOf(folder);
+  if (node == nullptr) return false;
+  const int listing_fd = ::openat(node->fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing_fd < 0) return false;
+  DIR* dir = ::fdopendir(listing_fd);
+  if (dir == nullptr) {
+    ::close(listing_fd);
+    return false;
+  }
+  entries->clear();
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    struct stat st;
+    if (name == "." || name == ".." || ::fstatat(node->fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      continue;
+    }
+    const std::uint32_t tag = ReparseTagOf(st);
+    entries->push_back(ListedEntry(name, BasicAttributes(st, FollowsToFolder(node->fd, name), tag), tag));
+  }
+  ::closedir(dir);
+  std::sort(entries->begin(), entries->end(),
+            [](const DirEntry& a, const DirEntry& b) { return a.name.Upper() < b.name.Upper(); });
+  return true;
+}
+
+bool HostFileSystem::ReadNodeSecurity(NodeHandle handle, FileSecurity* security) {
+  const Node* node = NodeOf(handle);
+  struct stat st;
+  if (node == nullptr || !DriveKeepsPermissions(node->drive) || ::fstat(node->fd, &st) != 0) return false;
+  *security = SecurityOf(st);
+  return true;
+}
+
+bool HostFileSystem::WriteNodeSecurity(NodeHandle handle, const FileSecurity& security) {
+  const Node* node = NodeOf(handle);
+  struct stat st;
+  // Windows grants an administrator the right to change any owner and list
+  // only through the privileges, held when the node was opened.
+  if (node == nullptr || !node->privileged || !DriveKeepsPermissions(node->drive) ||
+      ::fstat(node->fd, &st) != 0) {
+    return false;
+  }
+  security_[IdOf(st)] = security;
+  return true;
+}
+
+bool HostFileSystem::KeepsPermissions(NodeHandle handle) {
+  const Node* node = NodeOf(handle);
+  return node != nullptr && DriveKeepsPermissions(node->drive);
+}
+
+void HostFileSystem::CloseNode(NodeHandle handle) {
+  const auto found = nodes_.find(handle);
+  if (found == nodes_.end()) return;
+  ::close(found->second.fd);
+  nodes_.erase(found);
+}
+
+std::string HostFileSystem::RunningUserSid() { return kRunningUserSid; }
+
+void HostFileSystem::HoldSecurityPrivileges(bool hold) {
+  if (hold) {
+    if (privilege_holds_++ == 0) ++privilege_enables_;
+  } else if (privilege_holds_ > 0) {
+    --privilege_holds_;
+  }
 }
 
 bool HostFileSystem::Exists(const Text& path) {

@@ -17,7 +17,10 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "platform/files.h"
 
@@ -25,6 +28,9 @@ namespace quorin::platform {
 
 class HostFileSystem final : public FileSystem {
  public:
+  // A file as NTFS knows it, whatever its names: device and inode.
+  using FileId = std::pair<unsigned long long, unsigned long long>;
+
   HostFileSystem();
 
   // Maps drive `letter` onto the host folder `root` ("" is "/").
@@ -42,9 +48,17 @@ class HostFileSystem final : public FileSystem {
   // Makes drive `letter` one that keeps no permissions (FAT, a share that
   // cannot be changed): its names have no security and refuse any.
   void SetDriveKeepsPermissions(char letter, bool keeps);
-  // The owner of what a standard user makes, and of everything this
-  // backend has no record for: the user the tests stand for.
+  // A standard user of the machine: someone other than the program.
   static const char kUserSid[];
+  // The administrator the program runs as (RunningUserSid). Everything this
+  // backend has no record for is theirs and only theirs, with SYSTEM and
+  // Administrators, as in a profile folder: the tests' scratch folders are.
+  static const char kRunningUserSid[];
+  // Makes the file or folder `path` a reparse point of `tag` that is no
+  // link (a deduplicated file, a cloud placeholder): it keeps its data.
+  void MarkReparsePoint(const Text& path, std::uint32_t tag);
+  // How often the security privileges were enabled (held from none).
+  int SecurityPrivilegeEnables() const { return privilege_enables_; }
 
   SearchHandle FindFirst(const Text& pattern, DirEntry* entry) override;
   bool FindNext(SearchHandle search, DirEntry* entry) override;
@@ -54,35 +68,68 @@ class HostFileSystem final : public FileSystem {
   bool SetAttributes(const Text& path, std::uint32_t attributes) override;
   bool RemoveFile(const Text& path) override;
   bool MakeDirectory(const Text& path) override;
+  bool MakeDirectoryWith(const Text& path, const FileSecurity& security) override;
   bool Exists(const Text& path) override;
   Text CurrentDirectory() override;
   Text ModuleFileName() override;
   bool GetSecurity(const Text& path, FileSecurity* security) override;
   SecurityResult SetSecurity(const Text& path, const FileSecurity& security) override;
+  NodeResult OpenRoot(const Text& root, NodeHandle* node) override;
+  NodeResult OpenChild(NodeHandle folder, const Text& name, NodeHandle* child, NodeInfo* info) override;
+  NodeResult MakeChildFolder(NodeHandle folder, const Text& name, const FileSecurity& security,
+                             NodeHandle* child) override;
+  bool ListChildren(NodeHandle folder, std::vector<DirEntry>* entries) override;
+  bool ReadNodeSecurity(NodeHandle node, FileSecurity* security) override;
+  bool WriteNodeSecurity(NodeHandle node, const FileSecurity& security) override;
+  bool KeepsPermissions(NodeHandle node) override;
+  void CloseNode(NodeHandle node) override;
+  std::string RunningUserSid() override;
+  void HoldSecurityPrivileges(bool hold) override;
 
   // Searches not yet ended; tests use it to prove every search gets closed.
   size_t OpenSearchCount() const { return searches_.size(); }
+  // Nodes not yet closed.
+  size_t OpenNodeCount() const { return nodes_.size(); }
 
  private:
   struct Search {
     std::vector<DirEntry> entries;
     size_t next = 0;
   };
+  // An open node: a descriptor of the object itself (O_PATH, not followed).
+  struct Node {
+    int fd = -1;
+    char drive = 'Z';
+    bool privileged = false;  // opened while the privileges were held
+  };
 
   // The attributes of `host_path`, hidden and system bits included.
   std::uint32_t AttributesOf(const std::string& host_path) const;
-  // The security of `host_path` (which exists): its record, or what a
-  // standard user's folder below a drive root has.
-  FileSecurity SecurityOf(const std::string& host_path) const;
+  // The reparse tag of a file (`st` from lstat): a symbolic link's, a
+  // marked one's, or 0 for none.
+  std::uint32_t ReparseTagOf(const struct stat& st) const;
+  std::uint32_t TagOf(const std::string& host_path) const;
+  // The security of the file `st` describes: its record, or what the
+  // running user's own folders have.
+  FileSecurity SecurityOf(const struct stat& st) const;
   // Records what a new file or folder made by this (elevated) program gets:
   // owned by Administrators, its folder's list inherited.
   void RecordNew(const std::string& host_path, bool folder);
   bool KeepsPermissions(const Text& windows_path) const;
+  bool DriveKeepsPermissions(char drive) const;
+  // The open node `handle`, or null.
+  const Node* NodeOf(NodeHandle handle) const;
+  NodeHandle AddNode(int fd, char drive);
 
   std::map<char, std::string> drives_;
   std::set<char> drives_without_permissions_;
   std::map<std::string, std::uint32_t> hidden_system_;  // kAttrHidden | kAttrSystem
-  std::map<std::string, FileSecurity> security_;
+  std::map<FileId, FileSecurity> security_;
+  std::map<FileId, std::uint32_t> reparse_tags_;
+  std::map<NodeHandle, Node> nodes_;
+  NodeHandle next_node_ = 1;
+  int privilege_holds_ = 0;
+  int privilege_enables_ = 0;
   std::set<std::string> held_open_;
   std::map<SearchHandle, std::unique_ptr<Search>> searches_;
   SearchHandle next_search_ = 1;
