@@ -123,6 +123,7 @@ TEST(FolderNames, Validity) {
       {"Tools", true}, {"", false}, {" a", false}, {"a ", false}, {"\ta", false},
       {"a.", false}, {".a", false}, {"a.b", true}, {"a b", true}, {"a\"b", false},
       {"a*b", false}, {"a/b", false}, {"a:b", false}, {"a<b", false}, {"a>b", false},
+      {"a;b", false},  // it would split AutoCAD's trusted paths
       {"\xD0\xC2\xBD\xA8\xCE\xC4\xBC\xFE\xBC\xD0", true},  // 新建文件夹
   };
   for (const Case& c : cases) EXPECT_EQ(IsValidFolderName(c.name), c.valid) << c.name;

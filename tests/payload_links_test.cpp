@@ -11,6 +11,7 @@
 
 #include "core/payload_copy.h"
 #include "core/preinstall_checks.h"
+#include "core/support_files.h"
 #include "tests/program_files.h"
 #include "tests/scripted_ui.h"
 #include "tests/test_machine.h"
@@ -116,6 +117,37 @@ TEST_F(PayloadLinks, ALibraryFolderThatIsALinkIsNotCopied) {
   EXPECT_FALSE(Has(dest_ + "\\" + kLibrary + "\\secret.arx"));
   EXPECT_EQ(bar_.steps, 0);
   EXPECT_TRUE(boxes.shown().empty());
+}
+
+// A deduplicated file or a cloud placeholder (a payload unpacked on a
+// synchronised Desktop) is a reparse point but no link: an ordinary file,
+// copied like any. Only the host can make one here.
+TEST_F(PayloadLinks, ReparsePointsThatAreNoLinksAreCopiedLikeAnyFile) {
+  if (!testing::OnHostBackend()) GTEST_SKIP() << "Wine makes no reparse point but links";
+  const Text library = payload_ + "\\" + kLibrary;
+  const Text acad = root_ + "\\AutoCAD 2008";
+  for (const Text& folder : {payload_, library, acad, acad + "\\Fonts", acad + "\\Drv"}) {
+    ASSERT_TRUE(files_.MakeDirectory(folder));
+  }
+  Put(payload_ + "\\Quorin2010.arx", "deduplicated");
+  Put(library + "\\block.dwg", "in the cloud");
+  Put(payload_ + "\\Quorin_EN.shx", "font");
+  Put(payload_ + "\\Quorin.prt5", "driver");
+  testing::MarkReparsePoint(payload_ + "\\Quorin2010.arx", platform::kReparseTagDedup);
+  testing::MarkReparsePoint(library + "\\block.dwg", platform::kReparseTagCloud);
+  testing::MarkReparsePoint(payload_ + "\\Quorin_EN.shx", platform::kReparseTagCloud);
+  testing::MarkReparsePoint(payload_ + "\\Quorin.prt5", platform::kReparseTagDedup);
+  EXPECT_FALSE(IsLink(files_, payload_ + "\\Quorin2010.arx"));
+
+  ScriptedMessageBoxes boxes;
+  ASSERT_TRUE(CopyPayloadFiles(Job(), files_, boxes));
+  CopyExtensionLibrary(Job(), files_, boxes);
+  CopySupportFiles(acad, true, files_, boxes);
+  EXPECT_TRUE(boxes.shown().empty());
+  EXPECT_EQ(testing::ReadFile(dest_ + "\\Quorin2010.arx"), "deduplicated");
+  EXPECT_EQ(testing::ReadFile(dest_ + "\\" + kLibrary + "\\block.dwg"), "in the cloud");
+  EXPECT_EQ(testing::ReadFile(acad + "\\Fonts\\Quorin_EN.shx"), "font");
+  EXPECT_EQ(testing::ReadFile(acad + "\\Drv\\" + kPlotDriverTarget), "driver");
 }
 
 // What the host backend does where Wine is not Windows. Every case runs as
