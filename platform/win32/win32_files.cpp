@@ -3,10 +3,13 @@
 // page 936 (never the system's ANSI code page). A path that is no code page
 // 936 text names nothing here: the call fails as for a missing file.
 #include <windows.h>
+#include <winternl.h>
 #include <tlhelp32.h>
 #include <io.h>
 
 #include <cwchar>
+#include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/win32/cp936.h"
@@ -22,6 +25,8 @@ DirEntry ToEntry(const WIN32_FIND_DATAW& data) {
       data.cFileName, wcsnlen(data.cFileName, sizeof data.cFileName / sizeof(wchar_t)),
       &entry.name);
   entry.attributes = data.dwFileAttributes;
+  // FindFirstFile hands the reparse tag over in dwReserved0.
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) entry.reparse_tag = data.dwReserved0;
   return entry;
 }
 
@@ -32,6 +37,198 @@ Text ExeName(const PROCESSENTRY32W& entry) {
   cp936::FromWide(entry.szExeFile,
                   wcsnlen(entry.szExeFile, sizeof entry.szExeFile / sizeof(wchar_t)), &name);
   return name;
+}
+
+// ---- Opened files and folders ------------------------------------------
+// Every node is opened with ntdll's NtCreateFile relative to its folder's
+// handle, never by a path, and the folder listing is read with
+// NtQueryDirectoryFile. Both are looked up at run time: the program imports
+// nothing from ntdll.
+
+using NtCreateFileFn = NTSTATUS(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK,
+                                        PLARGE_INTEGER, ULONG, ULONG, ULONG, ULONG, PVOID, ULONG);
+using NtQueryDirectoryFileFn = NTSTATUS(NTAPI*)(HANDLE, HANDLE, PIO_APC_ROUTINE, PVOID, PIO_STATUS_BLOCK,
+                                                PVOID, ULONG, FILE_INFORMATION_CLASS, BOOLEAN,
+                                                PUNICODE_STRING, BOOLEAN);
+
+struct NtCalls {
+  NtCreateFileFn create_file = nullptr;
+  NtQueryDirectoryFileFn query_directory = nullptr;
+};
+
+// ntdll's two calls; either is nullptr when ntdll lacks it.
+const NtCalls& Nt() {
+  static const NtCalls calls = [] {
+    NtCalls found;
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    if (ntdll != nullptr) {
+      found.create_file = reinterpret_cast<NtCreateFileFn>(
+          reinterpret_cast<void*>(GetProcAddress(ntdll, "NtCreateFile")));
+      found.query_directory = reinterpret_cast<NtQueryDirectoryFileFn>(
+          reinterpret_cast<void*>(GetProcAddress(ntdll, "NtQueryDirectoryFile")));
+    }
+    return found;
+  }();
+  return calls;
+}
+
+// The status codes looked at here.
+constexpr NTSTATUS kStatusNoMoreFiles = static_cast<NTSTATUS>(0x80000006);
+constexpr NTSTATUS kStatusNoSuchFile = static_cast<NTSTATUS>(0xC000000F);
+constexpr NTSTATUS kStatusAccessDenied = static_cast<NTSTATUS>(0xC0000022);
+constexpr NTSTATUS kStatusObjectNameNotFound = static_cast<NTSTATUS>(0xC0000034);
+constexpr NTSTATUS kStatusObjectNameCollision = static_cast<NTSTATUS>(0xC0000035);
+constexpr NTSTATUS kStatusObjectPathNotFound = static_cast<NTSTATUS>(0xC000003A);
+constexpr NTSTATUS kStatusProcedureNotFound = static_cast<NTSTATUS>(0xC000007A);
+
+// True for a status of success (NT_SUCCESS), warnings excluded.
+bool Succeeded(NTSTATUS status) { return status >= 0; }
+
+// True for the statuses of a name the folder does not hold.
+bool IsMissing(NTSTATUS status) {
+  return status == kStatusObjectNameNotFound || status == kStatusObjectPathNotFound ||
+         status == kStatusNoSuchFile;
+}
+
+// How every node is opened: for reading and changing its owner and list
+// and reading its attributes; a folder also for listing and passing
+// through. Shared with readers and writers, not with renames and deletions.
+constexpr ACCESS_MASK kNodeAccess = READ_CONTROL | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+constexpr ACCESS_MASK kChangeAccess = WRITE_DAC | WRITE_OWNER;
+constexpr ACCESS_MASK kFolderAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE;
+constexpr ULONG kNodeShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
+// The name itself (a link is not followed), with the restore privilege's
+// rights when it is held, and calls that wait for their answer.
+constexpr ULONG kNodeOptions =
+    FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT | FILE_SYNCHRONOUS_IO_NONALERT;
+
+// The handle a NodeHandle is: the node's own, which CloseNode closes.
+HANDLE HandleOf(NodeHandle node) { return reinterpret_cast<HANDLE>(node); }
+
+// True when `name` is one name in a folder: not empty, not "." or "..",
+// without a separator, a drive colon or a wildcard (NT's own '<', '>' and
+// '"' among them, which would make the listing query below a pattern).
+bool IsOneName(const std::wstring& name) {
+  if (name.empty() || name == L"." || name == L".." || name.size() > 0x7FFF) {  // UNICODE_STRING: 16-bit bytes
+    return false;
+  }
+  for (const wchar_t c : name) {
+    if (c == L'\0' || c == L'\\' || c == L'/' || c == L':' || c == L'*' || c == L'?' || c == L'<' ||
+        c == L'>' || c == L'"') {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The wide form of `name` when it is one name in a folder (IsOneName),
+// checked on the wide form, where a trail byte 0x5C is no backslash.
+// Returns false for any other name, and for bytes that are no code page 936
+// text.
+bool SingleName(const Text& name, std::wstring* wide) {
+  return cp936::ToWide(name, wide) && IsOneName(*wide);
+}
+
+// NtCreateFile of `name` in the open folder `folder` (an empty name opens
+// the folder itself once more), with `security` for a new one. Returns the
+// status; `*opened` holds the handle on success.
+NTSTATUS OpenIn(HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULONG disposition,
+                ULONG options, PSECURITY_DESCRIPTOR security, OwnedHandle* opened) {
+  const NtCreateFileFn create_file = Nt().create_file;
+  if (create_file == nullptr) return kStatusProcedureNotFound;
+  UNICODE_STRING object_name;
+  object_name.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+  object_name.MaximumLength = object_name.Length;
+  object_name.Buffer = const_cast<wchar_t*>(name.c_str());
+  OBJECT_ATTRIBUTES attributes;
+  InitializeObjectAttributes(&attributes, &object_name, OBJ_CASE_INSENSITIVE, folder, security);
+  IO_STATUS_BLOCK io = {};
+  HANDLE handle = nullptr;
+  const NTSTATUS status = create_file(&handle, access, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL,
+                                      kNodeShare, disposition, options, nullptr, 0);
+  if (Succeeded(status)) opened->Reset(handle);
+  return status;
+}
+
+// Opens the existing `name` in `folder` (see OpenIn) with `access` and, when
+// that is denied, once more without the rights to change its owner and
+// list, so that it can still be looked at. Returns the last status.
+NTSTATUS OpenExisting(HANDLE folder, const std::wstring& name, ACCESS_MASK access, OwnedHandle* opened) {
+  NTSTATUS status = OpenIn(folder, name, access, FILE_OPEN, kNodeOptions, nullptr, opened);
+  if (status == kStatusAccessDenied) {
+    status = OpenIn(folder, name, access & ~kChangeAccess, FILE_OPEN, kNodeOptions, nullptr, opened);
+  }
+  return status;
+}
+
+// A buffer for directory entries, aligned as they are.
+using EntryBuffer = std::vector<LONGLONG>;
+
+// The reparse tag of a listed entry: in EaSize when it is a reparse point.
+std::uint32_t ListedTag(const FILE_BOTH_DIR_INFORMATION& entry) {
+  return (entry.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? entry.EaSize : 0;
+}
+
+// Opens the open folder `folder` once more, for one listing. Every listing
+// goes through a handle of its own: a handle keeps the first name it was
+// asked for, and Wine reads the folder once per handle, at its first query,
+// and from then on answers from what it read. Returns false when the folder
+// cannot be listed (or is no folder).
+bool OpenListing(HANDLE folder, OwnedHandle* listing) {
+  return Nt().query_directory != nullptr &&
+         Succeeded(OpenIn(folder, std::wstring(), FILE_LIST_DIRECTORY | SYNCHRONIZE, FILE_OPEN,
+                          FILE_DIRECTORY_FILE | kNodeOptions, nullptr, listing));
+}
+
+// The attributes and reparse tag of `name` as the open folder `folder`
+// lists it. Returns kDone, kMissing when the folder lists no such name, or
+// kFailed when it cannot be listed.
+NodeResult ListedAs(HANDLE folder, const std::wstring& name, std::uint32_t* attributes,
+                    std::uint32_t* reparse_tag) {
+  OwnedHandle listing;
+  if (!OpenListing(folder, &listing)) return NodeResult::kFailed;
+  // One entry: the fixed part and a name of up to 32767 characters.
+  EntryBuffer buffer((sizeof(FILE_BOTH_DIR_INFORMATION) + 0xFFFE) / sizeof(LONGLONG) + 1);
+  UNICODE_STRING pattern;
+  pattern.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+  pattern.MaximumLength = pattern.Length;
+  pattern.Buffer = const_cast<wchar_t*>(name.data());
+  IO_STATUS_BLOCK io = {};
+  const NTSTATUS status = Nt().query_directory(
+      listing.get(), nullptr, nullptr, nullptr, &io, buffer.data(),
+      static_cast<ULONG>(buffer.size() * sizeof(LONGLONG)), FileBothDirectoryInformation, TRUE, &pattern, TRUE);
+  if (status == kStatusNoMoreFiles || IsMissing(status)) return NodeResult::kMissing;
+  if (!Succeeded(status) || io.Information == 0) return NodeResult::kFailed;
+  const auto* entry = reinterpret_cast<const FILE_BOTH_DIR_INFORMATION*>(buffer.data());
+  *attributes = entry->FileAttributes;
+  *reparse_tag = ListedTag(*entry);
+  return NodeResult::kDone;
+}
+
+// The root folder `root` ("C:", "C:\", "\\server\share", "\\server\share\")
+// in the form CreateFile opens as that folder, with its final backslash
+// ("C:" alone would be the current folder of drive C). Returns false for
+// anything else: a longer path, a device path ("\\.\", "\\?\").
+bool RootPath(const Text& root, std::wstring* path) {
+  std::wstring wide;
+  if (!cp936::ToWide(root, &wide)) return false;
+  if (wide.size() >= 2 && wide.size() <= 3 && wide[1] == L':' &&
+      ((wide[0] >= L'A' && wide[0] <= L'Z') || (wide[0] >= L'a' && wide[0] <= L'z')) &&
+      (wide.size() == 2 || wide[2] == L'\\')) {
+    *path = wide.substr(0, 2) + L"\\";
+    return true;
+  }
+  if (wide.compare(0, 2, L"\\\\") != 0) return false;
+  const size_t server_end = wide.find(L'\\', 2);
+  if (server_end == std::wstring::npos) return false;
+  size_t share_end = wide.find(L'\\', server_end + 1);
+  if (share_end == std::wstring::npos) share_end = wide.size();
+  if (share_end + 1 < wide.size()) return false;  // something below the share
+  const std::wstring server = wide.substr(2, server_end - 2);
+  const std::wstring share = wide.substr(server_end + 1, share_end - server_end - 1);
+  if (!IsOneName(server) || !IsOneName(share)) return false;
+  *path = L"\\\\" + server + L"\\" + share + L"\\";
+  return true;
 }
 
 class Win32FileSystem final : public FileSystem {
@@ -82,6 +279,14 @@ class Win32FileSystem final : public FileSystem {
     return cp936::ToWide(path, &wide) && CreateDirectoryW(wide.c_str(), nullptr) != FALSE;
   }
 
+  bool MakeDirectoryWith(const Text& path, const FileSecurity& security) override {
+    std::wstring wide;
+    Win32Descriptor descriptor;
+    if (!cp936::ToWide(path, &wide) || !descriptor.Build(security)) return false;
+    SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor.get(), FALSE};
+    return CreateDirectoryW(wide.c_str(), &attributes) != FALSE;
+  }
+
   bool Exists(const Text& path) override {
     std::wstring wide;
     return cp936::ToWide(path, &wide) && _waccess(wide.c_str(), 0) == 0;
@@ -108,6 +313,136 @@ class Win32FileSystem final : public FileSystem {
   SecurityResult SetSecurity(const Text& path, const FileSecurity& security) override {
     return Win32SetSecurity(path, security);
   }
+
+  NodeResult OpenRoot(const Text& root, NodeHandle* node) override {
+    *node = kNoNode;
+    std::wstring path;
+    if (!RootPath(root, &path)) return NodeResult::kFailed;
+    const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
+    const DWORD access = kNodeAccess | kChangeAccess | kFolderAccess;
+    OwnedHandle opened(CreateFileW(path.c_str(), access, kNodeShare, nullptr, OPEN_EXISTING, flags, nullptr));
+    if (!opened && GetLastError() == ERROR_ACCESS_DENIED) {
+      opened.Reset(CreateFileW(path.c_str(), access & ~kChangeAccess, kNodeShare, nullptr, OPEN_EXISTING,
+                               flags, nullptr));
+    }
+    if (!opened) {
+      const DWORD error = GetLastError();
+      const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+                           error == ERROR_INVALID_DRIVE || error == ERROR_BAD_NETPATH ||
+                           error == ERROR_BAD_NET_NAME;
+      return missing ? NodeResult::kMissing : NodeResult::kFailed;
+    }
+    *node = reinterpret_cast<NodeHandle>(opened.Release());
+    return NodeResult::kDone;
+  }
+
+  // The listing's attributes first: they choose the rights (a folder's
+  // listing rights are a file's data rights) and, under Wine, are the only
+  // sign of a link, since opening the name itself follows a Unix symbolic
+  // link there and the handle shows no reparse point.
+  NodeResult OpenChild(NodeHandle folder, const Text& name, NodeHandle* child, NodeInfo* info) override {
+    *child = kNoNode;
+    *info = NodeInfo();
+    std::wstring wide;
+    if (folder == kNoNode || !SingleName(name, &wide)) return NodeResult::kFailed;
+    std::uint32_t listed_attributes = 0, listed_tag = 0;
+    const NodeResult listed = ListedAs(HandleOf(folder), wide, &listed_attributes, &listed_tag);
+    if (listed != NodeResult::kDone) return listed;
+
+    const ACCESS_MASK access =
+        kNodeAccess | kChangeAccess | ((listed_attributes & FILE_ATTRIBUTE_DIRECTORY) ? kFolderAccess : 0);
+    OwnedHandle opened;
+    const NTSTATUS status = OpenExisting(HandleOf(folder), wide, access, &opened);
+    if (!Succeeded(status)) return IsMissing(status) ? NodeResult::kMissing : NodeResult::kFailed;
+    BY_HANDLE_FILE_INFORMATION file = {};
+    if (!GetFileInformationByHandle(opened.get(), &file)) return NodeResult::kFailed;
+
+    info->attributes = listed_attributes | file.dwFileAttributes;
+    info->reparse_tag = listed_tag;
+    FILE_ATTRIBUTE_TAG_INFO tag = {};
+    if (GetFileInformationByHandleEx(opened.get(), FileAttributeTagInfo, &tag, sizeof tag) &&
+        (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      info->attributes |= tag.FileAttributes;
+      info->reparse_tag = tag.ReparseTag;
+    }
+    info->link_count = file.nNumberOfLinks;
+    *child = reinterpret_cast<NodeHandle>(opened.Release());
+    return NodeResult::kDone;
+  }
+
+  NodeResult MakeChildFolder(NodeHandle folder, const Text& name, const FileSecurity& security,
+                             NodeHandle* child) override {
+    *child = kNoNode;
+    std::wstring wide;
+    Win32Descriptor descriptor;
+    if (folder == kNoNode || !SingleName(name, &wide) || !descriptor.Build(security)) {
+      return NodeResult::kFailed;
+    }
+    OwnedHandle made;
+    // The descriptor goes with the creation: the folder has its owner and
+    // list from its first moment.
+    const NTSTATUS status = OpenIn(HandleOf(folder), wide, kNodeAccess | kChangeAccess | kFolderAccess,
+                                   FILE_CREATE, kNodeOptions | FILE_DIRECTORY_FILE, descriptor.get(), &made);
+    if (status == kStatusObjectNameCollision) return NodeResult::kExists;
+    if (!Succeeded(status)) return NodeResult::kFailed;
+    *child = reinterpret_cast<NodeHandle>(made.Release());
+    return NodeResult::kDone;
+  }
+
+  // Lists through a handle of its own (OpenListing), never the node's.
+  bool ListChildren(NodeHandle folder, std::vector<DirEntry>* entries) override {
+    OwnedHandle listing;
+    if (folder == kNoNode || !OpenListing(HandleOf(folder), &listing)) return false;
+    std::vector<DirEntry> listed;
+    EntryBuffer buffer(64 * 1024 / sizeof(LONGLONG));
+    for (BOOLEAN restart = TRUE;; restart = FALSE) {
+      IO_STATUS_BLOCK io = {};
+      const NTSTATUS status = Nt().query_directory(
+          listing.get(), nullptr, nullptr, nullptr, &io, buffer.data(),
+          static_cast<ULONG>(buffer.size() * sizeof(LONGLONG)), FileBothDirectoryInformation, FALSE, nullptr,
+          restart);
+      if (status == kStatusNoMoreFiles || (restart && status == kStatusNoSuchFile)) break;
+      if (!Succeeded(status)) return false;
+      if (io.Information == 0) break;
+      const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.data());
+      for (ULONG offset = 0;;) {
+        const auto* entry = reinterpret_cast<const FILE_BOTH_DIR_INFORMATION*>(bytes + offset);
+        const std::wstring name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
+        if (name != L"." && name != L"..") {
+          DirEntry found;
+          found.exact_name = cp936::FromWide(name, &found.name);
+          found.attributes = entry->FileAttributes;
+          found.reparse_tag = ListedTag(*entry);
+          listed.push_back(std::move(found));
+        }
+        if (entry->NextEntryOffset == 0) break;
+        offset += entry->NextEntryOffset;
+      }
+    }
+    *entries = std::move(listed);
+    return true;
+  }
+
+  bool ReadNodeSecurity(NodeHandle node, FileSecurity* security) override {
+    return node != kNoNode && Win32ReadSecurity(HandleOf(node), security);
+  }
+
+  // Refused on a node opened without the rights to change it (OpenExisting).
+  bool WriteNodeSecurity(NodeHandle node, const FileSecurity& security) override {
+    return node != kNoNode && Win32WriteSecurity(HandleOf(node), security);
+  }
+
+  bool KeepsPermissions(NodeHandle node) override {
+    return node != kNoNode && Win32KeepsPermissions(HandleOf(node));
+  }
+
+  void CloseNode(NodeHandle node) override {
+    if (node != kNoNode) CloseHandle(HandleOf(node));
+  }
+
+  std::string RunningUserSid() override { return Win32RunningUserSid(); }
+
+  void HoldSecurityPrivileges(bool hold) override { Win32HoldSecurityPrivileges(hold); }
 };
 
 class Win32ProcessList final : public ProcessList {

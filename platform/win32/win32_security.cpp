@@ -1,6 +1,5 @@
 #include "platform/win32/win32_security.h"
 
-#include <windows.h>
 #include <aclapi.h>
 #include <sddl.h>
 
@@ -14,98 +13,23 @@
 namespace quorin::platform {
 namespace {
 
-// The wide form of a code page 936 path; empty when it is no valid text in
-// that code page, which then names nothing.
-std::wstring Wide(const Text& text) {
-  std::wstring wide;
-  cp936::ToWide(text, &wide);
-  return wide;
-}
-
-// Owns one kernel handle. Move-only.
-class OwnedHandle {
- public:
-  explicit OwnedHandle(HANDLE handle) : handle_(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
-  OwnedHandle(OwnedHandle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-  OwnedHandle& operator=(OwnedHandle&&) = delete;
-  OwnedHandle(const OwnedHandle&) = delete;
-  OwnedHandle& operator=(const OwnedHandle&) = delete;
-  ~OwnedHandle() {
-    if (handle_) CloseHandle(handle_);
-  }
-  HANDLE get() const { return handle_; }
-  explicit operator bool() const { return handle_ != nullptr; }
-
- private:
-  HANDLE handle_;
-};
-
 // Memory from LocalAlloc (the SID and descriptor calls hand it out).
 struct LocalFreer {
   void operator()(void* memory) const { LocalFree(memory); }
 };
 using LocalMemory = std::unique_ptr<void, LocalFreer>;
 
-// Enables the restore and take-ownership privileges of the process token
-// while it lives, and puts back what was there before. An elevated
-// administrator holds both, disabled; without them the calls below fall
-// back on the access the object's list grants.
-class PrivilegeScope {
- public:
-  PrivilegeScope() {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) return;
-    token_ = std::make_unique<OwnedHandle>(token);
-    struct {
-      DWORD count;
-      LUID_AND_ATTRIBUTES privileges[2];
-    } wanted = {};
-    const wchar_t* names[] = {L"SeRestorePrivilege", L"SeTakeOwnershipPrivilege"};
-    for (const wchar_t* name : names) {
-      LUID luid;
-      if (LookupPrivilegeValueW(nullptr, name, &luid)) {
-        wanted.privileges[wanted.count++] = LUID_AND_ATTRIBUTES{luid, SE_PRIVILEGE_ENABLED};
-      }
-    }
-    DWORD size = sizeof previous_;
-    adjusted_ = wanted.count > 0 &&
-                AdjustTokenPrivileges(token_->get(), FALSE, reinterpret_cast<TOKEN_PRIVILEGES*>(&wanted),
-                                      sizeof previous_, reinterpret_cast<TOKEN_PRIVILEGES*>(&previous_), &size);
-  }
-  PrivilegeScope(const PrivilegeScope&) = delete;
-  PrivilegeScope& operator=(const PrivilegeScope&) = delete;
-  ~PrivilegeScope() {
-    if (adjusted_ && previous_.count > 0) {
-      AdjustTokenPrivileges(token_->get(), FALSE, reinterpret_cast<TOKEN_PRIVILEGES*>(&previous_), 0,
-                            nullptr, nullptr);
-    }
-  }
-
- private:
-  std::unique_ptr<OwnedHandle> token_;
-  struct {
-    DWORD count;
-    LUID_AND_ATTRIBUTES privileges[2];
-  } previous_ = {};
-  bool adjusted_ = false;
-};
-
-// Opens the file or folder `path` itself, not what a link leads to.
+// Opens the file or folder `path` itself, not what a link leads to. Holds
+// no handle when the path is no code page 936 text or cannot be opened.
 OwnedHandle OpenItself(const Text& path, DWORD access) {
-  const std::wstring wide = Wide(path);
-  if (wide.empty()) return OwnedHandle(nullptr);
+  std::wstring wide;
+  if (!cp936::ToWide(path, &wide) || wide.empty()) return OwnedHandle();
   return OwnedHandle(CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                  nullptr, OPEN_EXISTING,
                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 
-// False on a volume known to keep no permissions (FAT, most shares).
-bool VolumeKeepsPermissions(HANDLE file) {
-  DWORD flags = 0;
-  if (!GetVolumeInformationByHandleW(file, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0)) return true;
-  return (flags & FILE_PERSISTENT_ACLS) != 0;
-}
-
+// The text of `sid` ("S-1-5-32-544"); empty when there is none.
 std::string SidText(PSID sid) {
   wchar_t* text = nullptr;
   if (sid == nullptr || !ConvertSidToStringSidW(sid, &text)) return std::string();
@@ -115,6 +39,7 @@ std::string SidText(PSID sid) {
   return narrow;
 }
 
+// The SID of a SID text; holds nothing when the text is no SID.
 LocalMemory SidOf(const std::string& text) {
   const std::wstring wide(text.begin(), text.end());
   PSID sid = nullptr;
@@ -122,15 +47,87 @@ LocalMemory SidOf(const std::string& text) {
   return LocalMemory(sid);
 }
 
+// Holds the security privileges for one call (Win32HoldSecurityPrivileges):
+// only a count when the caller holds them already.
+class PrivilegeHold {
+ public:
+  PrivilegeHold() { Win32HoldSecurityPrivileges(true); }
+  PrivilegeHold(const PrivilegeHold&) = delete;
+  PrivilegeHold& operator=(const PrivilegeHold&) = delete;
+  ~PrivilegeHold() { Win32HoldSecurityPrivileges(false); }
+};
+
+// A TOKEN_PRIVILEGES with room for the two privileges held.
+struct TwoPrivileges {
+  DWORD count;
+  LUID_AND_ATTRIBUTES privileges[2];
+};
+
+// What Win32HoldSecurityPrivileges keeps between calls.
+struct PrivilegeState {
+  int holds = 0;
+  bool looked_up = false;
+  TwoPrivileges wanted = {};
+  // While held: the token adjusted and what its privileges were before.
+  OwnedHandle token;
+  TwoPrivileges previous = {};
+  bool adjusted = false;
+};
+
+// The one state of Win32HoldSecurityPrivileges.
+PrivilegeState& Privileges() {
+  static PrivilegeState state;
+  return state;
+}
+
 }  // namespace
 
-bool Win32GetSecurity(const Text& path, FileSecurity* security) {
-  const OwnedHandle file = OpenItself(path, READ_CONTROL);
-  if (!file || !VolumeKeepsPermissions(file.get())) return false;
+bool Win32Descriptor::Build(const FileSecurity& security) {
+  const LocalMemory owner = SidOf(security.owner);
+  if (!owner) return false;
+  owner_.assign(GetLengthSid(owner.get()), 0);
+  if (!CopySid(static_cast<DWORD>(owner_.size()), owner_.data(), owner.get())) return false;
+
+  std::vector<LocalMemory> sids;
+  DWORD acl_size = sizeof(ACL);
+  for (const AccessEntry& entry : security.entries) {
+    sids.push_back(SidOf(entry.sid));
+    if (!sids.back()) return false;
+    acl_size += sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD) + GetLengthSid(sids.back().get());
+  }
+  if (acl_size > 0xFFFC) return false;  // an ACL's size is 16 bits
+  acl_.assign((acl_size + 3) & ~3u, 0);
+  auto* acl = reinterpret_cast<ACL*>(acl_.data());
+  if (!InitializeAcl(acl, static_cast<DWORD>(acl_.size()), ACL_REVISION)) return false;
+  for (size_t i = 0; i < security.entries.size(); ++i) {
+    const AccessEntry& entry = security.entries[i];
+    const BOOL added =
+        entry.allow ? AddAccessAllowedAceEx(acl, ACL_REVISION, entry.flags, entry.mask, sids[i].get())
+                    : AddAccessDeniedAceEx(acl, ACL_REVISION, entry.flags, entry.mask, sids[i].get());
+    if (!added) return false;
+  }
+
+  InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION);
+  SetSecurityDescriptorOwner(&descriptor_, owner_.data(), FALSE);
+  SetSecurityDescriptorDacl(&descriptor_, TRUE, acl, FALSE);
+  const SECURITY_DESCRIPTOR_CONTROL bits = SE_DACL_PROTECTED | SE_DACL_AUTO_INHERITED;
+  SetSecurityDescriptorControl(&descriptor_, bits,
+                               security.isProtected ? bits : SE_DACL_AUTO_INHERITED);
+  return true;
+}
+
+bool Win32KeepsPermissions(HANDLE file) {
+  DWORD flags = 0;
+  if (!GetVolumeInformationByHandleW(file, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0)) return true;
+  return (flags & FILE_PERSISTENT_ACLS) != 0;
+}
+
+bool Win32ReadSecurity(HANDLE file, FileSecurity* security) {
+  if (!Win32KeepsPermissions(file)) return false;
   PSID owner = nullptr;
   PACL dacl = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (GetSecurityInfo(file.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+  if (GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
                       &owner, nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
     return false;
   }
@@ -155,49 +152,83 @@ bool Win32GetSecurity(const Text& path, FileSecurity* security) {
   return true;
 }
 
+bool Win32WriteSecurity(HANDLE file, const FileSecurity& security) {
+  if (!Win32KeepsPermissions(file)) return false;
+  Win32Descriptor descriptor;
+  if (!descriptor.Build(security)) return false;
+  // The kernel's own call: it writes this one object and, unlike
+  // SetSecurityInfo, walks nothing below it.
+  return SetKernelObjectSecurity(file, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                 descriptor.get()) != FALSE;
+}
+
+bool Win32GetSecurity(const Text& path, FileSecurity* security) {
+  const OwnedHandle file = OpenItself(path, READ_CONTROL);
+  return file && Win32ReadSecurity(file.get(), security);
+}
+
 SecurityResult Win32SetSecurity(const Text& path, const FileSecurity& security) {
-  const PrivilegeScope privileges;
+  const PrivilegeHold privileges;
   const OwnedHandle file = OpenItself(path, READ_CONTROL | WRITE_DAC | WRITE_OWNER);
   if (!file) return SecurityResult::kNotApplied;
   BY_HANDLE_FILE_INFORMATION info = {};
   if (!GetFileInformationByHandle(file.get(), &info)) return SecurityResult::kNotApplied;
   if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return SecurityResult::kLink;
-  if (!VolumeKeepsPermissions(file.get())) return SecurityResult::kNotApplied;
+  return Win32WriteSecurity(file.get(), security) ? SecurityResult::kDone : SecurityResult::kNotApplied;
+}
 
-  const LocalMemory owner = SidOf(security.owner);
-  if (!owner) return SecurityResult::kNotApplied;
-  std::vector<LocalMemory> sids;
-  DWORD acl_size = sizeof(ACL);
-  for (const AccessEntry& entry : security.entries) {
-    sids.push_back(SidOf(entry.sid));
-    if (!sids.back()) return SecurityResult::kNotApplied;
-    acl_size += sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD) + GetLengthSid(sids.back().get());
-  }
-  std::vector<unsigned char> acl_bytes((acl_size + 3) & ~3u);
-  auto* acl = reinterpret_cast<ACL*>(acl_bytes.data());
-  if (!InitializeAcl(acl, static_cast<DWORD>(acl_bytes.size()), ACL_REVISION)) return SecurityResult::kNotApplied;
-  for (size_t i = 0; i < security.entries.size(); ++i) {
-    const AccessEntry& entry = security.entries[i];
-    const BOOL added =
-        entry.allow ? AddAccessAllowedAceEx(acl, ACL_REVISION, entry.flags, entry.mask, sids[i].get())
-                    : AddAccessDeniedAceEx(acl, ACL_REVISION, entry.flags, entry.mask, sids[i].get());
-    if (!added) return SecurityResult::kNotApplied;
-  }
+std::string Win32RunningUserSid() {
+  static std::string cached;
+  if (!cached.empty()) return cached;
+  HANDLE raw = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return std::string();
+  const OwnedHandle token(raw);
+  DWORD size = 0;
+  GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
+  if (size < sizeof(TOKEN_USER)) return std::string();
+  // TOKEN_USER holds a pointer: keep the buffer aligned for it.
+  std::vector<ULONG_PTR> buffer((size + sizeof(ULONG_PTR) - 1) / sizeof(ULONG_PTR));
+  if (!GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size)) return std::string();
+  cached = SidText(reinterpret_cast<const TOKEN_USER*>(buffer.data())->User.Sid);
+  return cached;
+}
 
-  SECURITY_DESCRIPTOR descriptor;
-  InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
-  SetSecurityDescriptorOwner(&descriptor, owner.get(), FALSE);
-  SetSecurityDescriptorDacl(&descriptor, TRUE, acl, FALSE);
-  const SECURITY_DESCRIPTOR_CONTROL bits = SE_DACL_PROTECTED | SE_DACL_AUTO_INHERITED;
-  SetSecurityDescriptorControl(&descriptor, bits,
-                               security.isProtected ? bits : SE_DACL_AUTO_INHERITED);
-  // The kernel's own call: it writes this one object and, unlike
-  // SetSecurityInfo, walks nothing below it.
-  if (!SetKernelObjectSecurity(file.get(), OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                               &descriptor)) {
-    return SecurityResult::kNotApplied;
+void Win32HoldSecurityPrivileges(bool hold) {
+  PrivilegeState& state = Privileges();
+  if (hold) {
+    if (state.holds++ > 0) return;
+    if (!state.looked_up) {
+      state.looked_up = true;
+      for (const wchar_t* name : {L"SeRestorePrivilege", L"SeTakeOwnershipPrivilege"}) {
+        LUID luid;
+        if (LookupPrivilegeValueW(nullptr, name, &luid)) {
+          state.wanted.privileges[state.wanted.count++] = LUID_AND_ATTRIBUTES{luid, SE_PRIVILEGE_ENABLED};
+        }
+      }
+    }
+    HANDLE token = nullptr;
+    if (state.wanted.count == 0 ||
+        !OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) {
+      return;
+    }
+    state.token.Reset(token);
+    state.previous = TwoPrivileges{};
+    DWORD size = sizeof state.previous;
+    // Succeeds also when the token lacks one of them (ERROR_NOT_ALL_ASSIGNED);
+    // `previous` then lists only those it changed.
+    state.adjusted = AdjustTokenPrivileges(state.token.get(), FALSE,
+                                           reinterpret_cast<TOKEN_PRIVILEGES*>(&state.wanted),
+                                           sizeof state.previous,
+                                           reinterpret_cast<TOKEN_PRIVILEGES*>(&state.previous), &size) != FALSE;
+    return;
   }
-  return SecurityResult::kDone;
+  if (state.holds == 0 || --state.holds > 0) return;
+  if (state.adjusted && state.previous.count > 0) {
+    AdjustTokenPrivileges(state.token.get(), FALSE, reinterpret_cast<TOKEN_PRIVILEGES*>(&state.previous), 0,
+                          nullptr, nullptr);
+  }
+  state.adjusted = false;
+  state.token.Reset(nullptr);
 }
 
 }  // namespace quorin::platform
