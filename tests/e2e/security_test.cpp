@@ -1,7 +1,7 @@
 // What SetUp.exe does for its safety when run elevated, as far as Wine can
-// show it: the manifest read back from the program file, and a link in the
-// install folder's place refused by the real program while its dialog
-// stays open for another folder.
+// show it: the manifest read back from the program file, and a link or
+// another account's folder in the install folder's place refused by the
+// real program while its dialog stays open for another folder.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -27,6 +27,16 @@ const char kLinkRefusedText[] =
     "\xCE\xAA\xB0\xB2\xC8\xAB\xC6\xF0\xBC\xFB\xA3\xAC"
     "\xB2\xBB\xC4\xDC\xB0\xB2\xD7\xB0\xB5\xBD\xD5\xE2\xC0\xEF\xA1\xA3\n\n"
     "\xC7\xEB\xD1\xA1\xD4\xF1\xC6\xE4\xCB\xFB\xB0\xB2\xD7\xB0\xC4\xBF\xC2\xBC !";
+
+// "无法确保 C:\Quorin 只有管理员能更改（其他用户可能替换它，或无法为它设置访问权限），
+// 为安全起见，不能安装到这里。\n\n请选择其他安装目录（例如 Program Files 下的目录）!"
+const char kForeignFolderText[] =
+    "\xCE\xDE\xB7\xA8\xC8\xB7\xB1\xA3 C:\\Quorin \xD6\xBB\xD3\xD0\xB9\xDC\xC0\xED\xD4\xB1\xC4\xDC\xB8\xFC\xB8\xC4"
+    "\xA3\xA8\xC6\xE4\xCB\xFB\xD3\xC3\xBB\xA7\xBF\xC9\xC4\xDC\xCC\xE6\xBB\xBB\xCB\xFC\xA3\xAC"
+    "\xBB\xF2\xCE\xDE\xB7\xA8\xCE\xAA\xCB\xFC\xC9\xE8\xD6\xC3\xB7\xC3\xCE\xCA\xC8\xA8\xCF\xDE\xA3\xA9\xA3\xAC"
+    "\xCE\xAA\xB0\xB2\xC8\xAB\xC6\xF0\xBC\xFB\xA3\xAC\xB2\xBB\xC4\xDC\xB0\xB2\xD7\xB0\xB5\xBD\xD5\xE2\xC0\xEF\xA1\xA3\n\n"
+    "\xC7\xEB\xD1\xA1\xD4\xF1\xC6\xE4\xCB\xFB\xB0\xB2\xD7\xB0\xC4\xBF\xC2\xBC"
+    "\xA3\xA8\xC0\xFD\xC8\xE7 Program Files \xCF\xC2\xB5\xC4\xC4\xBF\xC2\xBC\xA3\xA9!";
 
 std::wstring SetupExePath() {
   std::wstring path = L"Z:";
@@ -98,6 +108,44 @@ TEST(LinkedInstallFolder, IsRefusedAndTheDialogStaysForAnotherFolder) {
   EXPECT_EQ(setup.WaitForExit(), 0);
   layout.ExpectInstalled("C:\\Quorin Own\\Q-Velmarix", {2008, 2010, 2021});
   EXPECT_TRUE(layout.IsEmptyFolder("C:\\Elsewhere"));
+}
+
+// The default folder made beforehand by another account, with one stray
+// file in it: the program refuses it before anything is made or
+// registered, and the dialog stays. (Wine reports a folder of another Unix
+// account as owned by Anonymous Logon.) A folder text with ';' gets the
+// folder picker's invalid-folder box; a folder of the program's own is
+// then installed into.
+TEST(ForeignInstallFolder, IsRefusedAndASemicolonIsNoFolder) {
+  Layout layout;
+  ASSERT_TRUE(layout.Prepare("two_releases", PayloadKind::kStandard));
+  ASSERT_TRUE(CreateDirectoryA("C:\\Quorin", nullptr));
+  ASSERT_TRUE(testing::WriteFile("C:\\Quorin\\stray.txt", "theirs"));
+  ASSERT_TRUE(testing::GiveToAnotherUser("C:\\Quorin"));
+
+  SetupProcess setup(layout.SetupExe());
+  const HWND dialog = setup.WaitForWindow(kDialogTitle);
+  ASSERT_NE(dialog, nullptr);
+  Press(dialog, IDC_INSTALL);
+  EXPECT_EQ(Answer(setup.WaitForWindow(kSetupTitle), IDOK), kForeignFolderText);
+  ASSERT_TRUE(setup.NoWindowAfterward(dialog, kSetupTitle));
+  EXPECT_TRUE(IsWindowVisible(GetDlgItem(dialog, IDC_INSTALL_DIR)));
+  EXPECT_EQ(GetFileAttributesA("C:\\Quorin\\Q-Velmarix"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_FALSE(layout.AnyDemandLoadEntry());
+
+  SetText(GetDlgItem(dialog, IDC_INSTALL_DIR), "C:\\Own;x");
+  Press(dialog, IDC_INSTALL);
+  EXPECT_EQ(Answer(setup.WaitForWindow("SetUp"), IDOK),
+            "The folder:\n\nC:\\Own;x\n\nis invalid. Please reenter.");
+  ASSERT_TRUE(setup.NoWindowAfterward(dialog, "SetUp"));
+  EXPECT_EQ(GetFileAttributesA("C:\\Own;x"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_FALSE(layout.AnyDemandLoadEntry());
+
+  SetText(GetDlgItem(dialog, IDC_INSTALL_DIR), "C:\\Own");
+  Press(dialog, IDC_INSTALL);
+  ASSERT_NE(Answer(setup.WaitForWindow(kDoneTitle), IDOK), "");
+  EXPECT_EQ(setup.WaitForExit(), 0);
+  layout.ExpectInstalled("C:\\Own\\Q-Velmarix", {2008, 2010, 2021});
 }
 
 }  // namespace
