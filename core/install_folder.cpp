@@ -258,11 +258,9 @@ Verdict Prepare(const Text& chosen_folder, const Text& install_folder, FileSyste
   FolderGuard guard(files);
 
   NodeHandle root_handle = platform::kNoNode;
-  if (files.OpenRoot(root, &root_handle) != NodeResult::kDone) {
-    files.CloseNode(root_handle);
-    return Refused(Refusal::kNotMade, chosen_folder);
-  }
+  const NodeResult opened = files.OpenRoot(root, &root_handle);
   OpenNode folder(files, root_handle);
+  if (opened != NodeResult::kDone) return Refused(Refusal::kNotMade, chosen_folder);
   if (!files.KeepsPermissions(folder.get())) {
     return PrepareWithoutPermissions(chosen_folder, install_folder, names.empty(), files, boxes);
   }
@@ -303,7 +301,9 @@ Verdict Prepare(const Text& chosen_folder, const Text& install_folder, FileSyste
   }
 
   // The install folder: looked at whole before anything is written.
-  if (guard.Loose(security, kReplaceChildRights)) return Refused(Refusal::kUntrusted, chosen_folder);
+  if (guard.Loose(security, kReplaceChildRights)) {
+    return Refused(Refusal::kUntrusted, names.empty() ? root : chosen_folder);
+  }
   FolderGuard::Item install;
   install.path = install_folder;
   install.folder = true;
