@@ -1,13 +1,13 @@
 # SetUp.exe is built lean: its own copy of the libraries' sources, compiled
 # without exceptions, type information or thread-safe statics, optimised for
-# size across the whole program, with ui/lean_runtime.cpp standing in for the
+# size across the whole program, with ui/entry_point.cpp standing in for the
 # parts of the C++ runtime that only exceptions would need. The tests keep
 # linking the libraries built the usual way, with the full runtime.
 #
 # The trims depend on how this toolchain's runtime is cut into archive
 # members, so both are pinned: the compiler's version here, and after every
 # link cmake/check_lean_link.sh reads the link map and fails the build when a
-# member that the trims keep out came in after all, or when lean_runtime.cpp
+# member that the trims keep out came in after all, or when entry_point.cpp
 # defines a symbol that the runtime does not (a replacement that replaces
 # nothing).
 
@@ -27,7 +27,7 @@ set(mingw ${CMAKE_MATCH_1})
 set(found "gcc ${gcc}, libstdc++ ${libstdcxx}, mingw-w64 ${mingw}")
 if(failed OR NOT found STREQUAL QUORIN_LEAN_RUNTIME)
   message(FATAL_ERROR
-    "SetUp.exe's runtime trims (ui/lean_runtime.cpp, cmake/check_lean_link.sh) were made for "
+    "SetUp.exe's runtime trims (ui/entry_point.cpp, cmake/check_lean_link.sh) were made for "
     "${QUORIN_LEAN_RUNTIME}; this compiler has ${found}. Check the trims against its runtime, "
     "then move the pin in cmake/lean_program.cmake.")
 endif()
@@ -102,7 +102,7 @@ function(quorin_build_lean program library)
   #   destructor out of line, in the class's own unit (ui/setup_dialog.h).
   target_compile_options(${program} PRIVATE
     -Os -fno-exceptions -fno-rtti -fno-threadsafe-statics -flto)
-  # -nostartfiles, -e: the start-up code is lean_runtime.cpp's, not crt2.o's.
+  # -nostartfiles, -e: the start-up code is entry_point.cpp's, not crt2.o's.
   # --disable-auto-import and --disable-runtime-pseudo-reloc: a data import
   #   without dllimport would need crt2.o's pseudo-relocation pass; refuse it
   #   at link time rather than let it point nowhere.
@@ -126,6 +126,6 @@ function(quorin_build_lean program library)
     COMMAND bash ${CMAKE_SOURCE_DIR}/cmake/check_lean_link.sh
             ${QUORIN_GCC_NM} ${CMAKE_CXX_COMPILER} $<TARGET_FILE_DIR:${program}>/${program}.map
             $<TARGET_FILE:${program}>
-            "$<FILTER:$<TARGET_OBJECTS:${program}>,INCLUDE,/lean_runtime\\.cpp\\.obj$>"
-    VERBATIM)
+            "$<FILTER:$<TARGET_OBJECTS:${program}>,INCLUDE,/(entry_point|runtime_stand_ins)\\.cpp\\.obj$>"
+    VERBATIM COMMAND_EXPAND_LISTS)
 endfunction()

@@ -30,12 +30,12 @@ InstallOutcome RunInstallation(const InstallChoices& choices, bool* acad_check_p
     *acad_check_pending = false;  // the next click installs, AutoCAD or not
     return InstallOutcome::kAcadWarned;
   }
-  if (choices.folderText.empty()) return InstallOutcome::kEmptyFolderText;
-  if (!IsUsableFolderText(choices.folderText)) return InstallOutcome::kInvalidFolderText;
+  if (choices.folder_text.empty()) return InstallOutcome::kEmptyFolderText;
+  if (!IsUsableFolderText(choices.folder_text)) return InstallOutcome::kInvalidFolderText;
 
   // A folder that others could replace is refused before anything is made.
-  const Text install_folder = InstallFolderOf(choices.folderText);
-  if (PrepareInstallFolders(WithoutTrailingBackslash(choices.folderText), install_folder, system.files,
+  const Text install_folder = InstallFolderOf(choices.folder_text);
+  if (PrepareInstallFolders(WithoutTrailingBackslash(choices.folder_text), install_folder, system.files,
                             ui) == FolderPreparation::kRefused) {
     return InstallOutcome::kFolderRefused;
   }

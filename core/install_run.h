@@ -18,7 +18,7 @@ inline const char kInstallSubfolder[] = "Q-Velmarix";
 // What the user chose in the setup dialog when "安  装" was clicked.
 struct InstallChoices {
   // The folder text as the user left it, perhaps with a trailing backslash.
-  Text folderText;
+  Text folder_text;
   ReleaseSelection selection;
 };
 

@@ -33,7 +33,7 @@ FileSecurity ProgramFilesSecurity() {
   const std::uint32_t below = kInheritToFiles | kInheritToFolders;
   FileSecurity security;
   security.owner = kSidAdministrators;
-  security.isProtected = true;
+  security.is_protected = true;
   security.entries = {
       AccessEntry{true, below, kAccessFull, kSidAdministrators},
       AccessEntry{true, below, kAccessFull, kSidSystem},
@@ -43,7 +43,7 @@ FileSecurity ProgramFilesSecurity() {
 }
 
 std::string Describe(const FileSecurity& security) {
-  std::string text = "O:" + security.owner + (security.isProtected ? " P" : "");
+  std::string text = "O:" + security.owner + (security.is_protected ? " P" : "");
   for (const AccessEntry& entry : security.entries) {
     // Text::Format, not snprintf: that would bring the C99 printf into SetUp.exe.
     text += Text::Format(" (%s;0x%x;0x%x;", entry.allow ? "A" : "D",

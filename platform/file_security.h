@@ -60,11 +60,11 @@ struct AccessEntry {
 // takes nothing from the folder above it.
 struct FileSecurity {
   std::string owner;
-  bool isProtected = false;
+  bool is_protected = false;
   std::vector<AccessEntry> entries;
 
   friend bool operator==(const FileSecurity& a, const FileSecurity& b) {
-    return a.owner == b.owner && a.isProtected == b.isProtected && a.entries == b.entries;
+    return a.owner == b.owner && a.is_protected == b.is_protected && a.entries == b.entries;
   }
   friend bool operator!=(const FileSecurity& a, const FileSecurity& b) { return !(a == b); }
 };

@@ -267,7 +267,7 @@ TEST_F(FailedCopy, RetryAsOftenAsAskedThenSucceedsWhenTheOtherProcessLetsGo) {
   testing::OtherProcess holder = testing::OtherProcess::HoldingOpen(held);
   ASSERT_TRUE(holder.valid());
   ScriptedMessageBoxes boxes({BoxAnswer::kRetry, BoxAnswer::kRetry, BoxAnswer::kRetry});
-  boxes.beforeAnswer = [&](size_t index, const testing::ShownBox&) {
+  boxes.before_answer = [&](size_t index, const testing::ShownBox&) {
     if (index == 1) holder.Stop();  // the user closes AutoCAD, then retries
   };
 

@@ -31,7 +31,7 @@ class ScriptedMessageBoxes final : public MessageBoxes {
 
   // Called with the box's number (from 0) just before each box is answered:
   // a test can change the machine while "the user" reads the box.
-  std::function<void(size_t, const ShownBox&)> beforeAnswer;
+  std::function<void(size_t, const ShownBox&)> before_answer;
 
   void ShowOk(const Text& text, const Text& title) override {
     Record(ShownBox{ShownBox::kOk, text, title});
@@ -53,7 +53,7 @@ class ScriptedMessageBoxes final : public MessageBoxes {
  private:
   void Record(const ShownBox& box) {
     shown_.push_back(box);
-    if (beforeAnswer) beforeAnswer(shown_.size() - 1, box);
+    if (before_answer) before_answer(shown_.size() - 1, box);
   }
 
   std::vector<BoxAnswer> answers_;

@@ -13,7 +13,7 @@
 #include "tests/test_machine.h"
 #include "ui/control_ids.h"
 #include "ui/setup_dialog.h"
-#include "ui/system_code.h"
+#include "ui/dll_search_hardening.h"
 
 namespace quorin {
 namespace {

@@ -57,7 +57,7 @@ void Dlg_Setup::RunInstallSteps() {
       break;
     case InstallOutcome::kInvalidFolderText:
       // The folder picker's own box for a folder it would not take.
-      ShowMessageBox(m_hWnd, Text::Format(kInvalidFolderFormat, choices.folderText.c_str()), ApplicationTitle(),
+      ShowMessageBox(m_hWnd, Text::Format(kInvalidFolderFormat, choices.folder_text.c_str()), ApplicationTitle(),
                      MB_OK | MB_ICONWARNING);
       break;
     case InstallOutcome::kCancelled:

@@ -1,7 +1,7 @@
 // Entry point of SetUp.exe.
 #include <windows.h>
 
-#include "ui/system_code.h"
+#include "ui/dll_search_hardening.h"
 #include "ui/wizard_app.h"
 
 

@@ -112,7 +112,7 @@ bool Win32Descriptor::Build(const FileSecurity& security) {
   SetSecurityDescriptorDacl(&descriptor_, TRUE, acl, FALSE);
   const SECURITY_DESCRIPTOR_CONTROL bits = SE_DACL_PROTECTED | SE_DACL_AUTO_INHERITED;
   SetSecurityDescriptorControl(&descriptor_, bits,
-                               security.isProtected ? bits : SE_DACL_AUTO_INHERITED);
+                               security.is_protected ? bits : SE_DACL_AUTO_INHERITED);
   return true;
 }
 
@@ -137,7 +137,7 @@ bool Win32ReadSecurity(HANDLE file, FileSecurity* security) {
   SECURITY_DESCRIPTOR_CONTROL control = 0;
   DWORD revision = 0;
   GetSecurityDescriptorControl(descriptor, &control, &revision);
-  read.isProtected = (control & SE_DACL_PROTECTED) != 0;
+  read.is_protected = (control & SE_DACL_PROTECTED) != 0;
   for (DWORD i = 0; dacl != nullptr && i < dacl->AceCount; ++i) {
     void* ace = nullptr;
     if (!GetAce(dacl, i, &ace)) continue;

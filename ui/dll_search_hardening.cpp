@@ -1,4 +1,4 @@
-#include "ui/system_code.h"
+#include "ui/dll_search_hardening.h"
 
 #include <windows.h>
 #include <commctrl.h>

@@ -1,6 +1,6 @@
 // Makes sure that only DLLs of the system folder get into the program.
-#ifndef QUORIN_UI_SYSTEM_CODE_H_
-#define QUORIN_UI_SYSTEM_CODE_H_
+#ifndef QUORIN_UI_DLL_SEARCH_HARDENING_H_
+#define QUORIN_UI_DLL_SEARCH_HARDENING_H_
 
 #include <windows.h>
 
@@ -17,4 +17,4 @@ HMODULE LoadCommonControls(bool restricted_search);
 
 }  // namespace quorin
 
-#endif  // QUORIN_UI_SYSTEM_CODE_H_
+#endif  // QUORIN_UI_DLL_SEARCH_HARDENING_H_

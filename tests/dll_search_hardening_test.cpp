@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/system_code.h"
+#include "ui/dll_search_hardening.h"
 
 namespace quorin {
 namespace {
