@@ -1,20 +1,28 @@
-# SetUp.exe is built lean: its own copy of the libraries' sources, compiled
-# without exceptions, type information or thread-safe statics, optimised for
-# size across the whole program, with ui/entry_point.cpp standing in for the
-# parts of the C++ runtime that only exceptions would need. The tests keep
-# linking the libraries built the usual way, with the full runtime.
+# SetUp.exe's link. The libraries it links are the ones the tests link,
+# compiled lean (see QUORIN_LIBRARY_OPTIONS in the top CMakeLists.txt); here
+# the program is linked with link-time optimisation for size and, where the
+# toolchain is the one the trims were measured with, lean: with
+# ui/runtime_stand_ins.cpp standing in for the parts of the C++ runtime that
+# only exceptions need and ui/entry_point.cpp for the toolchain's start-up
+# code. After every lean link cmake/check_lean_link.sh reads the link map and
+# fails the build when a member that the trims keep out came in after all,
+# or when a stand-in defines a symbol that the runtime does not.
 #
-# The trims depend on how this toolchain's runtime is cut into archive
-# members, so both are pinned: the compiler's version here, and after every
-# link cmake/check_lean_link.sh reads the link map and fails the build when a
-# member that the trims keep out came in after all, or when entry_point.cpp
-# defines a symbol that the runtime does not (a replacement that replaces
-# nothing).
+# Another toolchain may cut its runtime differently. Then the program is
+# linked the ordinary way (the toolchain's start-up code and runtime, larger
+# but sound) after a warning, and every test still runs; the size benchmark
+# says which link was used. A release asks for the lean link
+# (-DQUORIN_REQUIRE_LEAN_LINK=ON), and a toolchain that does not match stops
+# it.
 
 # The runtime the trims were measured with: GCC 12's libstdc++ of 2022-08-19
-# and mingw-w64 10. Another one may cut its runtime differently: check the
-# lists of cmake/check_lean_link.sh against it, then move the pin.
-set(QUORIN_LEAN_RUNTIME "gcc 12, libstdc++ 20220819, mingw-w64 10")
+# and mingw-w64 10. Another one: check the lists of cmake/check_lean_link.sh
+# against it, then move the pin. (Set it on the command line to see what a
+# different toolchain does.)
+set(QUORIN_LEAN_RUNTIME "gcc 12, libstdc++ 20220819, mingw-w64 10" CACHE STRING
+    "The C++ runtime that SetUp.exe's lean link was made for")
+option(QUORIN_REQUIRE_LEAN_LINK "Stop when SetUp.exe cannot be linked lean (releases)" OFF)
+
 execute_process(
   COMMAND ${CMAKE_CXX_COMPILER} -E -dM -x c++ -include cstddef -
   INPUT_FILE /dev/null OUTPUT_VARIABLE predefined RESULT_VARIABLE failed)
@@ -25,83 +33,38 @@ set(libstdcxx ${CMAKE_MATCH_1})
 string(REGEX MATCH "#define __MINGW64_VERSION_MAJOR ([0-9]+)" _ "${predefined}")
 set(mingw ${CMAKE_MATCH_1})
 set(found "gcc ${gcc}, libstdc++ ${libstdcxx}, mingw-w64 ${mingw}")
-if(failed OR NOT found STREQUAL QUORIN_LEAN_RUNTIME)
-  message(FATAL_ERROR
-    "SetUp.exe's runtime trims (ui/entry_point.cpp, cmake/check_lean_link.sh) were made for "
-    "${QUORIN_LEAN_RUNTIME}; this compiler has ${found}. Check the trims against its runtime, "
-    "then move the pin in cmake/lean_program.cmake.")
+if(NOT failed AND found STREQUAL QUORIN_LEAN_RUNTIME)
+  set(QUORIN_LEAN_LINK ON)
+  set(QUORIN_LINK_KIND "lean link (the runtime it was made for: ${found})")
+else()
+  set(QUORIN_LEAN_LINK OFF)
+  set(mismatch
+    "SetUp.exe's lean link (ui/runtime_stand_ins.cpp, ui/entry_point.cpp, cmake/check_lean_link.sh) "
+    "was made for ${QUORIN_LEAN_RUNTIME}; this compiler has ${found}. Check the trims against its "
+    "runtime, then move the pin in cmake/lean_program.cmake.")
+  if(QUORIN_REQUIRE_LEAN_LINK)
+    message(FATAL_ERROR ${mismatch})
+  endif()
+  message(WARNING ${mismatch} " SetUp.exe is linked the ordinary way meanwhile.")
+  set(QUORIN_LINK_KIND "ordinary link (${found}; the lean link is made for ${QUORIN_LEAN_RUNTIME})")
 endif()
+# Read by the size benchmark.
+file(WRITE ${CMAKE_BINARY_DIR}/SetUp.link "${QUORIN_LINK_KIND}\n")
 
-# The static libraries of this project that `library` links, itself first,
-# each once (googletest and the system libraries are not ours).
-function(quorin_own_libraries out_var library)
-  set(seen ${${out_var}})
-  if(library IN_LIST seen)
+# Links `program` for size, lean where the toolchain allows it, and checks
+# the lean link's map after every link.
+function(quorin_link_lean program)
+  target_compile_options(${program} PRIVATE ${QUORIN_WARNINGS} ${QUORIN_LIBRARY_OPTIONS})
+  target_link_options(${program} PRIVATE -Os -flto)
+  if(NOT QUORIN_LEAN_LINK)
     return()
   endif()
-  list(APPEND seen ${library})
-  get_target_property(deps ${library} LINK_LIBRARIES)
-  if(NOT deps)
-    set(deps "")
-  endif()
-  foreach(dep IN LISTS deps)
-    if(TARGET ${dep})
-      get_target_property(type ${dep} TYPE)
-      get_target_property(dir ${dep} SOURCE_DIR)
-      cmake_path(IS_PREFIX CMAKE_SOURCE_DIR "${dir}" ours)
-      if(type STREQUAL "STATIC_LIBRARY" AND ours)
-        set(${out_var} ${seen})
-        quorin_own_libraries(${out_var} ${dep})
-        set(seen ${${out_var}})
-      endif()
-    endif()
-  endforeach()
-  set(${out_var} ${seen} PARENT_SCOPE)
-endfunction()
-
-# Builds `program` from the sources of `library` and of every library of
-# ours below it, lean, and checks its link map after every link.
-function(quorin_build_lean program library)
-  set(libraries "")
-  quorin_own_libraries(libraries ${library})
-  set(system_libraries "")
-  foreach(lib IN LISTS libraries)
-    get_target_property(dir ${lib} SOURCE_DIR)
-    get_target_property(sources ${lib} SOURCES)
-    foreach(source IN LISTS sources)
-      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${dir}")
-      target_sources(${program} PRIVATE ${source})
-    endforeach()
-    get_target_property(deps ${lib} LINK_LIBRARIES)
-    if(NOT deps)
-      set(deps "")
-    endif()
-    foreach(dep IN LISTS deps)
-      if(NOT dep IN_LIST libraries AND NOT TARGET ${dep})
-        list(APPEND system_libraries ${dep})
-      endif()
-    endforeach()
-    get_target_property(options ${lib} COMPILE_OPTIONS)
-    if(options)
-      target_compile_options(${program} PRIVATE ${options})
-    endif()
-  endforeach()
-  list(REMOVE_DUPLICATES system_libraries)
-  target_include_directories(${program} PRIVATE ${CMAKE_SOURCE_DIR})
-  target_link_libraries(${program} PRIVATE ${system_libraries})
-
-  # -fno-exceptions: nothing in the program throws or catches, so it needs no
-  #   unwinding tables for C++, no personality routine and no throw machinery.
-  # -fno-rtti: nothing asks for a type at run time.
-  # -fno-threadsafe-statics: one thread; a guarded static would bring in
-  #   winpthreads for its lock.
-  # -Os and link-time optimisation: size over speed, across every unit.
-  #   This linker refuses, under link-time optimisation, the copies that two
+  target_sources(${program} PRIVATE ${CMAKE_SOURCE_DIR}/ui/entry_point.cpp
+                 ${CMAKE_SOURCE_DIR}/ui/runtime_stand_ins.cpp)
+  # This linker refuses, under link-time optimisation, the copies that two
   #   units emit of an inline destructor of a class with more than one base
   #   ("multiple definition of ... non-virtual thunk to ..."): define such a
   #   destructor out of line, in the class's own unit (ui/setup_dialog.h).
-  target_compile_options(${program} PRIVATE
-    -Os -fno-exceptions -fno-rtti -fno-threadsafe-statics -flto)
   # -nostartfiles, -e: the start-up code is entry_point.cpp's, not crt2.o's.
   # --disable-auto-import and --disable-runtime-pseudo-reloc: a data import
   #   without dllimport would need crt2.o's pseudo-relocation pass; refuse it
@@ -116,7 +79,7 @@ function(quorin_build_lean program library)
   set(c_library_calls abort exit free malloc memchr memcmp memcpy memmove memset strlen wcslen)
   list(TRANSFORM c_library_calls PREPEND "-Wl,-u,")
   target_link_options(${program} PRIVATE
-    -Os -flto -nostartfiles -Wl,-e,WinMainCRTStartup
+    -nostartfiles -Wl,-e,WinMainCRTStartup
     -Wl,--disable-auto-import,--disable-runtime-pseudo-reloc
     ${c_library_calls}
     -Wl,-Map=$<TARGET_FILE_DIR:${program}>/${program}.map)
