@@ -40,13 +40,13 @@ else()
   set(QUORIN_LEAN_LINK OFF)
   set(mismatch
     "SetUp.exe's lean link (ui/runtime_stand_ins.cpp, ui/entry_point.cpp, cmake/check_lean_link.sh) "
-    "was made for ${QUORIN_LEAN_RUNTIME}; this compiler has ${found}. Check the trims against its "
+    "was made for ${QUORIN_LEAN_RUNTIME}, but this compiler has ${found}. Check the trims against its "
     "runtime, then move the pin in cmake/lean_program.cmake.")
   if(QUORIN_REQUIRE_LEAN_LINK)
     message(FATAL_ERROR ${mismatch})
   endif()
   message(WARNING ${mismatch} " SetUp.exe is linked the ordinary way meanwhile.")
-  set(QUORIN_LINK_KIND "ordinary link (${found}; the lean link is made for ${QUORIN_LEAN_RUNTIME})")
+  set(QUORIN_LINK_KIND "ordinary link (${found}: the lean link is made for ${QUORIN_LEAN_RUNTIME})")
 endif()
 # Read by the size benchmark.
 file(WRITE ${CMAKE_BINARY_DIR}/SetUp.link "${QUORIN_LINK_KIND}\n")
