@@ -39,27 +39,31 @@ enum class InstallOutcome {
   kEmptyFolderText,    // nothing done; the dialog shows its error box
   kInvalidFolderText,  // nothing done; the dialog shows the picker's invalid-folder box
   kFolderRefused,      // the install folder is not safe: its box shown, nothing done
-  kCancelled,        // the payload is missing or the user aborted its copy
-  kCompleted,        // every step ran and the completion message was shown
+  kCancelled,          // the payload is missing or the user aborted its copy
+  kCompleted,          // every step ran and the completion message was shown
 };
 
 // The install folder of a folder text: one trailing backslash dropped, then
 // "\Q-Velmarix". "D:\Tools\" and "D:\Tools" give "D:\Tools\Q-Velmarix".
 Text InstallFolderOf(const Text& folder_text);
 
-// Runs one click of "安  装". While `*acad_check_pending` is set, a running
-// AutoCAD is warned about (the flag is then cleared) and the click ends
-// there. Otherwise, with a non-empty folder text that IsUsableFolderText
-// takes: makes and protects the chosen folder and the install folder
-// (PrepareInstallFolders; a refusal ends the click after its box, with
-// nothing made or written), shows the bar
-// (range 0..50, step 1, position 0), copies the payload and its library
-// into the install folder, records that folder as the table's
-// installFolder, registers the selected releases (demand loading, then the
-// trusted paths), copies the support files and fills the bar, stepping it
-// after each of the three, and shows the completion message. A failed
-// payload copy ends the run before anything is registered; what was copied
-// stays. Returns how the click ended.
+// Runs one click of "安  装":
+// - While `*acad_check_pending` is set, a running AutoCAD is warned about
+//   (the flag is then cleared) and the click ends there.
+// - An empty folder text, or one that IsUsableFolderText refuses, ends it
+//   with nothing done (the dialog shows the box).
+// - PrepareInstallFolders makes and protects the chosen folder and the
+//   install folder; a refusal ends the click after its box, with nothing
+//   made or written.
+// - The bar is shown (range 0..50, step 1, position 0); the payload and its
+//   library are copied into the install folder; the folder is recorded as
+//   the table's installFolder; the selected releases are registered
+//   (demand loading, then the trusted paths); the support files are
+//   copied. The bar steps after each of the three and is filled at the
+//   end, then the completion message is shown.
+// - A failed payload copy ends the run before anything is registered; what
+//   was copied stays.
+// Returns how the click ended.
 InstallOutcome RunInstallation(const InstallChoices& choices, bool* acad_check_pending,
                                AcadReleaseTable& table, const platform::Platform& system,
                                InstallUi& ui);

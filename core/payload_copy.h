@@ -6,16 +6,11 @@
 #define QUORIN_CORE_PAYLOAD_COPY_H_
 
 #include "core/install_ui.h"
+#include "core/messages.h"
 #include "text/text.h"
 #include "platform/files.h"
 
 namespace quorin {
-
-// The extension drawing library's folder, in the payload and in the install
-// folder alike: "Quorin扩展绘图库".
-inline const char kExtensionLibraryFolder[] = "Quorin\xC0\xA9\xD5\xB9\xBB\xE6\xCD\xBC\xBF\xE2";
-// Any top-level payload name holding "扩展绘图库" belongs to the library.
-inline const char kExtensionLibraryMark[] = "\xC0\xA9\xD5\xB9\xBB\xE6\xCD\xBC\xBF\xE2";
 
 // Top-level payload files that stay out of the install folder, whatever the
 // case of their ASCII letters: the setup program and the two fonts that go
@@ -34,28 +29,31 @@ struct PayloadCopyJob {
 };
 
 // Copies every top-level file of the payload into job.destFolder (made
-// first, one level), overwriting, except ".", "..", folders, junctions and
-// symbolic links, names without a full stop, names holding "扩展绘图库",
-// and SetUp.EXE, Quorin_EN.shx and Quorin_HZ.shx in any ASCII case.
-// Read-only bits are cleared on the payload file and on the installed copy;
-// before each copy an existing target also loses its hidden and system
-// bits, which would make Windows refuse it. A failed copy asks
-// Abort/Retry/Ignore with the target path; Retry tries again as often as
-// asked, and any answer but Abort and Retry (a box that could not be shown
-// too) counts as Ignore. A name the file system gives with no exact code
-// page 936 form, or holding '\', '/' or ':', is never joined into a path:
-// it is a file that cannot be copied.
+// first, one level), overwriting.
+// - Left out: ".", "..", folders, links, names without a full stop, names
+//   holding "扩展绘图库", and SetUp.EXE, Quorin_EN.shx and Quorin_HZ.shx in
+//   any ASCII case.
+// - Read-only bits are cleared on the payload file and on the installed
+//   copy; before each copy an existing target also loses its hidden and
+//   system bits, which would make Windows refuse it.
+// - A failed copy asks Abort/Retry/Ignore with the target path. Retry tries
+//   again as often as asked; any answer but Abort and Retry (a box that
+//   could not be shown too) counts as Ignore.
+// - A name the file system gives with no exact code page 936 form, or
+//   holding '\', '/' or ':', is never joined into a path: it is a file that
+//   cannot be copied.
 // Returns false when the payload is missing (after its box) or on Abort
 // (files copied so far stay); true otherwise, ignored files included.
 bool CopyPayloadFiles(const PayloadCopyJob& job, platform::FileSystem& files, MessageBoxes& boxes);
 
 // Copies every file of the payload's library folder into a folder of that
-// name in job.destFolder (made first, one level), overwriting, whatever the
-// names, but for names that cannot be joined into a path (as above);
-// folders, junctions and symbolic links inside it are skipped, and existing
-// targets lose their read-only, hidden and system bits first. Failures are
-// silent; a payload without a library, or whose library folder is a link,
-// copies nothing and gives no progress step. Returns nothing.
+// name in job.destFolder (made first, one level), overwriting.
+// - Left out: names that cannot be joined into a path (as above), folders
+//   and links.
+// - Existing targets lose their read-only, hidden and system bits first.
+// - Failures are silent. A payload without a library, or whose library
+//   folder is a link, copies nothing and gives no progress step.
+// Returns nothing.
 void CopyExtensionLibrary(const PayloadCopyJob& job, platform::FileSystem& files,
                           MessageBoxes& boxes);
 

@@ -33,8 +33,11 @@ class Dlg_Setup : public CDialog, private InstallUi {
   // Enables "安  装" while any release box is ticked.
   void UpdateInstallButton();
   void OnReleaseCheck();
+
+  // The two commands that do work, in ui/install_command.cpp:
+  // "浏览..." opens the folder picker at the folder text.
   void OnBrowse();
-  // Reads the controls and runs the installation.
+  // "安  装" reads the controls and runs the installation.
   void OnInstall();
   // Runs the installation with the choices read, and ends the dialog when
   // the run ended it (completed, or cancelled).
