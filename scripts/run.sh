@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds SetUp.exe and starts it under Wine on a
-# demo machine: AutoCAD 2008, 2010 and 2021 registered, SetUp.exe beside a
+# Installs what is missing, builds SetUp.exe and the demo program (only
+# those: the tests are scripts/test.sh's) and starts SetUp.exe under Wine on
+# a demo machine: AutoCAD 2008, 2010 and 2021 registered, SetUp.exe beside a
 # Data folder of stand-in files. On your display when there is one; without
-# one, under Xvfb, it saves a screenshot of the dialog and says where.
+# one, under Xvfb, it saves a screenshot of the dialog, taken once every
+# control of it has painted, and says where.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
-bash scripts/build.sh windows
+bash scripts/build.sh windows SetUp quorin_demo
 demo=build/windows/tests/quorin_demo.exe
 if [ -n "${DISPLAY:-}" ]; then
   QUORIN_USE_DISPLAY=1 exec scripts/wine-run.sh build/windows/wine "$demo"

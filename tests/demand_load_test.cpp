@@ -9,6 +9,7 @@
 #include "core/demand_load.h"
 #include "core/discovery.h"
 #include "core/trusted_paths.h"
+#include "tests/support/expected_texts.h"
 #include "tests/test_machine.h"
 
 namespace quorin {
@@ -137,9 +138,8 @@ const char k2018[] = "SOFTWARE\\Autodesk\\AutoCAD\\R22.0\\ACAD-1001:804\\";
 const char k2018En[] = "SOFTWARE\\Autodesk\\AutoCAD\\R22.0\\ACAD-1001:409\\";
 const char k2020[] = "SOFTWARE\\Autodesk\\AutoCAD\\R23.1\\ACAD-3001:804\\";
 const char k2021[] = "SOFTWARE\\Autodesk\\AutoCAD\\R24.0\\ACAD-4101:804\\";
-const char kUnnamedVariables[] =
-    "SOFTWARE\\Autodesk\\AutoCAD\\R22.0\\ACAD-1001:804\\Profiles\\"
-    "<<\xCE\xB4\xC3\xFC\xC3\xFB\xC5\xE4\xD6\xC3>>\\Variables";  // <<未命名配置>>
+const Text kUnnamedVariables =
+    Text("SOFTWARE\\Autodesk\\AutoCAD\\R22.0\\ACAD-1001:804\\Profiles\\") + testing::kUnnamedProfile + "\\Variables";
 
 // The machine of the fixture as discovery sees it, installing into `folder`.
 AcadReleaseTable DiscoveredMachine(const Text& folder) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
+#include "tests/support/expected_texts.h"
 #include "tests/test_machine.h"
 #include "ui/folder_rules.h"
 
@@ -90,15 +91,12 @@ TEST_F(FolderRulesTest, ValidateOrCreatePath) {
     EXPECT_EQ(prompts.questions.size(), c.asked == kQuestion ? 1u : 0u) << c.path;
     ASSERT_EQ(prompts.warnings.size(), c.warned == kNoWarning ? 0u : 1u) << c.path;
     if (c.warned == kInvalidWarning) {
-      EXPECT_EQ(prompts.warnings[0],
-                "The folder:\n\n" + path.bytes() + "\n\nis invalid. Please reenter.");
+      EXPECT_EQ(prompts.warnings[0], testing::WithPath(testing::kInvalidFolderFormat, path));
     } else if (c.warned == kCannotCreateWarning) {
-      EXPECT_EQ(prompts.warnings[0],
-                "The folder:\n\n" + path.bytes() + "\n\ncan not be created. Please double check.");
+      EXPECT_EQ(prompts.warnings[0], testing::WithPath(testing::kCannotCreateFolderFormat, path));
     }
     if (c.asked == kQuestion) {
-      EXPECT_EQ(prompts.questions[0], "The folder:\n\n" + path.bytes() +
-                                          "\n\ndoes not exist. Do you want the folder to be created?");
+      EXPECT_EQ(prompts.questions[0], testing::WithPath(testing::kCreateFolderQuestionFormat, path));
     }
     if (c.exists_after != kEither) EXPECT_EQ(files.Exists(path), c.exists_after == kPresent) << c.path;
   }

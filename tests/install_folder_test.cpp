@@ -14,11 +14,13 @@
 
 #include "core/install_folder.h"
 #include "core/install_run.h"
-#include "core/messages.h"
 #ifndef _WIN32
 #include "platform/host/host_files.h"
 #endif
 #include "tests/program_files.h"
+#include "tests/support/expected_texts.h"
+#include "tests/support/scratch_drive.h"
+#include "tests/support/scripted_ui.h"
 #include "tests/test_machine.h"
 #include "ui/folder_rules.h"
 
@@ -31,29 +33,12 @@ using platform::kSidAdministrators;
 using platform::NodeHandle;
 using platform::NodeInfo;
 using platform::NodeResult;
+using testing::kLibrary;
+using testing::RecordingUi;
+using testing::WithPath;
 
-const char kLibrary[] = "Quorin\xC0\xA9\xD5\xB9\xBB\xE6\xCD\xBC\xBF\xE2";  // Quorin扩展绘图库
 const char kKey2010[] = "SOFTWARE\\Autodesk\\AutoCAD\\R18.0\\ACAD-8001:804\\";
 const char kUser[] = "S-1-5-21-1000-1000-1000-1001";
-
-// The dialog, as the run sees it: boxes recorded ("title|text"), Abort/
-// Retry/Ignore answered Ignore, and whether the bar was shown.
-class RecordingUi final : public InstallUi {
- public:
-  void ShowOk(const Text& text, const Text& title) override { boxes.push_back(title.bytes() + "|" + text.bytes()); }
-  BoxAnswer AskAbortRetryIgnore(const Text& text, const Text& title) override {
-    boxes.push_back("ari " + title.bytes() + "|" + text.bytes());
-    return BoxAnswer::kIgnore;
-  }
-  void ShowProgressBar() override { bar_shown = true; }
-  void SetRange(int, int) override {}
-  void SetStep(int) override {}
-  void SetPos(int) override {}
-  void StepIt() override {}
-
-  std::vector<std::string> boxes;
-  bool bar_shown = false;
-};
 
 // The program's file system with faults and events tied to the names of
 // opened nodes: a node that refuses its list or its listing, and a hook
@@ -99,17 +84,16 @@ class WatchedNodes final : public platform::ForwardingFileSystem {
   std::map<NodeHandle, std::string> names_;
 };
 
-std::string Box(const char* title, const Text& text) { return std::string(title) + "|" + text.bytes(); }
-std::string LinkBox(const Text& path) {
-  return Box(kInstallBoxTitle, Text::Format(kLinkRefusedFormat, path.c_str()));
-}
+// The boxes as RecordingUi::Boxes() gives them: "TITLE|TEXT".
+std::string Box(const char* title, const std::string& text) { return std::string(title) + "|" + text; }
+std::string LinkBox(const Text& path) { return Box(testing::kSetupTitle, WithPath(testing::kLinkRefusedFormat, path)); }
 std::string UntrustedBox(const Text& path) {
-  return Box(kInstallBoxTitle, Text::Format(kUntrustedFolderFormat, path.c_str()));
+  return Box(testing::kSetupTitle, WithPath(testing::kUntrustedFolderFormat, path));
 }
 std::string NotMadeBox(const Text& path) {
-  return Box(kInstallBoxTitle, Text::Format(kFolderNotMadeFormat, path.c_str()));
+  return Box(testing::kSetupTitle, WithPath(testing::kFolderNotMadeFormat, path));
 }
-std::string DoneBox() { return Box(kDoneTitle, kDoneMessage); }
+std::string DoneBox() { return Box(testing::kDoneTitle, testing::kDoneText); }
 
 // Everyone may change the folder and everything below it, explicitly; its
 // owner is Administrators (an administrator made it, the list left loose).
@@ -448,8 +432,8 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
     EXPECT_EQ(Run(chosen, ui, watched), c.outcome);
     std::vector<std::string> boxes = c.boxes(parent, chosen);
     if (c.outcome == InstallOutcome::kCompleted) boxes.push_back(DoneBox());
-    EXPECT_EQ(ui.boxes, boxes);
-    EXPECT_EQ(ui.bar_shown, c.outcome == InstallOutcome::kCompleted);
+    EXPECT_EQ(ui.Boxes(), boxes);
+    EXPECT_EQ(ui.bar_shown(), c.outcome == InstallOutcome::kCompleted);
     if (c.outcome == InstallOutcome::kFolderRefused) {
       // A refusal registers and copies nothing.
       EXPECT_FALSE(Registered());
@@ -493,22 +477,19 @@ TEST_F(InstallFolder, LevelsThePickerMadeAreProtectedAndTaken) {
   }
   RecordingUi ui;
   EXPECT_EQ(Run(typed, ui), InstallOutcome::kCompleted);
-  EXPECT_EQ(ui.boxes, std::vector<std::string>{DoneBox()});
+  EXPECT_EQ(ui.Boxes(), std::vector<std::string>{DoneBox()});
   EXPECT_EQ(testing::ReadFile(typed + "\\Q-Velmarix\\Quorin2010.arx"), "arx");
 }
 
 // A drive's root is never made the add-in's: only its "Q-Velmarix" is.
 TEST_F(InstallFolder, ADriveRootKeepsItsListAndOnlyTheSubfolderIsProtected) {
-  const Text drive = testing::MapScratchDrive(root_);
+  const testing::ScratchDrive scratch_drive(root_);
+  const Text drive = scratch_drive.drive();
   if (drive.empty()) GTEST_SKIP() << "no drive letter can be made here";
-  struct Unmap {
-    Text drive;
-    ~Unmap() { testing::UnmapScratchDrive(drive); }
-  } unmap{drive};
   const std::string before = SecurityOf(drive + "\\");
   RecordingUi ui;
-  ASSERT_EQ(Run(drive + "\\", ui), InstallOutcome::kCompleted) << ui.boxes.size();
-  EXPECT_EQ(ui.boxes, std::vector<std::string>{DoneBox()});
+  ASSERT_EQ(Run(drive + "\\", ui), InstallOutcome::kCompleted) << ui.shown().size();
+  EXPECT_EQ(ui.Boxes(), std::vector<std::string>{DoneBox()});
   EXPECT_EQ(testing::ReadFile(root_ + "\\Q-Velmarix\\Quorin2010.arx"), "arx");
   if (testing::OnHostBackend()) {
     EXPECT_EQ(SecurityOf(drive + "\\"), before);
@@ -521,28 +502,23 @@ TEST_F(InstallFolder, ADriveRootKeepsItsListAndOnlyTheSubfolderIsProtected) {
 // after one box that says the installed files stay changeable; links are
 // still refused. (Wine's drives all report permissions.)
 TEST_F(InstallFolder, ADriveWithoutPermissionsIsUsedAsItIsAfterOneBox) {
-  const Text drive = testing::MapScratchDrive(root_);
-  struct Unmap {
-    Text drive;
-    ~Unmap() {
-      platform::HostSystemFileSystem().SetDriveKeepsPermissions(drive.bytes()[0], true);
-      testing::UnmapScratchDrive(drive);
-    }
-  } unmap{drive};
-  platform::HostSystemFileSystem().SetDriveKeepsPermissions(drive.bytes()[0], false);
+  testing::ScratchDrive scratch_drive(root_);
+  const Text drive = scratch_drive.drive();
+  ASSERT_FALSE(drive.empty());
+  scratch_drive.KeepNoPermissions();
   RecordingUi ui;
   ASSERT_EQ(Run(drive + "\\Quorin", ui), InstallOutcome::kCompleted);
   const Text installed = drive + "\\Quorin\\Q-Velmarix";
-  EXPECT_EQ(ui.boxes, (std::vector<std::string>{
-                          Box(kInstallBoxTitle, Text::Format(kUnprotectedFolderFormat, installed.c_str())),
-                          DoneBox()}));
+  EXPECT_EQ(ui.Boxes(), (std::vector<std::string>{
+                            Box(testing::kSetupTitle, WithPath(testing::kUnprotectedFolderFormat, installed)),
+                            DoneBox()}));
   EXPECT_EQ(testing::ReadFile(installed + "\\Quorin2010.arx"), "arx");
   EXPECT_EQ(SecurityOf(installed), "<none>");
 
   ASSERT_TRUE(testing::MakeLink(drive + "\\Linked", elsewhere_));
   RecordingUi linked;
   EXPECT_EQ(Run(drive + "\\Linked", linked), InstallOutcome::kFolderRefused);
-  EXPECT_EQ(linked.boxes, std::vector<std::string>{LinkBox(drive + "\\Linked")});
+  EXPECT_EQ(linked.Boxes(), std::vector<std::string>{LinkBox(drive + "\\Linked")});
 }
 #endif
 
@@ -570,7 +546,7 @@ TEST(FolderTexts, ASemicolonIsRefusedByTheInstallCommandWithNothingMade) {
   const platform::Platform system{platform::SystemRegistry(), files, platform::SystemProcessList()};
   EXPECT_EQ(RunInstallation(InstallChoices{scratch + "\\a;b", selection}, &pending, table, system, ui),
             InstallOutcome::kInvalidFolderText);
-  EXPECT_TRUE(ui.boxes.empty());
+  EXPECT_TRUE(ui.shown().empty());
   EXPECT_FALSE(files.Exists(scratch + "\\a;b"));
   EXPECT_FALSE(files.Exists(scratch + "\\a"));
 }

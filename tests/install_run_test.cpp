@@ -11,6 +11,9 @@
 #include "platform/forwarding_registry.h"
 #include "tests/listed_processes.h"
 #include "tests/program_files.h"
+#include "tests/support/expected_texts.h"
+#include "tests/support/scratch_drive.h"
+#include "tests/support/scripted_ui.h"
 #include "tests/test_machine.h"
 
 namespace quorin {
@@ -19,51 +22,19 @@ namespace {
 using platform::Access;
 using platform::RegKey;
 
-const char kDoneTitle[] = "Q-\xB9\xA4\xBE\xDF\xCF\xE4\xB0\xB2\xD7\xB0";     // Q-工具箱安装
-const char kSetupTitle[] = "Q-\xC8\xED\xBC\xFE\xB0\xB2\xD7\xB0";            // Q-软件安装
-const char kLibrary[] = "Quorin\xC0\xA9\xD5\xB9\xBB\xE6\xCD\xBC\xBF\xE2";  // Quorin扩展绘图库
+using testing::kDoneTitle;
+using testing::kLibrary;
+using testing::kSetupTitle;
+using testing::RecordingUi;
+
 const char kKey2010[] = "SOFTWARE\\Autodesk\\AutoCAD\\R18.0\\ACAD-8001:804\\";
-const char kProfile2010[] =  // <<未命名配置>>
-    "SOFTWARE\\Autodesk\\AutoCAD\\R18.0\\ACAD-8001:804\\Profiles\\"
-    "<<\xCE\xB4\xC3\xFC\xC3\xFB\xC5\xE4\xD6\xC3>>\\Variables";
+const Text kProfile2010 =
+    Text("SOFTWARE\\Autodesk\\AutoCAD\\R18.0\\ACAD-8001:804\\Profiles\\") + testing::kUnnamedProfile + "\\Variables";
 
 // Everything the run does that can be seen, in order: the dialog's boxes
-// and bar, folders made, files copied and registry values written.
-using Log = std::vector<std::string>;
-
-class RecordingUi final : public InstallUi {
- public:
-  explicit RecordingUi(Log& log, std::vector<BoxAnswer> answers = {})
-      : log_(log), answers_(std::move(answers)) {}
-  void ShowOk(const Text& text, const Text& title) override {
-    log_.push_back("ok " + title.bytes());
-    texts.push_back(text);
-  }
-  BoxAnswer AskAbortRetryIgnore(const Text& text, const Text& title) override {
-    log_.push_back("ari " + title.bytes());
-    texts.push_back(text);
-    if (answers_.empty()) {
-      ADD_FAILURE() << "unexpected box: " << text.bytes();
-      return BoxAnswer::kAbort;
-    }
-    const BoxAnswer answer = answers_.front();
-    answers_.erase(answers_.begin());
-    return answer;
-  }
-  void ShowProgressBar() override { log_.push_back("bar"); }
-  void SetRange(int low, int high) override {
-    log_.push_back("range " + std::to_string(low) + " " + std::to_string(high));
-  }
-  void SetStep(int step) override { log_.push_back("step " + std::to_string(step)); }
-  void SetPos(int position) override { log_.push_back("pos " + std::to_string(position)); }
-  void StepIt() override { log_.push_back("stepit"); }
-
-  std::vector<Text> texts;
-
- private:
-  Log& log_;
-  std::vector<BoxAnswer> answers_;
-};
+// and bar (RecordingUi's lines), folders made, files copied and registry
+// values written.
+using Log = RecordingUi::Log;
 
 // The real files below `root`, with every folder made and file copied
 // logged by its path relative to `root` (a folder made in an open folder
@@ -223,7 +194,7 @@ TEST_F(InstallRun, CopiesThenRegistersThenServesAutoCadAndConfirms) {
   // One step per entry of each listing ("." and ".." too) and one at its
   // end, then three of the run's own: 8 + 4 + 3.
   EXPECT_EQ(std::count(log_.begin(), log_.end(), "stepit"), 15);
-  EXPECT_EQ(ui.texts.size(), 1u);
+  EXPECT_EQ(ui.shown().size(), 1u);
 
   // The payload copy's folder, the table's and the registered one are one text.
   const Text installed = root_ + "\\Quorin\\Q-Velmarix";
@@ -260,12 +231,9 @@ TEST_F(InstallRun, FolderTextBecomesOneInstallFolder) {
 }
 
 TEST_F(InstallRun, AFolderTextOfADriveRootInstallsBelowIt) {
-  const Text drive = testing::MapScratchDrive(root_);
+  const testing::ScratchDrive scratch_drive(root_);
+  const Text drive = scratch_drive.drive();
   if (drive.empty()) GTEST_SKIP() << "no drive letter can be made here";
-  struct Unmap {
-    Text drive;
-    ~Unmap() { testing::UnmapScratchDrive(drive); }
-  } unmap{drive};
   RecordingUi ui(log_);
   bool pending = false;
   ASSERT_EQ(Run(drive + "\\", ui, &pending), InstallOutcome::kCompleted) << Lines(log_);
@@ -279,9 +247,8 @@ TEST_F(InstallRun, RunningAutoCadIsWarnedAboutOnceAndNothingElseHappens) {
   EXPECT_EQ(Run(root_ + "\\Quorin", ui, &pending, {"explorer.exe", "ACAD.EXE"}),
             InstallOutcome::kAcadWarned);
   EXPECT_EQ(log_, (Log{std::string("ok ") + kSetupTitle}));
-  // 请关闭AutoCAD后再进行安装 !
-  EXPECT_EQ(ui.texts[0], "\xC7\xEB\xB9\xD8\xB1\xD5" "AutoCAD"
-                         "\xBA\xF3\xD4\xD9\xBD\xF8\xD0\xD0\xB0\xB2\xD7\xB0 !");
+  ASSERT_EQ(ui.shown().size(), 1u);
+  EXPECT_EQ(ui.shown()[0].text, testing::kCloseAcadText);
   EXPECT_FALSE(pending);
   EXPECT_FALSE(program_files_.Exists(root_ + "\\Quorin"));
 

@@ -10,7 +10,8 @@
 #include "core/payload_copy.h"
 #include "platform/forwarding_files.h"
 #include "tests/program_files.h"
-#include "tests/scripted_ui.h"
+#include "tests/support/expected_texts.h"
+#include "tests/support/scripted_ui.h"
 #include "tests/test_machine.h"
 
 namespace quorin {
@@ -18,21 +19,11 @@ namespace {
 
 using platform::kAttrDirectory;
 using platform::kAttrReadOnly;
+using testing::kLibrary;
 using testing::ScriptedMessageBoxes;
 
-// "Quorin扩展绘图库"
-const char kLibrary[] = "Quorin\xC0\xA9\xD5\xB9\xBB\xE6\xCD\xBC\xBF\xE2";
-
 // The box of a failed copy, as the user reads it.
-Text CopyFailedText(const Text& target) {
-  // 拷贝文件 %s 失败，可能原因如下：\n\n1、AutoCAD未关闭\n\n2、系统权限未开放，请以管理者权限登陆系统
-  return Text("\xBF\xBD\xB1\xB4\xCE\xC4\xBC\xFE ") + target +
-         " \xCA\xA7\xB0\xDC\xA3\xAC\xBF\xC9\xC4\xDC\xD4\xAD\xD2\xF2\xC8\xE7\xCF\xC2\xA3\xBA\n\n"
-         "1\xA1\xA2" "AutoCAD\xCE\xB4\xB9\xD8\xB1\xD5\n\n"
-         "2\xA1\xA2\xCF\xB5\xCD\xB3\xC8\xA8\xCF\xDE\xCE\xB4\xBF\xAA\xB7\xC5\xA3\xAC\xC7\xEB\xD2\xD4"
-         "\xB9\xDC\xC0\xED\xD5\xDF\xC8\xA8\xCF\xDE\xB5\xC7\xC2\xBD\xCF\xB5\xCD\xB3";
-}
-const char kTitle[] = "Q-\xC8\xED\xBC\xFE\xB0\xB2\xD7\xB0";  // Q-软件安装
+Text CopyFailedText(const Text& target) { return Text(testing::WithPath(testing::kCopyFailedFormat, target)); }
 
 class PayloadCopy : public ::testing::Test {
  protected:
@@ -240,7 +231,7 @@ TEST_F(FailedCopy, AbortOnTheThirdFileKeepsTheFirstTwoAndStops) {
   ASSERT_EQ(boxes.shown().size(), 1u);
   EXPECT_EQ(boxes.shown()[0].kind, testing::ShownBox::kAbortRetryIgnore);
   EXPECT_EQ(boxes.shown()[0].text, CopyFailedText(blocked));
-  EXPECT_EQ(boxes.shown()[0].title, kTitle);
+  EXPECT_EQ(boxes.shown()[0].title, testing::kSetupTitle);
   EXPECT_TRUE(Installed(0));
   EXPECT_TRUE(Installed(1));
   EXPECT_FALSE(Installed(3));

@@ -13,7 +13,8 @@
 #include "core/preinstall_checks.h"
 #include "core/support_files.h"
 #include "tests/program_files.h"
-#include "tests/scripted_ui.h"
+#include "tests/support/expected_texts.h"
+#include "tests/support/scripted_ui.h"
 #include "tests/test_machine.h"
 
 namespace quorin {
@@ -23,9 +24,9 @@ using platform::kAttrHidden;
 using platform::kAttrReadOnly;
 using platform::kAttrReparsePoint;
 using platform::kAttrSystem;
+using testing::kLibrary;
 using testing::ScriptedMessageBoxes;
 
-const char kLibrary[] = "Quorin\xC0\xA9\xD5\xB9\xBB\xE6\xCD\xBC\xBF\xE2";  // Quorin扩展绘图库
 
 class PayloadLinks : public ::testing::Test {
  protected:

@@ -13,7 +13,9 @@
 #include "platform/forwarding_files.h"
 #include "tests/listed_processes.h"
 #include "tests/program_files.h"
-#include "tests/scripted_ui.h"
+#include "tests/support/expected_texts.h"
+#include "tests/support/scratch_drive.h"
+#include "tests/support/scripted_ui.h"
 #include "tests/test_machine.h"
 
 namespace quorin {
@@ -154,13 +156,8 @@ TEST_P(PayloadLookup, FindsThePayloadBesideTheProgram) {
     EXPECT_EQ(payload, folder + "\\Quorin2010.arx");
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.shown()[0].kind, testing::ShownBox::kOk);
-    EXPECT_EQ(boxes.shown()[0].title, "Q-\xC8\xED\xBC\xFE\xB0\xB2\xD7\xB0");  // Q-软件安装
-    // 未找到安装所需的Data文件夹 !\n\n可能安装文件下载后没有解压，\n\n请解压后再执行SetUp.exe !
-    EXPECT_EQ(boxes.shown()[0].text,
-              "\xCE\xB4\xD5\xD2\xB5\xBD\xB0\xB2\xD7\xB0\xCB\xF9\xD0\xE8\xB5\xC4"
-              "Data\xCE\xC4\xBC\xFE\xBC\xD0 !\n\n\xBF\xC9\xC4\xDC\xB0\xB2\xD7\xB0\xCE\xC4\xBC\xFE"
-              "\xCF\xC2\xD4\xD8\xBA\xF3\xC3\xBB\xD3\xD0\xBD\xE2\xD1\xB9\xA3\xAC\n\n"
-              "\xC7\xEB\xBD\xE2\xD1\xB9\xBA\xF3\xD4\xD9\xD6\xB4\xD0\xD0SetUp.exe !");
+    EXPECT_EQ(boxes.shown()[0].title, testing::kSetupTitle);
+    EXPECT_EQ(boxes.shown()[0].text, testing::kNoPayloadText);
   }
 }
 
@@ -206,18 +203,15 @@ TEST(PayloadLookupWithoutProgramFolder, ShowsTheBoxAndLooksNowhere) {
     EXPECT_EQ(payload, "");
     EXPECT_EQ(files.searches, 0);
     ASSERT_EQ(boxes.shown().size(), 1u);
-    EXPECT_EQ(boxes.shown()[0].title, "Q-\xC8\xED\xBC\xFE\xB0\xB2\xD7\xB0");  // Q-软件安装
+    EXPECT_EQ(boxes.shown()[0].title, testing::kSetupTitle);
   }
 }
 
 TEST(PayloadLookupInDriveRoot, PayloadFolderHasOneBackslash) {
   const Text root = testing::MakeScratchFolder();
-  const Text drive = testing::MapScratchDrive(root);
+  const testing::ScratchDrive scratch_drive(root);
+  const Text drive = scratch_drive.drive();
   if (drive.empty()) GTEST_SKIP() << "no drive letter can be made here";
-  struct Unmap {
-    Text drive;
-    ~Unmap() { testing::UnmapScratchDrive(drive); }
-  } unmap{drive};
   testing::ProgramFiles files(drive + "\\SetUp.exe");
   testing::ScriptedMessageBoxes boxes;
   Text payload;

@@ -10,6 +10,7 @@
 
 #include "core/discovery.h"
 #include "platform/registry.h"
+#include "tests/support/expected_texts.h"
 #include "tests/test_machine.h"
 #include "ui/control_ids.h"
 #include "ui/setup_dialog.h"
@@ -53,8 +54,7 @@ class DialogInspection {
   // Inspects the dialog once it is shown: the modal loop shows it only when
   // its queue first runs empty, which a timer can come before.
   static void CALLBACK OnTimer(HWND, UINT, UINT_PTR id, DWORD) {
-    // "Q-Velmarix安装"
-    const HWND dialog = FindWindowA("#32770", "Q-Velmarix\xB0\xB2\xD7\xB0");
+    const HWND dialog = FindWindowA("#32770", testing::kDialogTitle);
     const bool shown = dialog != nullptr && IsWindowVisible(dialog);
     if (!shown && ++current->ticks < kMaxTicks) return;
     KillTimer(nullptr, id);

@@ -9,7 +9,7 @@
 
 #include "core/support_files.h"
 #include "tests/program_files.h"
-#include "tests/scripted_ui.h"
+#include "tests/support/scripted_ui.h"
 #include "tests/test_machine.h"
 
 namespace quorin {

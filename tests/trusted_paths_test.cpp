@@ -8,6 +8,7 @@
 
 #include "core/trusted_paths.h"
 #include "tests/faulty_registry.h"
+#include "tests/support/expected_texts.h"
 #include "tests/test_machine.h"
 
 namespace quorin {
@@ -19,8 +20,8 @@ using platform::RegKey;
 const char kFolder[] = "C:\\Quorin\\Q-Velmarix";
 const char kUpperFolder[] = "C:\\QUORIN\\Q-VELMARIX";
 const char kProfiles2021[] = "SOFTWARE\\Autodesk\\AutoCAD\\R24.0\\ACAD-4101:804\\Profiles";
-// <<未命名配置>>, AutoCAD's unnamed profile in Chinese.
-const char kUnnamed[] = "<<\xCE\xB4\xC3\xFC\xC3\xFB\xC5\xE4\xD6\xC3>>";
+// AutoCAD's unnamed profile in Chinese.
+constexpr const char* kUnnamed = testing::kUnnamedProfile;
 
 platform::Registry& registry() { return platform::SystemRegistry(); }
 

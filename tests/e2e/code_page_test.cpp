@@ -6,15 +6,15 @@
 // texts read back must be the same in both.
 #include <windows.h>
 
-#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "core/messages.h"
 #include "platform/registry.h"
 #include "tests/e2e/machine_layout.h"
+#include "tests/e2e/scenario.h"
 #include "tests/e2e/setup_process.h"
+#include "tests/support/expected_texts.h"
 #include "tests/test_machine.h"
 #include "tests/wide_text.h"
 #include "ui/control_ids.h"
@@ -22,7 +22,10 @@
 namespace quorin::e2e {
 namespace {
 
+using testing::kDoneText;
+using testing::kDoneTitle;
 using testing::Wide;
+using testing::WithPath;
 
 const char kInstallFolder[] = "C:\\Quorin\\Q-Velmarix";
 
@@ -44,27 +47,9 @@ bool WriteWideNamed(const std::wstring& path, const std::string& bytes) {
   return ok;
 }
 
-class CodePage : public ::testing::Test {
- protected:
-  // The premise of every scenario: the system's code page is the locale's,
-  // 1252 in en_US.UTF-8 and 936 otherwise.
-  void SetUp() override {
-    char locale[64] = {};
-    GetEnvironmentVariableA("QUORIN_WINE_LOCALE", locale, sizeof locale);
-    EXPECT_EQ(GetACP(), std::string(locale).rfind("en_US", 0) == 0 ? 1252u : 936u);
-  }
+class CodePage : public Scenario {};
 
-  // Starts SetUp.exe on the machine laid out and waits for its dialog.
-  HWND StartSetup() {
-    setup_ = std::make_unique<SetupProcess>(layout_.SetupExe());
-    return setup_->WaitForWindow(kDialogTitle);
-  }
-  SetupProcess& setup() { return *setup_; }
-
-  Layout layout_;
-  std::unique_ptr<SetupProcess> setup_;
-};
-
+// Runs in en_US.UTF-8 too.
 TEST_F(CodePage, AFullWidthBackslashInAPayloadNameLeadsNowhereOutsideTheInstallFolder) {
   ASSERT_TRUE(layout_.Prepare("two_releases", PayloadKind::kStandard));
   // ..＼..＼windows＼system32＼evil.dll: code page 1252 has no U+FF3C and maps
@@ -75,7 +60,7 @@ TEST_F(CodePage, AFullWidthBackslashInAPayloadNameLeadsNowhereOutsideTheInstallF
   const HWND dialog = StartSetup();
   ASSERT_NE(dialog, nullptr);
   Press(dialog, IDC_INSTALL);
-  EXPECT_EQ(Answer(setup().WaitForWindow(kDoneTitle), IDOK), kDoneMessage);
+  EXPECT_EQ(Answer(setup().WaitForWindow(kDoneTitle), IDOK), kDoneText);
   EXPECT_EQ(setup().WaitForExit(), 0);
 
   wchar_t system[MAX_PATH] = {};
@@ -90,6 +75,7 @@ TEST_F(CodePage, AFullWidthBackslashInAPayloadNameLeadsNowhereOutsideTheInstallF
   layout_.ExpectInstalled(kInstallFolder, {2008, 2010, 2021});
 }
 
+// Runs in en_US.UTF-8 too.
 TEST_F(CodePage, APayloadNameTheCodePageLacksIsAFileThatCannotBeCopied) {
   ASSERT_TRUE(layout_.Prepare("two_releases", PayloadKind::kStandard));
   const Text shown = testing::MakeFileNamedOutsideCp936(layout_.PayloadFolder(), "lost");
@@ -98,16 +84,17 @@ TEST_F(CodePage, APayloadNameTheCodePageLacksIsAFileThatCannotBeCopied) {
   const HWND dialog = StartSetup();
   ASSERT_NE(dialog, nullptr);
   Press(dialog, IDC_INSTALL);
-  const HWND box = setup().WaitForWindow(kInstallBoxTitle);
+  const HWND box = setup().WaitForWindow(testing::kSetupTitle);
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(Answer(box, IDIGNORE),
-            Text::Format(kCopyFailedFormat, (Text(kInstallFolder) + "\\" + shown).c_str()).bytes());
-  EXPECT_EQ(Answer(setup().WaitForWindow(kDoneTitle), IDOK), kDoneMessage);
+            WithPath(testing::kCopyFailedFormat, Text(kInstallFolder) + "\\" + shown));
+  EXPECT_EQ(Answer(setup().WaitForWindow(kDoneTitle), IDOK), kDoneText);
   EXPECT_EQ(setup().WaitForExit(), 0);
   EXPECT_FALSE(Exists(Wide(kInstallFolder) + L"\\\xAC00\xAC01.txt"));
   layout_.ExpectInstalled(kInstallFolder, {2008, 2010, 2021});
 }
 
+// Runs in en_US.UTF-8 too.
 TEST_F(CodePage, AProgramPathOfMoreThan260BytesFindsItsOwnData) {
   // C:\ and three folders of 45 characters each: 141 characters, 276 bytes
   // of code page 936.
@@ -127,12 +114,13 @@ TEST_F(CodePage, AProgramPathOfMoreThan260BytesFindsItsOwnData) {
   const HWND dialog = StartSetup();
   ASSERT_NE(dialog, nullptr);
   Press(dialog, IDC_INSTALL);
-  EXPECT_EQ(Answer(setup().WaitForWindow(kDoneTitle), IDOK), kDoneMessage);
+  EXPECT_EQ(Answer(setup().WaitForWindow(kDoneTitle), IDOK), kDoneText);
   EXPECT_EQ(setup().WaitForExit(), 0);
   layout_.ExpectInstalled(kInstallFolder, {2008, 2010, 2021});
   EXPECT_FALSE(Exists(Wide(kInstallFolder) + L"\\evil.dll"));
 }
 
+// Runs in en_US.UTF-8 too.
 TEST_F(CodePage, AChineseFolderTypedIntoThePickerIsMadeAndInstalledInto) {
   ASSERT_TRUE(layout_.Prepare("two_releases", PayloadKind::kStandard));
   const Text folder = "C:\\\xC9\xE8\xBC\xC6\\\xD0\xC2\xBD\xA8";  // C:\设计\新建
@@ -140,7 +128,7 @@ TEST_F(CodePage, AChineseFolderTypedIntoThePickerIsMadeAndInstalledInto) {
   ASSERT_NE(dialog, nullptr);
 
   Press(dialog, IDC_BROWSE);
-  const HWND browser = setup().WaitForWindow(kPickerText);
+  const HWND browser = setup().WaitForWindow(testing::kPickerTitle);
   ASSERT_NE(browser, nullptr);
   const HWND path_edit = GetDlgItem(browser, IDC_BROWSER_PATH_EDIT);
   ASSERT_NE(path_edit, nullptr);
@@ -152,13 +140,13 @@ TEST_F(CodePage, AChineseFolderTypedIntoThePickerIsMadeAndInstalledInto) {
   SetText(path_edit, typed.bytes());
   Press(browser, IDOK);
   EXPECT_EQ(Answer(setup().WaitForWindow("SetUp"), IDNO),
-            Text::Format(kCreateFolderQuestionFormat, typed.Left(4 + 2 * 127).c_str()).bytes());
+            WithPath(testing::kCreateFolderQuestionFormat, typed.Left(4 + 2 * 127)));
   ASSERT_TRUE(IsWindow(browser));
 
   SetText(path_edit, folder.bytes());
   Press(browser, IDOK);
   EXPECT_EQ(Answer(setup().WaitForWindow("SetUp"), IDYES),
-            Text::Format(kCreateFolderQuestionFormat, folder.c_str()).bytes());
+            WithPath(testing::kCreateFolderQuestionFormat, folder));
   const DWORD deadline = GetTickCount() + kWaitMs;
   while (IsWindow(browser) && GetTickCount() < deadline) Sleep(50);
   ASSERT_FALSE(IsWindow(browser));
@@ -166,11 +154,12 @@ TEST_F(CodePage, AChineseFolderTypedIntoThePickerIsMadeAndInstalledInto) {
   EXPECT_TRUE(layout_.IsFolder(folder));
 
   Press(dialog, IDC_INSTALL);
-  EXPECT_EQ(Answer(setup().WaitForWindow(kDoneTitle), IDOK), kDoneMessage);
+  EXPECT_EQ(Answer(setup().WaitForWindow(kDoneTitle), IDOK), kDoneText);
   EXPECT_EQ(setup().WaitForExit(), 0);
   layout_.ExpectInstalled(folder + "\\Q-Velmarix", {2008, 2010, 2021});
 }
 
+// Runs in en_US.UTF-8 too.
 TEST_F(CodePage, AFolderTextTheCodePageLacksIsNeverUsed) {
   ASSERT_TRUE(layout_.Prepare("two_releases", PayloadKind::kStandard));
   const HWND dialog = StartSetup();
@@ -187,6 +176,7 @@ TEST_F(CodePage, AFolderTextTheCodePageLacksIsNeverUsed) {
   EXPECT_EQ(setup().WaitForExit(), 0);
 }
 
+// Runs in en_US.UTF-8 too.
 TEST_F(CodePage, ATrustedPathsListTheCodePageLacksIsLeftByteForByte) {
   ASSERT_TRUE(layout_.Prepare("two_releases", PayloadKind::kStandard));
   const Text variables =
@@ -202,7 +192,7 @@ TEST_F(CodePage, ATrustedPathsListTheCodePageLacksIsLeftByteForByte) {
   const HWND dialog = StartSetup();
   ASSERT_NE(dialog, nullptr);
   Press(dialog, IDC_INSTALL);
-  EXPECT_EQ(Answer(setup().WaitForWindow(kDoneTitle), IDOK), kDoneMessage);
+  EXPECT_EQ(Answer(setup().WaitForWindow(kDoneTitle), IDOK), kDoneText);
   EXPECT_EQ(setup().WaitForExit(), 0);
 
   std::uint32_t type_after = 0;

@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,48 +15,23 @@
 
 #include "text/text.h"
 #include "tests/e2e/machine_layout.h"
+#include "tests/e2e/scenario.h"
 #include "tests/e2e/setup_process.h"
+#include "tests/support/expected_texts.h"
 #include "tests/test_machine.h"
 #include "ui/control_ids.h"
 
 namespace quorin::e2e {
 namespace {
 
-// Texts of the program, in code page 936.
-const char kSetupTitle[] = "Q-\xC8\xED\xBC\xFE\xB0\xB2\xD7\xB0";            // Q-软件安装
-const char kDoneTitle[] = "Q-\xB9\xA4\xBE\xDF\xCF\xE4\xB0\xB2\xD7\xB0";     // Q-工具箱安装
-const char kDoneText[] =                                                       // 安装完成，重启CAD即可使用 !
-    "\xB0\xB2\xD7\xB0\xCD\xEA\xB3\xC9\xA3\xAC\xD6\xD8\xC6\xF4" "CAD" "\xBC\xB4\xBF\xC9\xCA\xB9\xD3\xC3 !";
-const char kCloseAcadText[] =                                                  // 请关闭AutoCAD后再进行安装 !
-    "\xC7\xEB\xB9\xD8\xB1\xD5" "AutoCAD" "\xBA\xF3\xD4\xD9\xBD\xF8\xD0\xD0\xB0\xB2\xD7\xB0 !";
-const char kPickerTitle[] = "\xC7\xEB\xD1\xA1\xD4\xF1\xB0\xB2\xD7\xB0\xC4\xBF\xC2\xBC\xA3\xBA";  // 请选择安装目录：
-const char kNoPayloadText[] =  // 未找到安装所需的Data文件夹 !\n\n可能安装文件下载后没有解压，\n\n请解压后再执行SetUp.exe !
-    "\xCE\xB4\xD5\xD2\xB5\xBD\xB0\xB2\xD7\xB0\xCB\xF9\xD0\xE8\xB5\xC4" "Data" "\xCE\xC4\xBC\xFE\xBC\xD0 !\n\n"
-    "\xBF\xC9\xC4\xDC\xB0\xB2\xD7\xB0\xCE\xC4\xBC\xFE\xCF\xC2\xD4\xD8\xBA\xF3\xC3\xBB\xD3\xD0\xBD\xE2\xD1\xB9\xA3\xAC\n\n"
-    "\xC7\xEB\xBD\xE2\xD1\xB9\xBA\xF3\xD4\xD9\xD6\xB4\xD0\xD0" "SetUp.exe !";
+using testing::kCloseAcadText;
+using testing::kDoneText;
+using testing::kDoneTitle;
+using testing::kNoPayloadText;
+using testing::kPickerTitle;
+using testing::kSetupTitle;
 
-class EndToEnd : public ::testing::Test {
- protected:
-  // Lays out the machine of `fixture` with `payload`, starts SetUp.exe and
-  // waits for its dialog; nullptr (with the failure recorded) when any of
-  // it fails.
-  HWND Start(const std::string& fixture, PayloadKind payload) {
-    if (!layout_.Prepare(fixture, payload)) {
-      ADD_FAILURE() << "cannot lay out the machine " << fixture;
-      return nullptr;
-    }
-    return StartSetup();
-  }
-  // Starts SetUp.exe on the machine laid out and waits for its dialog.
-  HWND StartSetup() {
-    setup_ = std::make_unique<SetupProcess>(layout_.SetupExe());
-    return setup_->WaitForWindow(kDialogTitle);
-  }
-  SetupProcess& setup() { return *setup_; }
-
-  Layout layout_;
-  std::unique_ptr<SetupProcess> setup_;
-};
+class EndToEnd : public Scenario {};
 
 TEST_F(EndToEnd, NoAutoCad) {
   const HWND dialog = Start("no_acad", PayloadKind::kStandard);
@@ -72,6 +46,7 @@ TEST_F(EndToEnd, NoAutoCad) {
   EXPECT_TRUE(layout_.NothingInstalled());
 }
 
+// Runs in en_US.UTF-8 too.
 TEST_F(EndToEnd, FullInstallationOnTwoReleasesAndA32Bit2008) {
   const HWND dialog = Start("two_releases", PayloadKind::kStandard);
   ASSERT_NE(dialog, nullptr);
@@ -99,6 +74,7 @@ TEST_F(EndToEnd, FullInstallationOnTwoReleasesAndA32Bit2008) {
   layout_.ExpectInstalled("C:\\Quorin Test\\Q-Velmarix", {2008, 2010, 2021});
 }
 
+// Runs in en_US.UTF-8 too.
 TEST_F(EndToEnd, RunningAutoCadIsWarnedAboutOnce) {
   ASSERT_TRUE(layout_.Prepare("two_releases", PayloadKind::kStandard));
   testing::OtherProcess acad = testing::OtherProcess::Named("acad.exe");
@@ -137,6 +113,7 @@ class HeldTarget : public EndToEnd {
   }
 };
 
+// Runs in en_US.UTF-8 too.
 TEST_F(HeldTarget, RetryAfterReleaseSucceeds) {
   ASSERT_TRUE(layout_.Prepare("two_releases", PayloadKind::kStandard));
   testing::OtherProcess holder = testing::OtherProcess::HoldingOpen(layout_.HeldTarget());
@@ -150,6 +127,7 @@ TEST_F(HeldTarget, RetryAfterReleaseSucceeds) {
   layout_.ExpectInstalled("C:\\Quorin\\Q-Velmarix", {2008, 2010, 2021});
 }
 
+// Runs in en_US.UTF-8 too.
 TEST_F(HeldTarget, IgnoreGoesOnAndCompletes) {
   ASSERT_TRUE(layout_.Prepare("two_releases", PayloadKind::kStandard));
   testing::OtherProcess holder = testing::OtherProcess::HoldingOpen(layout_.HeldTarget());
@@ -163,6 +141,7 @@ TEST_F(HeldTarget, IgnoreGoesOnAndCompletes) {
   layout_.ExpectInstalled("C:\\Quorin\\Q-Velmarix", {2008, 2010, 2021}, /*held_file_copied=*/false);
 }
 
+// Runs in en_US.UTF-8 too.
 TEST_F(HeldTarget, AbortEndsWithoutRegistering) {
   ASSERT_TRUE(layout_.Prepare("two_releases", PayloadKind::kStandard));
   testing::OtherProcess holder = testing::OtherProcess::HoldingOpen(layout_.HeldTarget());
@@ -177,6 +156,7 @@ TEST_F(HeldTarget, AbortEndsWithoutRegistering) {
   EXPECT_FALSE(layout_.AnySupportFile());
 }
 
+// Runs in en_US.UTF-8 too.
 TEST_F(EndToEnd, NoPayload) {
   const HWND dialog = Start("two_releases", PayloadKind::kNone);
   ASSERT_NE(dialog, nullptr);
@@ -189,6 +169,7 @@ TEST_F(EndToEnd, NoPayload) {
   EXPECT_FALSE(layout_.AnySupportFile());
 }
 
+// Runs in en_US.UTF-8 too.
 TEST_F(EndToEnd, EmptyFolderText) {
   const HWND dialog = Start("two_releases", PayloadKind::kStandard);
   ASSERT_NE(dialog, nullptr);
@@ -204,6 +185,7 @@ TEST_F(EndToEnd, EmptyFolderText) {
   EXPECT_EQ(setup().WaitForExit(), 0);
 }
 
+// Runs in en_US.UTF-8 too.
 TEST_F(EndToEnd, FolderPicker) {
   const HWND dialog = Start("two_releases", PayloadKind::kStandard);
   ASSERT_NE(dialog, nullptr);
@@ -220,7 +202,7 @@ TEST_F(EndToEnd, FolderPicker) {
   SetText(path_edit, "C:\\a|b");
   Press(browser, IDOK);
   const std::string invalid = Answer(setup().WaitForWindow("SetUp"), IDOK);
-  EXPECT_EQ(invalid, "The folder:\n\nC:\\a|b\n\nis invalid. Please reenter.");
+  EXPECT_EQ(invalid, testing::WithPath(testing::kInvalidFolderFormat, "C:\\a|b"));
   EXPECT_TRUE(IsWindow(browser));
 
   // A missing path: the question, and Yes makes every level.
@@ -267,6 +249,7 @@ TEST_F(EndToEnd, APayloadOf150FilesIsCopiedWholeAndTheBarEndsFull) {
   layout_.ExpectInstalled("C:\\Quorin\\Q-Velmarix", {2008, 2010, 2021});
 }
 
+// Runs in en_US.UTF-8 too.
 TEST_F(EndToEnd, AnInstallFolderWithATrailByte5C) {
   const HWND dialog = Start("two_releases", PayloadKind::kStandard);
   ASSERT_NE(dialog, nullptr);

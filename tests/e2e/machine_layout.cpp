@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/expected_texts.h"
 #include "tests/test_machine.h"
 #include "tests/wide_text.h"
 #include "ui/control_ids.h"
@@ -16,10 +17,10 @@
 namespace quorin::e2e {
 namespace {
 
+using testing::kLibrary;
 using testing::Narrow;
 using testing::Wide;
 
-const char kLibrary[] = "Quorin\xC0\xA9\xD5\xB9\xBB\xE6\xCD\xBC\xBF\xE2";  // Quorin扩展绘图库
 const char kAcadDriver[] = "AutoCAD's own PDF plot driver";
 
 std::string HostToWindows(std::string path) {
@@ -310,7 +311,7 @@ void Layout::ExpectInstalled(const Text& folder, const std::vector<int>& years,
   // The trusted paths of every profile of the user.
   if (!installations_.empty()) {
     const std::string u = "SOFTWARE\\Autodesk\\AutoCAD\\";
-    const std::string unnamed = "<<\xCE\xB4\xC3\xFC\xC3\xFB\xC5\xE4\xD6\xC3>>";  // <<未命名配置>>
+    const std::string unnamed = testing::kUnnamedProfile;
     const struct {
       std::string variables;
       std::string before;

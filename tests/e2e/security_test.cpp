@@ -12,31 +12,16 @@
 
 #include "tests/e2e/machine_layout.h"
 #include "tests/e2e/setup_process.h"
+#include "tests/support/expected_texts.h"
 #include "tests/test_machine.h"
 #include "ui/control_ids.h"
 
 namespace quorin::e2e {
 namespace {
 
-const char kSetupTitle[] = "Q-\xC8\xED\xBC\xFE\xB0\xB2\xD7\xB0";         // Q-软件安装
-const char kDoneTitle[] = "Q-\xB9\xA4\xBE\xDF\xCF\xE4\xB0\xB2\xD7\xB0";  // Q-工具箱安装
-// "C:\Quorin 是一个链接（联接点或符号链接），为安全起见，不能安装到这里。\n\n请选择其他安装目录 !"
-const char kLinkRefusedText[] =
-    "C:\\Quorin \xCA\xC7\xD2\xBB\xB8\xF6\xC1\xB4\xBD\xD3"
-    "\xA3\xA8\xC1\xAA\xBD\xD3\xB5\xE3\xBB\xF2\xB7\xFB\xBA\xC5\xC1\xB4\xBD\xD3\xA3\xA9\xA3\xAC"
-    "\xCE\xAA\xB0\xB2\xC8\xAB\xC6\xF0\xBC\xFB\xA3\xAC"
-    "\xB2\xBB\xC4\xDC\xB0\xB2\xD7\xB0\xB5\xBD\xD5\xE2\xC0\xEF\xA1\xA3\n\n"
-    "\xC7\xEB\xD1\xA1\xD4\xF1\xC6\xE4\xCB\xFB\xB0\xB2\xD7\xB0\xC4\xBF\xC2\xBC !";
-
-// "无法确保 C:\Quorin 只有管理员能更改（其他用户可能替换它，或无法为它设置访问权限），
-// 为安全起见，不能安装到这里。\n\n请选择其他安装目录（例如 Program Files 下的目录）!"
-const char kForeignFolderText[] =
-    "\xCE\xDE\xB7\xA8\xC8\xB7\xB1\xA3 C:\\Quorin \xD6\xBB\xD3\xD0\xB9\xDC\xC0\xED\xD4\xB1\xC4\xDC\xB8\xFC\xB8\xC4"
-    "\xA3\xA8\xC6\xE4\xCB\xFB\xD3\xC3\xBB\xA7\xBF\xC9\xC4\xDC\xCC\xE6\xBB\xBB\xCB\xFC\xA3\xAC"
-    "\xBB\xF2\xCE\xDE\xB7\xA8\xCE\xAA\xCB\xFC\xC9\xE8\xD6\xC3\xB7\xC3\xCE\xCA\xC8\xA8\xCF\xDE\xA3\xA9\xA3\xAC"
-    "\xCE\xAA\xB0\xB2\xC8\xAB\xC6\xF0\xBC\xFB\xA3\xAC\xB2\xBB\xC4\xDC\xB0\xB2\xD7\xB0\xB5\xBD\xD5\xE2\xC0\xEF\xA1\xA3\n\n"
-    "\xC7\xEB\xD1\xA1\xD4\xF1\xC6\xE4\xCB\xFB\xB0\xB2\xD7\xB0\xC4\xBF\xC2\xBC"
-    "\xA3\xA8\xC0\xFD\xC8\xE7 Program Files \xCF\xC2\xB5\xC4\xC4\xBF\xC2\xBC\xA3\xA9!";
+using testing::kDoneTitle;
+using testing::kSetupTitle;
+using testing::WithPath;
 
 std::wstring SetupExePath() {
   std::wstring path = L"Z:";
@@ -94,7 +79,7 @@ TEST(LinkedInstallFolder, IsRefusedAndTheDialogStaysForAnotherFolder) {
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(TextOf(GetDlgItem(dialog, IDC_INSTALL_DIR)), "C:\\Quorin");
   Press(dialog, IDC_INSTALL);
-  EXPECT_EQ(Answer(setup.WaitForWindow(kSetupTitle), IDOK), kLinkRefusedText);
+  EXPECT_EQ(Answer(setup.WaitForWindow(kSetupTitle), IDOK), WithPath(testing::kLinkRefusedFormat, "C:\\Quorin"));
   ASSERT_TRUE(setup.NoWindowAfterward(dialog, kSetupTitle));
   EXPECT_TRUE(IsWindow(dialog));
   EXPECT_TRUE(IsWindowVisible(GetDlgItem(dialog, IDC_INSTALL_DIR)));
@@ -127,7 +112,8 @@ TEST(ForeignInstallFolder, IsRefusedAndASemicolonIsNoFolder) {
   const HWND dialog = setup.WaitForWindow(kDialogTitle);
   ASSERT_NE(dialog, nullptr);
   Press(dialog, IDC_INSTALL);
-  EXPECT_EQ(Answer(setup.WaitForWindow(kSetupTitle), IDOK), kForeignFolderText);
+  EXPECT_EQ(Answer(setup.WaitForWindow(kSetupTitle), IDOK),
+            WithPath(testing::kUntrustedFolderFormat, "C:\\Quorin"));
   ASSERT_TRUE(setup.NoWindowAfterward(dialog, kSetupTitle));
   EXPECT_TRUE(IsWindowVisible(GetDlgItem(dialog, IDC_INSTALL_DIR)));
   EXPECT_EQ(GetFileAttributesA("C:\\Quorin\\Q-Velmarix"), INVALID_FILE_ATTRIBUTES);
@@ -135,8 +121,7 @@ TEST(ForeignInstallFolder, IsRefusedAndASemicolonIsNoFolder) {
 
   SetText(GetDlgItem(dialog, IDC_INSTALL_DIR), "C:\\Own;x");
   Press(dialog, IDC_INSTALL);
-  EXPECT_EQ(Answer(setup.WaitForWindow("SetUp"), IDOK),
-            "The folder:\n\nC:\\Own;x\n\nis invalid. Please reenter.");
+  EXPECT_EQ(Answer(setup.WaitForWindow("SetUp"), IDOK), WithPath(testing::kInvalidFolderFormat, "C:\\Own;x"));
   ASSERT_TRUE(setup.NoWindowAfterward(dialog, "SetUp"));
   EXPECT_EQ(GetFileAttributesA("C:\\Own;x"), INVALID_FILE_ATTRIBUTES);
   EXPECT_FALSE(layout.AnyDemandLoadEntry());

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/expected_texts.h"
 #include "text/text.h"
 
 namespace quorin::e2e {
@@ -17,8 +18,8 @@ namespace quorin::e2e {
 // The longest any scenario waits for a state it needs.
 constexpr DWORD kWaitMs = 20000;
 
-// "Q-Velmarix安装": the setup dialog's title.
-inline const char kDialogTitle[] = "Q-Velmarix\xB0\xB2\xD7\xB0";
+// The setup dialog's title, what a scenario waits for first.
+using testing::kDialogTitle;
 
 // A window's text and class, read across processes; the text in code page
 // 936, with '?' for what the code page lacks.

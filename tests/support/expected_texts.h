@@ -1,0 +1,124 @@
+// The texts the tests expect the program to show, in code page 936: its
+// titles, its boxes' messages and the names its payload and AutoCAD's
+// profiles use. Each is written out byte for byte here, the text as a user
+// reads it in the comment beside it, and none is taken from the program's
+// own texts: a test that compares against these fails when the program
+// shows anything else. A "%s" stands for the path a box names; WithPath
+// fills it in.
+#ifndef QUORIN_TESTS_SUPPORT_EXPECTED_TEXTS_H_
+#define QUORIN_TESTS_SUPPORT_EXPECTED_TEXTS_H_
+
+#include <string>
+
+#include "text/text.h"
+
+namespace quorin::testing {
+
+// ---- Titles ---------------------------------------------------------------
+
+// Q-Velmarix安装: the setup dialog.
+inline constexpr char kDialogTitle[] = "Q-Velmarix\xB0\xB2\xD7\xB0";
+// Q-软件安装: the boxes of the install steps.
+inline constexpr char kSetupTitle[] = "Q-\xC8\xED\xBC\xFE\xB0\xB2\xD7\xB0";
+// Q-工具箱安装: the box that ends an installation.
+inline constexpr char kDoneTitle[] = "Q-\xB9\xA4\xBE\xDF\xCF\xE4\xB0\xB2\xD7\xB0";
+// 请选择安装目录：: the folder picker.
+inline constexpr char kPickerTitle[] = "\xC7\xEB\xD1\xA1\xD4\xF1\xB0\xB2\xD7\xB0\xC4\xBF\xC2\xBC\xA3\xBA";
+
+// ---- Messages -------------------------------------------------------------
+
+// 安装完成，重启CAD即可使用 !
+inline constexpr char kDoneText[] =
+    "\xB0\xB2\xD7\xB0\xCD\xEA\xB3\xC9\xA3\xAC\xD6\xD8\xC6\xF4"
+    "CAD\xBC\xB4\xBF\xC9\xCA\xB9\xD3\xC3 !";
+
+// 请关闭AutoCAD后再进行安装 !
+inline constexpr char kCloseAcadText[] =
+    "\xC7\xEB\xB9\xD8\xB1\xD5"
+    "AutoCAD\xBA\xF3\xD4\xD9\xBD\xF8\xD0\xD0\xB0\xB2\xD7\xB0 !";
+
+// 未找到安装所需的Data文件夹 !\n\n可能安装文件下载后没有解压，\n\n请解压后再执行SetUp.exe !
+inline constexpr char kNoPayloadText[] =
+    "\xCE\xB4\xD5\xD2\xB5\xBD\xB0\xB2\xD7\xB0\xCB\xF9\xD0\xE8\xB5\xC4"
+    "Data\xCE\xC4\xBC\xFE\xBC\xD0 !\n\n"
+    "\xBF\xC9\xC4\xDC\xB0\xB2\xD7\xB0\xCE\xC4\xBC\xFE\xCF\xC2\xD4\xD8\xBA\xF3\xC3\xBB\xD3\xD0\xBD\xE2\xD1\xB9"
+    "\xA3\xAC\n\n"
+    "\xC7\xEB\xBD\xE2\xD1\xB9\xBA\xF3\xD4\xD9\xD6\xB4\xD0\xD0SetUp.exe !";
+
+// 拷贝文件 %s 失败，可能原因如下：\n\n1、AutoCAD未关闭\n\n2、系统权限未开放，请以管理者权限登陆系统
+// (%s: the target the copy failed on)
+inline constexpr char kCopyFailedFormat[] =
+    "\xBF\xBD\xB1\xB4\xCE\xC4\xBC\xFE %s "
+    "\xCA\xA7\xB0\xDC\xA3\xAC\xBF\xC9\xC4\xDC\xD4\xAD\xD2\xF2\xC8\xE7\xCF\xC2\xA3\xBA\n\n"
+    "1\xA1\xA2"
+    "AutoCAD\xCE\xB4\xB9\xD8\xB1\xD5\n\n"
+    "2\xA1\xA2\xCF\xB5\xCD\xB3\xC8\xA8\xCF\xDE\xCE\xB4\xBF\xAA\xB7\xC5\xA3\xAC\xC7\xEB\xD2\xD4"
+    "\xB9\xDC\xC0\xED\xD5\xDF\xC8\xA8\xCF\xDE\xB5\xC7\xC2\xBD\xCF\xB5\xCD\xB3";
+
+// %s 是一个链接（联接点或符号链接），为安全起见，不能安装到这里。\n\n请选择其他安装目录 !
+// (%s: the link in the install folder's place or below it)
+inline constexpr char kLinkRefusedFormat[] =
+    "%s \xCA\xC7\xD2\xBB\xB8\xF6\xC1\xB4\xBD\xD3"
+    "\xA3\xA8\xC1\xAA\xBD\xD3\xB5\xE3\xBB\xF2\xB7\xFB\xBA\xC5\xC1\xB4\xBD\xD3\xA3\xA9\xA3\xAC"
+    "\xCE\xAA\xB0\xB2\xC8\xAB\xC6\xF0\xBC\xFB\xA3\xAC"
+    "\xB2\xBB\xC4\xDC\xB0\xB2\xD7\xB0\xB5\xBD\xD5\xE2\xC0\xEF\xA1\xA3\n\n"
+    "\xC7\xEB\xD1\xA1\xD4\xF1\xC6\xE4\xCB\xFB\xB0\xB2\xD7\xB0\xC4\xBF\xC2\xBC !";
+
+// 无法为安装目录 %s 设置访问权限（FAT格式的磁盘或网络共享不支持权限）。\n\n
+// 安装将继续，但其他用户可能修改安装的文件。
+// (%s: the install folder, on a drive that keeps no permissions)
+inline constexpr char kUnprotectedFolderFormat[] =
+    "\xCE\xDE\xB7\xA8\xCE\xAA\xB0\xB2\xD7\xB0\xC4\xBF\xC2\xBC %s "
+    "\xC9\xE8\xD6\xC3\xB7\xC3\xCE\xCA\xC8\xA8\xCF\xDE\xA3\xA8"
+    "FAT"
+    "\xB8\xF1\xCA\xBD\xB5\xC4\xB4\xC5\xC5\xCC\xBB\xF2\xCD\xF8\xC2\xE7\xB9\xB2\xCF\xED"
+    "\xB2\xBB\xD6\xA7\xB3\xD6\xC8\xA8\xCF\xDE\xA3\xA9\xA1\xA3\n\n"
+    "\xB0\xB2\xD7\xB0\xBD\xAB\xBC\xCC\xD0\xF8\xA3\xAC\xB5\xAB\xC6\xE4\xCB\xFB\xD3\xC3\xBB\xA7"
+    "\xBF\xC9\xC4\xDC\xD0\xDE\xB8\xC4\xB0\xB2\xD7\xB0\xB5\xC4\xCE\xC4\xBC\xFE\xA1\xA3";
+
+// 无法确保 %s 只有管理员能更改（其他用户可能替换它，或无法为它设置访问权限），
+// 为安全起见，不能安装到这里。\n\n请选择其他安装目录（例如 Program Files 下的目录）!
+// (%s: the first folder or file on the way that others could replace)
+inline constexpr char kUntrustedFolderFormat[] =
+    "\xCE\xDE\xB7\xA8\xC8\xB7\xB1\xA3 %s \xD6\xBB\xD3\xD0\xB9\xDC\xC0\xED\xD4\xB1\xC4\xDC\xB8\xFC\xB8\xC4"
+    "\xA3\xA8\xC6\xE4\xCB\xFB\xD3\xC3\xBB\xA7\xBF\xC9\xC4\xDC\xCC\xE6\xBB\xBB\xCB\xFC\xA3\xAC"
+    "\xBB\xF2\xCE\xDE\xB7\xA8\xCE\xAA\xCB\xFC\xC9\xE8\xD6\xC3\xB7\xC3\xCE\xCA\xC8\xA8\xCF\xDE\xA3\xA9\xA3\xAC"
+    "\xCE\xAA\xB0\xB2\xC8\xAB\xC6\xF0\xBC\xFB\xA3\xAC\xB2\xBB\xC4\xDC\xB0\xB2\xD7\xB0\xB5\xBD\xD5\xE2\xC0\xEF"
+    "\xA1\xA3\n\n"
+    "\xC7\xEB\xD1\xA1\xD4\xF1\xC6\xE4\xCB\xFB\xB0\xB2\xD7\xB0\xC4\xBF\xC2\xBC"
+    "\xA3\xA8\xC0\xFD\xC8\xE7 Program Files \xCF\xC2\xB5\xC4\xC4\xBF\xC2\xBC\xA3\xA9!";
+
+// 无法创建安装目录 %s（上级目录不存在，或已有同名的文件）。\n\n请选择其他安装目录 !
+// (%s: the chosen folder or its sub-folder)
+inline constexpr char kFolderNotMadeFormat[] =
+    "\xCE\xDE\xB7\xA8\xB4\xB4\xBD\xA8\xB0\xB2\xD7\xB0\xC4\xBF\xC2\xBC %s"
+    "\xA3\xA8\xC9\xCF\xBC\xB6\xC4\xBF\xC2\xBC\xB2\xBB\xB4\xE6\xD4\xDA\xA3\xAC"
+    "\xBB\xF2\xD2\xD1\xD3\xD0\xCD\xAC\xC3\xFB\xB5\xC4\xCE\xC4\xBC\xFE\xA3\xA9\xA1\xA3\n\n"
+    "\xC7\xEB\xD1\xA1\xD4\xF1\xC6\xE4\xCB\xFB\xB0\xB2\xD7\xB0\xC4\xBF\xC2\xBC !";
+
+// The folder picker's boxes, in English as the picker has them (%s: the
+// typed folder). Their title is "SetUp".
+inline constexpr char kInvalidFolderFormat[] = "The folder:\n\n%s\n\nis invalid. Please reenter.";
+inline constexpr char kCannotCreateFolderFormat[] =
+    "The folder:\n\n%s\n\ncan not be created. Please double check.";
+inline constexpr char kCreateFolderQuestionFormat[] =
+    "The folder:\n\n%s\n\ndoes not exist. Do you want the folder to be created?";
+
+// ---- Names ----------------------------------------------------------------
+
+// Quorin扩展绘图库: the payload's library folder, copied whole.
+inline constexpr char kLibrary[] = "Quorin\xC0\xA9\xD5\xB9\xBB\xE6\xCD\xBC\xBF\xE2";
+// <<未命名配置>>: the profile AutoCAD makes first.
+inline constexpr char kUnnamedProfile[] = "<<\xCE\xB4\xC3\xFC\xC3\xFB\xC5\xE4\xD6\xC3>>";
+
+// `format` with its "%s" replaced by `path`, byte for byte.
+inline std::string WithPath(const char* format, const Text& path) {
+  std::string text = format;
+  const size_t at = text.find("%s");
+  if (at != std::string::npos) text.replace(at, 2, path.bytes());
+  return text;
+}
+
+}  // namespace quorin::testing
+
+#endif  // QUORIN_TESTS_SUPPORT_EXPECTED_TEXTS_H_
