@@ -50,7 +50,8 @@ long BuildMachine(Registry& registry) {
     const RegKey release = RegKey::Create(registry, root.get(), Text::Format("R%d.0", year - 1997));
     ++made;
     for (int i = 0; i < kInstallationsPerRelease; ++i) {
-      const RegKey install = RegKey::Create(registry, release.get(), Text::Format("ACAD-%d00%d:804", year % 100, i));
+      const RegKey install =
+          RegKey::Create(registry, release.get(), Text::Format("ACAD-%d00%d:804", year % 100, i));
       install.WriteText("AcadLocation", Text::Format("C:\\Program Files\\Autodesk\\AutoCAD %d\\", year));
       install.WriteText("ProductName", Text::Format("AutoCAD %d - \xBC\xF2\xCC\xE5\xD6\xD0\xCE\xC4", year));
       ++made;
@@ -172,18 +173,17 @@ int main() {
     detected += one_walk_table.IsDetected(year);
   }
   const Pass& plain = passes[0];
-  std::printf("discovery benchmark, %s backend, median of %d rounds in rotating order\n", backend,
-              rounds);
+  std::printf("discovery benchmark, %s backend, median of %d rounds in rotating order\n", backend, rounds);
   std::printf("  synthetic registry: %ld keys below the AutoCAD root (built in %.2f s), %d releases found\n",
               keys, build_time, detected);
-  std::printf("  plain enumeration pass: %ld keys, %ld registry calls (%.2f per key), %.3f s\n",
-              plain_keys, plain.calls, double(plain.calls) / plain_keys, Median(plain.seconds));
+  std::printf("  plain enumeration pass: %ld keys, %ld registry calls (%.2f per key), %.3f s\n", plain_keys,
+              plain.calls, double(plain.calls) / plain_keys, Median(plain.seconds));
   for (size_t p = 1; p < passes.size(); ++p) {
     const Pass& pass = passes[p];
     std::vector<double> to_plain;
     for (size_t r = 0; r < pass.seconds.size(); ++r) to_plain.push_back(pass.seconds[r] / plain.seconds[r]);
-    std::printf("  %s: %ld registry calls (%ld key opens), %.3f s\n", pass.name, pass.calls,
-                pass.opens, Median(pass.seconds));
+    std::printf("  %s: %ld registry calls (%ld key opens), %.3f s\n", pass.name, pass.calls, pass.opens,
+                Median(pass.seconds));
     std::printf("    against the plain pass: %.2fx its calls, %.2fx its time\n",
                 double(pass.calls) / plain.calls, Median(to_plain));
   }

@@ -88,9 +88,7 @@ Text DefaultWorkFolder() {
 }
 const char* kBackend = "win32";
 #else
-std::string UnixPath(const Text& path) {
-  return quorin::platform::HostSystemFileSystem().ToHostPath(path);
-}
+std::string UnixPath(const Text& path) { return quorin::platform::HostSystemFileSystem().ToHostPath(path); }
 std::string NativePath(const Text& path) { return UnixPath(path); }
 bool RemoveFolder(const Text& path) { return ::rmdir(UnixPath(path).c_str()) == 0; }
 bool CanRunCp() { return true; }
@@ -102,8 +100,8 @@ void Sync() { ::sync(); }
 
 Text DefaultWorkFolder() {
   const char* temp = std::getenv("TMPDIR");
-  const std::string folder = std::string(temp && *temp ? temp : "/tmp") + "/quorin-payload-bench-" +
-                             std::to_string(::getpid());
+  const std::string folder =
+      std::string(temp && *temp ? temp : "/tmp") + "/quorin-payload-bench-" + std::to_string(::getpid());
   return quorin::platform::HostFileSystem::ToWindowsPath(folder);
 }
 const char* kBackend = "host";
@@ -185,11 +183,13 @@ int main(int argc, char** argv) {
   int status = 0;
   std::uint64_t payload_bytes = 0;
   for (int i = 0; i < kTopFiles && status == 0; ++i) {
-    if (!WriteBytes(Text::Format("%s\\Q%02d.arx", payload.c_str(), i), Noise(kTopFileSize, i + 1))) status = 1;
+    if (!WriteBytes(Text::Format("%s\\Q%02d.arx", payload.c_str(), i), Noise(kTopFileSize, i + 1)))
+      status = 1;
     payload_bytes += kTopFileSize;
   }
   for (int i = 0; i < kLibraryFiles && status == 0; ++i) {
-    if (!WriteBytes(Text::Format("%s\\B%02d.dwg", library.c_str(), i), Noise(kLibraryFileSize, 1000 + i))) status = 1;
+    if (!WriteBytes(Text::Format("%s\\B%02d.dwg", library.c_str(), i), Noise(kLibraryFileSize, 1000 + i)))
+      status = 1;
     payload_bytes += kLibraryFileSize;
   }
   if (status != 0) std::fprintf(stderr, "cannot write the payload below %s\n", payload.c_str());
@@ -256,9 +256,9 @@ int main(int argc, char** argv) {
   }
 
   std::printf("payload copy benchmark, %s backend\n", kBackend);
-  std::printf("  payload: %d files of %zu KB + library of %d files of %zu KB = %.0f MB, in %s\n",
-              kTopFiles, kTopFileSize >> 10, kLibraryFiles, kLibraryFileSize >> 10,
-              payload_bytes / 1048576.0, payload.c_str());
+  std::printf("  payload: %d files of %zu KB + library of %d files of %zu KB = %.0f MB, in %s\n", kTopFiles,
+              kTopFileSize >> 10, kLibraryFiles, kLibraryFileSize >> 10, payload_bytes / 1048576.0,
+              payload.c_str());
   if (status == 0) {
     const double mb = payload_bytes / 1048576.0;
     std::printf("  CopyPayloadFiles + CopyExtensionLibrary: %.3f s (%.0f MB/s), best of %d\n", installer,

@@ -119,8 +119,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::printf("start-up benchmark under Wine: launch to dialog shown, %d rounds in rotating order\n",
-              rounds);
+  std::printf("start-up benchmark under Wine: launch to dialog shown, %d rounds in rotating order\n", rounds);
   for (const Program& program : programs) {
     const double q1 = Quantile(program.ms, 0.25), q3 = Quantile(program.ms, 0.75);
     std::printf("  %-37s median %6.1f ms, IQR %6.1f ms (%.1f..%.1f)\n", program.name,
@@ -128,9 +127,10 @@ int main(int argc, char** argv) {
   }
   const double setup = Quantile(programs[0].ms, 0.5), same = Quantile(programs[1].ms, 0.5),
                empty = Quantile(programs[2].ms, 0.5);
-  std::printf("  SetUp.exe / same template: %.2f (goal at most 1.10); per round: median %.2f, IQR %.2f..%.2f\n",
-              setup / same, Quantile(setup_to_template, 0.5), Quantile(setup_to_template, 0.25),
-              Quantile(setup_to_template, 0.75));
+  std::printf(
+      "  SetUp.exe / same template: %.2f (goal at most 1.10); per round: median %.2f, IQR %.2f..%.2f\n",
+      setup / same, Quantile(setup_to_template, 0.5), Quantile(setup_to_template, 0.25),
+      Quantile(setup_to_template, 0.75));
   std::printf("  same template / empty dialog: %.2f; SetUp.exe / empty dialog: %.2f\n", same / empty,
               setup / empty);
   if (failed) std::printf("  %d runs showed no dialog within 30 s and are left out\n", failed);

@@ -42,8 +42,7 @@ void RegisterDemandLoad(const AcadReleaseTable& table, int year, platform::Regis
 
   for (const Text& key_path : table.InstallationKeys(index)) {
     // Opened, never created: an installation that is gone gets no entry.
-    const RegKey installation =
-        RegKey::Open(registry, platform::kLocalMachine, key_path, Access::kDefault);
+    const RegKey installation = RegKey::Open(registry, platform::kLocalMachine, key_path, Access::kDefault);
     if (!installation.valid()) continue;
 
     WriteApplication(installation, Text::Format("Applications\\Quorin%d", year),

@@ -27,8 +27,8 @@ enum Wanted : unsigned { kWantLocation = 1, kWantProduct = 2, kWantBoth = 3 };
 
 // Reads `value_name` of `key` into the search's value buffer; records a hit
 // and answers true when it is there.
-bool RecordIfPresent(const RegKey& key, const char* value_name, const Text& prefix,
-                     const Text& relative_path, ValueHits* hits) {
+bool RecordIfPresent(const RegKey& key, const char* value_name, const Text& prefix, const Text& relative_path,
+                     ValueHits* hits) {
   Text data;
   if (!key.ReadText(value_name, kDiscoveryValueBufferSize, &data)) return false;
   hits->keys.push_back(prefix + relative_path);
@@ -37,8 +37,7 @@ bool RecordIfPresent(const RegKey& key, const char* value_name, const Text& pref
 }
 
 void WalkForValues(platform::Registry& registry, KeyHandle parent, const Text& name,
-                   const Text& relative_path, const Text& prefix, unsigned wanted,
-                   InstallationHits* hits) {
+                   const Text& relative_path, const Text& prefix, unsigned wanted, InstallationHits* hits) {
   const RegKey key = RegKey::Open(registry, parent, name, Access::kRead);
   if (!key.valid()) return;  // neither value nor subkeys
 

@@ -52,9 +52,8 @@ struct InstallationHits {
 // that value alone would find, in the same order; the walk goes on below a
 // key as long as one of the two is still looked for there. An empty `name`
 // starts at `parent` itself.
-void FindInstallationValues(platform::Registry& registry, platform::KeyHandle parent,
-                            const Text& name, const Text& relative_path, const Text& prefix,
-                            InstallationHits* hits);
+void FindInstallationValues(platform::Registry& registry, platform::KeyHandle parent, const Text& name,
+                            const Text& relative_path, const Text& prefix, InstallationHits* hits);
 
 // Removes one trailing backslash, found character by character; a text that
 // is a single backslash is left as it is.

@@ -94,8 +94,7 @@ class FolderGuard {
   // Opens `name` in the open folder `parent` into `*child`, not following a
   // link. Refused for a link or an entry that cannot be opened; a missing
   // name leaves `*child` closed.
-  Verdict Open(const OpenNode& parent, const Text& path, const Text& name, OpenNode* child,
-               NodeInfo* info) {
+  Verdict Open(const OpenNode& parent, const Text& path, const Text& name, OpenNode* child, NodeInfo* info) {
     NodeHandle handle = platform::kNoNode;
     const NodeResult result = files_.OpenChild(parent.get(), name, &handle, info);
     *child = OpenNode(files_, handle);
@@ -235,8 +234,8 @@ bool NamesLink(FileSystem& files, const Text& path) {
 
 // On a volume that keeps no permissions: links are refused, the folders
 // made as they are, and one box says that others may change them.
-Verdict PrepareWithoutPermissions(const Text& chosen_folder, const Text& install_folder,
-                                  bool chosen_is_root, FileSystem& files, MessageBoxes& boxes) {
+Verdict PrepareWithoutPermissions(const Text& chosen_folder, const Text& install_folder, bool chosen_is_root,
+                                  FileSystem& files, MessageBoxes& boxes) {
   if (!chosen_is_root && NamesLink(files, chosen_folder)) return Refused(Refusal::kLink, chosen_folder);
   if (NamesLink(files, install_folder)) return Refused(Refusal::kLink, install_folder);
   const Text inner = FindLinkBelow(files, install_folder);
@@ -359,9 +358,9 @@ FolderPreparation PrepareInstallFolders(const Text& chosen_folder, const Text& i
                                         FileSystem& files, MessageBoxes& boxes) {
   const Verdict verdict = Prepare(chosen_folder, install_folder, files, boxes);
   if (!verdict) return FolderPreparation::kReady;
-  const char* format = verdict.refusal == Refusal::kLink        ? kLinkRefusedFormat
+  const char* format = verdict.refusal == Refusal::kLink      ? kLinkRefusedFormat
                        : verdict.refusal == Refusal::kNotMade ? kFolderNotMadeFormat
-                                                                : kUntrustedFolderFormat;
+                                                              : kUntrustedFolderFormat;
   boxes.ShowOk(Text::Format(format, verdict.path.c_str()), kInstallBoxTitle);
   return FolderPreparation::kRefused;
 }

@@ -23,8 +23,7 @@ Text InstallFolderOf(const Text& folder_text) {
 }
 
 InstallOutcome RunInstallation(const InstallChoices& choices, bool* acad_check_pending,
-                               AcadReleaseTable& table, const platform::Platform& system,
-                               InstallUi& ui) {
+                               AcadReleaseTable& table, const platform::Platform& system, InstallUi& ui) {
   if (*acad_check_pending && IsAcadRunning(system.processes)) {
     ui.ShowOk(kCloseAcadMessage, kInstallBoxTitle);
     *acad_check_pending = false;  // the next click installs, AutoCAD or not

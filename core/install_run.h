@@ -35,7 +35,7 @@ class InstallUi : public MessageBoxes, public ProgressBar {
 };
 
 enum class InstallOutcome {
-  kAcadWarned,       // AutoCAD runs: warned once, nothing else done
+  kAcadWarned,         // AutoCAD runs: warned once, nothing else done
   kEmptyFolderText,    // nothing done; the dialog shows its error box
   kInvalidFolderText,  // nothing done; the dialog shows the picker's invalid-folder box
   kFolderRefused,      // the install folder is not safe: its box shown, nothing done
@@ -65,8 +65,7 @@ Text InstallFolderOf(const Text& folder_text);
 //   was copied stays.
 // Returns how the click ended.
 InstallOutcome RunInstallation(const InstallChoices& choices, bool* acad_check_pending,
-                               AcadReleaseTable& table, const platform::Platform& system,
-                               InstallUi& ui);
+                               AcadReleaseTable& table, const platform::Platform& system, InstallUi& ui);
 
 }  // namespace quorin
 

@@ -27,8 +27,7 @@ void ClearTargetAttributes(FileSystem& files, const Text& target) {
 // Names of the payload's top level that the first pass leaves out.
 bool IsLeftOutOfInstallFolder(const Text& name) {
   return name.Contains(kExtensionLibraryMark) || name.FindChar('.') == Text::npos ||
-         name.EqualsIgnoringAsciiCase(kSetupProgramName) ||
-         name.EqualsIgnoringAsciiCase(kEnglishFontName) ||
+         name.EqualsIgnoringAsciiCase(kSetupProgramName) || name.EqualsIgnoringAsciiCase(kEnglishFontName) ||
          name.EqualsIgnoringAsciiCase(kChineseFontName);
 }
 
@@ -91,8 +90,8 @@ bool CopyPayloadFiles(const PayloadCopyJob& job, FileSystem& files, MessageBoxes
         ClearTargetAttributes(files, target);
         if (files.CopyFileTo(source, target, false)) break;
       }
-      const BoxAnswer answer = boxes.AskAbortRetryIgnore(
-          Text::Format(kCopyFailedFormat, target.c_str()), kInstallBoxTitle);
+      const BoxAnswer answer =
+          boxes.AskAbortRetryIgnore(Text::Format(kCopyFailedFormat, target.c_str()), kInstallBoxTitle);
       if (answer == BoxAnswer::kAbort) return false;
       // Ignore, and a box that could not be shown: leave this file out.
       if (answer != BoxAnswer::kRetry) break;

@@ -54,8 +54,7 @@ bool CopyPayloadFiles(const PayloadCopyJob& job, platform::FileSystem& files, Me
 // - Failures are silent. A payload without a library, or whose library
 //   folder is a link, copies nothing and gives no progress step.
 // Returns nothing.
-void CopyExtensionLibrary(const PayloadCopyJob& job, platform::FileSystem& files,
-                          MessageBoxes& boxes);
+void CopyExtensionLibrary(const PayloadCopyJob& job, platform::FileSystem& files, MessageBoxes& boxes);
 
 // Clears the attribute `bits` of `path`, keeping its other attributes, when
 // it exists and has any of them. Returns nothing; failures are ignored.

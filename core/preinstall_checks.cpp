@@ -49,8 +49,7 @@ bool LocatePayloadFolder(platform::FileSystem& files, MessageBoxes& boxes, Text*
 PathKind GetPathKind(platform::FileSystem& files, const Text& path) {
   const platform::DirSearch search(files, path);
   if (!search.valid()) return PathKind::kNone;
-  return (search.entry().attributes & platform::kAttrDirectory) != 0 ? PathKind::kFolder
-                                                                     : PathKind::kFile;
+  return (search.entry().attributes & platform::kAttrDirectory) != 0 ? PathKind::kFolder : PathKind::kFile;
 }
 
 bool IsLink(platform::FileSystem& files, const Text& path) {

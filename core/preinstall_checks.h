@@ -29,12 +29,11 @@ enum class PathKind { kNone = 0, kFile = 1, kFolder = 2 };
 bool IsAcadRunning(platform::ProcessList& processes);
 
 // Finds the payload: the folder "Data" beside the program when there is one
-// and it is no junction or symbolic link, otherwise the program folder itself when a file "Quorin2010.arx" lies
-// there. Returns true with `*folder` set to that folder (never ending in a
-// backslash). Otherwise shows the missing-payload box (OK only) and returns
-// false, leaving in `*folder` the path of the "Quorin2010.arx" looked for;
-// empty when the program path holds no backslash (also when it is empty
-// because it has no code page 936 form): then nothing is looked for.
+// and it is no junction or symbolic link, otherwise the program folder itself when a file "Quorin2010.arx"
+// lies there. Returns true with `*folder` set to that folder (never ending in a backslash). Otherwise shows
+// the missing-payload box (OK only) and returns false, leaving in `*folder` the path of the "Quorin2010.arx"
+// looked for; empty when the program path holds no backslash (also when it is empty because it has no code
+// page 936 form): then nothing is looked for.
 bool LocatePayloadFolder(platform::FileSystem& files, MessageBoxes& boxes, Text* folder);
 
 // What `path` names, by a one-entry directory search on it: kNone when

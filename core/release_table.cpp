@@ -2,8 +2,7 @@
 
 namespace quorin {
 
-void AcadReleaseTable::AddInstallation(int year, const Text& installation_key,
-                                       const Text& folder) {
+void AcadReleaseTable::AddInstallation(int year, const Text& installation_key, const Text& folder) {
   const int index = ReleaseIndex(year);
   if (index < 0) return;  // no other year is ever recorded
   installationKeys[index].push_back(installation_key);

@@ -35,9 +35,7 @@ class AcadReleaseTable {
   // Installation folders and keys of the release at `release_index`, in the
   // order found; entry k of one belongs to entry k of the other.
   const TextList& AcadLocations(int release_index) const { return acadLocations[release_index]; }
-  const TextList& InstallationKeys(int release_index) const {
-    return installationKeys[release_index];
-  }
+  const TextList& InstallationKeys(int release_index) const { return installationKeys[release_index]; }
 
   // Working state of the registry search.
   void BeginSearch(const Text& value_name);

@@ -76,8 +76,8 @@ void AddTrustedPath(const AcadReleaseTable& table, platform::Registry& registry)
         // One trailing backslash goes before a part is appended. Names read
         // from the registry never end in one, so the paths are used as
         // built; a name ending in 乗 (trail byte 0x5C) keeps it.
-        const Text path = WithoutTrailingBackslash(
-            JoinPath(JoinPath(kUserAcadRoot, release_name), installation));
+        const Text path =
+            WithoutTrailingBackslash(JoinPath(JoinPath(kUserAcadRoot, release_name), installation));
         profiles_keys.push_back(JoinPath(path, "Profiles"));
       }
     }

@@ -46,8 +46,8 @@ std::string Describe(const FileSecurity& security) {
   std::string text = "O:" + security.owner + (security.is_protected ? " P" : "");
   for (const AccessEntry& entry : security.entries) {
     // Text::Format, not snprintf: that would bring the C99 printf into SetUp.exe.
-    text += Text::Format(" (%s;0x%x;0x%x;", entry.allow ? "A" : "D",
-                         static_cast<unsigned>(entry.flags), static_cast<unsigned>(entry.mask))
+    text += Text::Format(" (%s;0x%x;0x%x;", entry.allow ? "A" : "D", static_cast<unsigned>(entry.flags),
+                         static_cast<unsigned>(entry.mask))
                 .bytes() +
             entry.sid + ")";
   }

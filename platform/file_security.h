@@ -17,17 +17,16 @@ inline const char kSidSystem[] = "S-1-5-18";
 inline const char kSidUsers[] = "S-1-5-32-545";
 inline const char kSidAuthenticatedUsers[] = "S-1-5-11";
 inline const char kSidEveryone[] = "S-1-1-0";
-inline const char kSidTrustedInstaller[] =
-    "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
+inline const char kSidTrustedInstaller[] = "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
 inline const char kSidCreatorOwner[] = "S-1-3-0";
 inline const char kSidCreatorGroup[] = "S-1-3-1";
 inline const char kSidOwnerRights[] = "S-1-3-4";
 
 // Access masks of files and folders, as Windows numbers them.
 enum : std::uint32_t {
-  kAccessFull = 0x1F01FF,         // FILE_ALL_ACCESS
-  kAccessModify = 0x1301BF,       // read, write, execute and delete
-  kAccessReadExecute = 0x1200A9,  // read and execute, list a folder
+  kAccessFull = 0x1F01FF,          // FILE_ALL_ACCESS
+  kAccessModify = 0x1301BF,        // read, write, execute and delete
+  kAccessReadExecute = 0x1200A9,   // read and execute, list a folder
   kAccessDeleteChild = 0x40,       // FILE_DELETE_CHILD: delete or rename what a folder holds
   kAccessDelete = 0x10000,         // DELETE
   kAccessWriteDac = 0x40000,       // WRITE_DAC
@@ -37,11 +36,11 @@ enum : std::uint32_t {
 
 // Inheritance flags of an entry, as Windows numbers them.
 enum : std::uint32_t {
-  kInheritToFiles = 0x1,       // OBJECT_INHERIT_ACE
-  kInheritToFolders = 0x2,     // CONTAINER_INHERIT_ACE
-  kInheritNoPropagate = 0x4,   // NO_PROPAGATE_INHERIT_ACE
-  kInheritOnly = 0x8,          // INHERIT_ONLY_ACE
-  kInherited = 0x10,           // INHERITED_ACE
+  kInheritToFiles = 0x1,      // OBJECT_INHERIT_ACE
+  kInheritToFolders = 0x2,    // CONTAINER_INHERIT_ACE
+  kInheritNoPropagate = 0x4,  // NO_PROPAGATE_INHERIT_ACE
+  kInheritOnly = 0x8,         // INHERIT_ONLY_ACE
+  kInherited = 0x10,          // INHERITED_ACE
 };
 
 // One entry of an access list: allow or deny `mask` to `sid`.

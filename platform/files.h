@@ -59,7 +59,9 @@ struct DirEntry {
   bool exact_name = true;
 };
 
-inline bool IsLinkEntry(const DirEntry& entry) { return IsLinkAttributes(entry.attributes, entry.reparse_tag); }
+inline bool IsLinkEntry(const DirEntry& entry) {
+  return IsLinkAttributes(entry.attributes, entry.reparse_tag);
+}
 
 // A file or folder opened once and from then on reached through its handle,
 // never by its path again: renaming it, or putting a link in its place,
@@ -139,13 +141,12 @@ class FileSystem {
   // Opens the entry `name` of the open folder `folder`; `*info` is the
   // entry as the folder lists it (a link's own attributes and tag) with
   // the file's link count. kDone, kMissing or kFailed.
-  virtual NodeResult OpenChild(NodeHandle folder, const Text& name, NodeHandle* child,
-                               NodeInfo* info) = 0;
+  virtual NodeResult OpenChild(NodeHandle folder, const Text& name, NodeHandle* child, NodeInfo* info) = 0;
   // Makes the folder `name` in the open folder `folder` with the owner and
   // list of `security` from its first moment, and opens it. kDone, kExists
   // or kFailed.
-  virtual NodeResult MakeChildFolder(NodeHandle folder, const Text& name,
-                                     const FileSecurity& security, NodeHandle* child) = 0;
+  virtual NodeResult MakeChildFolder(NodeHandle folder, const Text& name, const FileSecurity& security,
+                                     NodeHandle* child) = 0;
   // The entries of an open folder, without "." and "..". False when it
   // cannot be listed.
   virtual bool ListChildren(NodeHandle folder, std::vector<DirEntry>* entries) = 0;
@@ -216,7 +217,8 @@ class DirSearch {
     handle_ = files.FindFirst(pattern, &entry_);
   }
   DirSearch(DirSearch&& other) noexcept
-      : files_(other.files_), handle_(std::exchange(other.handle_, kNoSearch)),
+      : files_(other.files_),
+        handle_(std::exchange(other.handle_, kNoSearch)),
         entry_(std::move(other.entry_)) {}
   DirSearch& operator=(DirSearch&&) = delete;
   DirSearch(const DirSearch&) = delete;

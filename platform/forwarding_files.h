@@ -19,9 +19,7 @@ class ForwardingFileSystem : public FileSystem {
   SearchHandle FindFirst(const Text& pattern, DirEntry* entry) override {
     return real_.FindFirst(pattern, entry);
   }
-  bool FindNext(SearchHandle search, DirEntry* entry) override {
-    return real_.FindNext(search, entry);
-  }
+  bool FindNext(SearchHandle search, DirEntry* entry) override { return real_.FindNext(search, entry); }
   void FindEnd(SearchHandle search) override { real_.FindEnd(search); }
   bool CopyFileTo(const Text& source, const Text& target, bool fail_if_exists) override {
     return real_.CopyFileTo(source, target, fail_if_exists);

@@ -35,9 +35,7 @@ class ForwardingRegistry : public Registry {
                 std::uint32_t size) override {
     return real_.SetValue(key, name, type, data, size);
   }
-  long DeleteKey(KeyHandle parent, const char* subkey) override {
-    return real_.DeleteKey(parent, subkey);
-  }
+  long DeleteKey(KeyHandle parent, const char* subkey) override { return real_.DeleteKey(parent, subkey); }
   long CloseKey(KeyHandle key) override { return real_.CloseKey(key); }
 
  protected:

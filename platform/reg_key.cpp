@@ -62,9 +62,9 @@ long RegKey::WriteText(const Text& value_name, const Text& text) const {
 
 long RegKey::WriteDword(const Text& value_name, std::uint32_t value) const {
   if (!valid()) return kInvalidHandle;
-  const unsigned char bytes[4] = {
-      static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
-      static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+  const unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+                                  static_cast<unsigned char>(value >> 16),
+                                  static_cast<unsigned char>(value >> 24)};
   return registry_->SetValue(handle_, value_name.c_str(), kRegDword, bytes, 4);
 }
 

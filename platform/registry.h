@@ -88,11 +88,11 @@ class Registry {
   // (REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ) is answered in code page 936, or
   // with kNoUnicodeTranslation when it holds a character the code page
   // lacks; other types come as stored.
-  virtual long QueryValue(KeyHandle key, const char* name, std::uint32_t* type,
-                          unsigned char* data, std::uint32_t* size) = 0;
+  virtual long QueryValue(KeyHandle key, const char* name, std::uint32_t* type, unsigned char* data,
+                          std::uint32_t* size) = 0;
   // RegSetValueEx; a string is stored in UTF-16.
-  virtual long SetValue(KeyHandle key, const char* name, std::uint32_t type,
-                        const unsigned char* data, std::uint32_t size) = 0;
+  virtual long SetValue(KeyHandle key, const char* name, std::uint32_t type, const unsigned char* data,
+                        std::uint32_t size) = 0;
   // RegDeleteKey: deletes a direct subkey that has no subkeys of its own.
   virtual long DeleteKey(KeyHandle parent, const char* subkey) = 0;
   // RegCloseKey.

@@ -65,11 +65,11 @@ ReleaseSelection Select(std::vector<int> years) {
 }
 
 TEST(ArxBuildYear, EveryRelease) {
-  const std::map<int, int> expected = {
-      {2006, 0},    {2007, 2008}, {2008, 2008}, {2009, 2009}, {2010, 2010}, {2011, 2010},
-      {2012, 2010}, {2013, 2013}, {2014, 2013}, {2015, 2015}, {2016, 2015}, {2017, 2017},
-      {2018, 2018}, {2019, 2019}, {2020, 2019}, {2021, 2021}, {2022, 2021}, {2023, 2021},
-      {2024, 2021}, {2025, 2025}, {2026, 2025}, {2027, 2027}, {2028, 0},    {0, 0}};
+  const std::map<int, int> expected = {{2006, 0},    {2007, 2008}, {2008, 2008}, {2009, 2009}, {2010, 2010},
+                                       {2011, 2010}, {2012, 2010}, {2013, 2013}, {2014, 2013}, {2015, 2015},
+                                       {2016, 2015}, {2017, 2017}, {2018, 2018}, {2019, 2019}, {2020, 2019},
+                                       {2021, 2021}, {2022, 2021}, {2023, 2021}, {2024, 2021}, {2025, 2025},
+                                       {2026, 2025}, {2027, 2027}, {2028, 0},    {0, 0}};
   for (const auto& [release, arx] : expected) EXPECT_EQ(ArxBuildYear(release), arx) << release;
 }
 
@@ -82,26 +82,16 @@ TEST_P(EveryRelease, GetsItsOwnEntries) {
   const std::string f = "D:\\Tools\\Q-Velmarix\\";
   using Entries = std::map<std::string, std::string>;
   std::map<int, Entries> expected = {
-      {2007, {{"Quorin2007", f + "Quorin2008.ARX"}}},
-      {2008, {{"Quorin2008", f + "Quorin2008.ARX"}}},
-      {2009, {{"Quorin2009", f + "Quorin2009.ARX"}}},
-      {2010, {{"Quorin2010", f + "Quorin2010.ARX"}}},
-      {2011, {{"Quorin2011", f + "Quorin2010.ARX"}}},
-      {2012, {{"Quorin2012", f + "Quorin2010.ARX"}}},
-      {2013, {{"Quorin2013", f + "Quorin2013.ARX"}}},
-      {2014, {{"Quorin2014", f + "Quorin2013.ARX"}}},
-      {2015, {{"Quorin2015", f + "Quorin2015.ARX"}}},
-      {2016, {{"Quorin2016", f + "Quorin2015.ARX"}}},
-      {2017, {{"Quorin2017", f + "Quorin2017.ARX"}}},
-      {2018, {{"Quorin2018", f + "Quorin2018.ARX"}}},
-      {2019, {{"Quorin2019", f + "Quorin2019.ARX"}}},
-      {2020, {{"Quorin2020", f + "Quorin2019.ARX"}}},
-      {2021, {{"Quorin2021", f + "Quorin2021.ARX"}}},
-      {2022, {{"Quorin2022", f + "Quorin2021.ARX"}}},
-      {2023, {{"Quorin2023", f + "Quorin2021.ARX"}}},
-      {2024, {{"Quorin2024", f + "Quorin2021.ARX"}}},
-      {2025, {{"Quorin2025", f + "Quorin2025.ARX"}}},
-      {2026, {{"Quorin2026", f + "Quorin2025.ARX"}}},
+      {2007, {{"Quorin2007", f + "Quorin2008.ARX"}}}, {2008, {{"Quorin2008", f + "Quorin2008.ARX"}}},
+      {2009, {{"Quorin2009", f + "Quorin2009.ARX"}}}, {2010, {{"Quorin2010", f + "Quorin2010.ARX"}}},
+      {2011, {{"Quorin2011", f + "Quorin2010.ARX"}}}, {2012, {{"Quorin2012", f + "Quorin2010.ARX"}}},
+      {2013, {{"Quorin2013", f + "Quorin2013.ARX"}}}, {2014, {{"Quorin2014", f + "Quorin2013.ARX"}}},
+      {2015, {{"Quorin2015", f + "Quorin2015.ARX"}}}, {2016, {{"Quorin2016", f + "Quorin2015.ARX"}}},
+      {2017, {{"Quorin2017", f + "Quorin2017.ARX"}}}, {2018, {{"Quorin2018", f + "Quorin2018.ARX"}}},
+      {2019, {{"Quorin2019", f + "Quorin2019.ARX"}}}, {2020, {{"Quorin2020", f + "Quorin2019.ARX"}}},
+      {2021, {{"Quorin2021", f + "Quorin2021.ARX"}}}, {2022, {{"Quorin2022", f + "Quorin2021.ARX"}}},
+      {2023, {{"Quorin2023", f + "Quorin2021.ARX"}}}, {2024, {{"Quorin2024", f + "Quorin2021.ARX"}}},
+      {2025, {{"Quorin2025", f + "Quorin2025.ARX"}}}, {2026, {{"Quorin2026", f + "Quorin2025.ARX"}}},
       {2027, {{"Quorin2027", f + "Quorin2027.ARX"}}},
   };
   if (bits == 64) {
@@ -138,8 +128,8 @@ const char k2018[] = "SOFTWARE\\Autodesk\\AutoCAD\\R22.0\\ACAD-1001:804\\";
 const char k2018En[] = "SOFTWARE\\Autodesk\\AutoCAD\\R22.0\\ACAD-1001:409\\";
 const char k2020[] = "SOFTWARE\\Autodesk\\AutoCAD\\R23.1\\ACAD-3001:804\\";
 const char k2021[] = "SOFTWARE\\Autodesk\\AutoCAD\\R24.0\\ACAD-4101:804\\";
-const Text kUnnamedVariables =
-    Text("SOFTWARE\\Autodesk\\AutoCAD\\R22.0\\ACAD-1001:804\\Profiles\\") + testing::kUnnamedProfile + "\\Variables";
+const Text kUnnamedVariables = Text("SOFTWARE\\Autodesk\\AutoCAD\\R22.0\\ACAD-1001:804\\Profiles\\") +
+                               testing::kUnnamedProfile + "\\Variables";
 
 // The machine of the fixture as discovery sees it, installing into `folder`.
 AcadReleaseTable DiscoveredMachine(const Text& folder) {
@@ -174,22 +164,22 @@ TEST(RegisterSelectedReleases, ReplacesEarlierEntriesOnARealisticMachine) {
   EXPECT_EQ(Applications(k2009),
             (Entries{{"Quorin2008", f + "Quorin2008.ARX"}, {"Quorin2009", f + "Quorin2009.ARX"}}));
   // Both languages of 2018; another application's entry stays.
-  EXPECT_EQ(Applications(k2018), (Entries{{"AcadVBA", "<LOADCTRLS is not the DWORD 2>"},
-                                          {"Quorin2018", f + "Quorin2018.ARX"}}));
+  EXPECT_EQ(Applications(k2018),
+            (Entries{{"AcadVBA", "<LOADCTRLS is not the DWORD 2>"}, {"Quorin2018", f + "Quorin2018.ARX"}}));
   EXPECT_EQ(Applications(k2018En), (Entries{{"Quorin2018", f + "Quorin2018.ARX"}}));
   EXPECT_FALSE(OpenMachineKey(gone).valid()) << "an installation key was created";
   // The earlier entry was replaced, not merged: its other values are gone.
   Text description;
-  EXPECT_FALSE(OpenMachineKey(Text(k2018) + "Applications\\Quorin2018")
-                   .ReadText("DESCRIPTION", 100, &description));
+  EXPECT_FALSE(
+      OpenMachineKey(Text(k2018) + "Applications\\Quorin2018").ReadText("DESCRIPTION", 100, &description));
   // Not selected: untouched.
   EXPECT_FALSE(OpenMachineKey(Text(k2020) + "Applications").valid());
   // An earlier entry with a subkey cannot be deleted: the two values are
   // overwritten in place and the rest stays.
   EXPECT_EQ(Applications(k2021), (Entries{{"Quorin2021", f + "Quorin2021.ARX"}}));
   EXPECT_TRUE(OpenMachineKey(Text(k2021) + "Applications\\Quorin2021\\Commands").valid());
-  EXPECT_TRUE(OpenMachineKey(Text(k2021) + "Applications\\Quorin2021")
-                  .ReadText("DESCRIPTION", 100, &description));
+  EXPECT_TRUE(
+      OpenMachineKey(Text(k2021) + "Applications\\Quorin2021").ReadText("DESCRIPTION", 100, &description));
 
   EXPECT_EQ(TrustedPaths(), folder) << "AddTrustedPath did not run exactly once";
 }

@@ -77,9 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
         // "2018 AutoCAD 2018" names 2018 first at position 0: no match at all;
         // "2018 版 AutoCAD 2016" still matches 2016.
         DiscoveryCase{"year_at_position_0", {{2016, N + "R21.0\\ACAD-0001:804\\", "D:\\B"}}},
-        DiscoveryCase{"two_years_in_name",
-                      {{2015, N + "R20.0\\ACAD-E001:804\\", "D:\\D"},
-                       {2015, N + "R20.1\\ACAD-F001:804\\", "D:\\C"}}},
+        DiscoveryCase{
+            "two_years_in_name",
+            {{2015, N + "R20.0\\ACAD-E001:804\\", "D:\\D"}, {2015, N + "R20.1\\ACAD-F001:804\\", "D:\\C"}}},
         DiscoveryCase{"values_in_different_keys", {}},
         DiscoveryCase{"both_values_in_release_key", {{2020, N + "R23.1\\", "D:\\F"}}},
         DiscoveryCase{"wow64_names_2012", {}},
@@ -149,14 +149,22 @@ std::vector<std::string> Snapshot(const AcadReleaseTable& table) {
 // One walk per release key looking for both values must leave the table,
 // search state included, exactly as one walk per value did.
 TEST(Discovery, OneWalkGivesTheTableOfOneWalkPerValue) {
-  const char* const fixtures[] = {
-      "discovery/no_acad", "discovery/two_installations", "discovery/wow64_before_native",
-      "discovery/year_at_position_0", "discovery/two_years_in_name",
-      "discovery/values_in_different_keys", "discovery/both_values_in_release_key",
-      "discovery/wow64_names_2012", "discovery/two_trailing_backslashes",
-      "discovery/two_levels_down", "discovery/values_at_different_depths",
-      "discovery/trail_byte_5c", "realistic_machine", "setup_dialog_machine",
-      "demand_load/machine", "e2e/two_releases"};
+  const char* const fixtures[] = {"discovery/no_acad",
+                                  "discovery/two_installations",
+                                  "discovery/wow64_before_native",
+                                  "discovery/year_at_position_0",
+                                  "discovery/two_years_in_name",
+                                  "discovery/values_in_different_keys",
+                                  "discovery/both_values_in_release_key",
+                                  "discovery/wow64_names_2012",
+                                  "discovery/two_trailing_backslashes",
+                                  "discovery/two_levels_down",
+                                  "discovery/values_at_different_depths",
+                                  "discovery/trail_byte_5c",
+                                  "realistic_machine",
+                                  "setup_dialog_machine",
+                                  "demand_load/machine",
+                                  "e2e/two_releases"};
   for (const char* fixture : fixtures) {
     testing::LoadRegistryFixture(fixture);
     AcadReleaseTable one_walk, two_walks;
@@ -209,9 +217,9 @@ TEST(TrimTrailingBackslash, RemovesOneRealBackslash) {
       {"\\", "\\"},
       {"", ""},
       {"D:\\", "D:"},
-      {"D:\\\x81\x5C", "D:\\\x81\x5C"},          // 乗 ends in 5C: no backslash at the end
-      {"D:\\\x87\x5C\\", "D:\\\x87\x5C"},        // 嘰 then a real backslash
-      {"\x9C\x5C", "\x9C\x5C"},                  // 淺 alone
+      {"D:\\\x81\x5C", "D:\\\x81\x5C"},    // 乗 ends in 5C: no backslash at the end
+      {"D:\\\x87\x5C\\", "D:\\\x87\x5C"},  // 嘰 then a real backslash
+      {"\x9C\x5C", "\x9C\x5C"},            // 淺 alone
   };
   for (const TrimCase& c : cases) {
     Text text(c.in);

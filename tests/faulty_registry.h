@@ -16,8 +16,8 @@ namespace quorin::testing {
 
 class FaultyRegistry : public platform::ForwardingRegistry {
  public:
-  FaultyRegistry(platform::Registry& real, const Text& enum_fault_path,
-                 std::uint32_t enum_fault_index, const Text& unopenable = Text())
+  FaultyRegistry(platform::Registry& real, const Text& enum_fault_path, std::uint32_t enum_fault_index,
+                 const Text& unopenable = Text())
       : ForwardingRegistry(real),
         enum_fault_path_(enum_fault_path.Upper().bytes()),
         enum_fault_index_(enum_fault_index),
@@ -38,8 +38,7 @@ class FaultyRegistry : public platform::ForwardingRegistry {
     if (ends_in_fault_path || (name.empty() && faulty_.count(parent))) faulty_.insert(*out);
     return result;
   }
-  long EnumSubkey(platform::KeyHandle key, std::uint32_t index, char* name,
-                  std::uint32_t* size) override {
+  long EnumSubkey(platform::KeyHandle key, std::uint32_t index, char* name, std::uint32_t* size) override {
     if (faulty_.count(key) && index == enum_fault_index_) {
       name[0] = '\0';
       *size = 0;

@@ -48,7 +48,8 @@ TEST_F(FilesTest, ReadOnlyTargetsRefuseCopiesAndCopiesTakeTheSourceAttribute) {
     EXPECT_EQ(testing::ReadFile(Path("dst.txt")), "old");
   }
 
-  ASSERT_TRUE(files().SetAttributes(Path("dst.txt"), files().GetAttributes(Path("dst.txt")) & ~kAttrReadOnly));
+  ASSERT_TRUE(
+      files().SetAttributes(Path("dst.txt"), files().GetAttributes(Path("dst.txt")) & ~kAttrReadOnly));
   EXPECT_TRUE(files().CopyFileTo(Path("src.txt"), Path("dst.txt"), false));
 
   ASSERT_TRUE(files().SetAttributes(Path("src.txt"), kAttrReadOnly));

@@ -118,10 +118,22 @@ TEST(FolderNames, Validity) {
     bool valid;
   };
   const Case cases[] = {
-      {"Tools", true}, {"", false}, {" a", false}, {"a ", false}, {"\ta", false},
-      {"a.", false}, {".a", false}, {"a.b", true}, {"a b", true}, {"a\"b", false},
-      {"a*b", false}, {"a/b", false}, {"a:b", false}, {"a<b", false}, {"a>b", false},
-      {"a;b", false},  // it would split AutoCAD's trusted paths
+      {"Tools", true},
+      {"", false},
+      {" a", false},
+      {"a ", false},
+      {"\ta", false},
+      {"a.", false},
+      {".a", false},
+      {"a.b", true},
+      {"a b", true},
+      {"a\"b", false},
+      {"a*b", false},
+      {"a/b", false},
+      {"a:b", false},
+      {"a<b", false},
+      {"a>b", false},
+      {"a;b", false},                                      // it would split AutoCAD's trusted paths
       {"\xD0\xC2\xBD\xA8\xCE\xC4\xBC\xFE\xBC\xD0", true},  // 新建文件夹
   };
   for (const Case& c : cases) EXPECT_EQ(IsValidFolderName(c.name), c.valid) << c.name;

@@ -119,9 +119,8 @@ TEST_F(RegFileTest, ValueLinesStoreTypeAndBytes) {
     SCOPED_TRACE(c.line);
     registry_.Clear();
     std::string error;
-    ASSERT_TRUE(Import("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\T]\r\n" + std::string(c.line) +
-                           "\r\n",
-                       &error))
+    ASSERT_TRUE(
+        Import("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\T]\r\n" + std::string(c.line) + "\r\n", &error))
         << error;
     const std::optional<StoredValue> value = Value(kCurrentUser, "Software\\T", c.name);
     ASSERT_TRUE(value.has_value());
@@ -131,18 +130,18 @@ TEST_F(RegFileTest, ValueLinesStoreTypeAndBytes) {
 }
 
 TEST_F(RegFileTest, SectionsCreateKeysUnderBothRoots) {
-  ASSERT_TRUE(Import(
-      "REGEDIT4\n"
-      "; a comment\n"
-      "\n"
-      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Wow6432Node\\Vendor\\App]\n"
-      "\"Path\"=\"C:\\\\App\"\n"
-      "   ; an indented comment\n"
-      "[HKLM\\SOFTWARE\\Vendor]\n"
-      "[hkcu\\Software\\\xD6\xD0\xCE\xC4]\n"
-      "\"n\"=dword:00000001\n"
-      "[HKEY_CURRENT_USER]\n"
-      "@=\"at the root\"\n"));
+  ASSERT_TRUE(
+      Import("REGEDIT4\n"
+             "; a comment\n"
+             "\n"
+             "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Wow6432Node\\Vendor\\App]\n"
+             "\"Path\"=\"C:\\\\App\"\n"
+             "   ; an indented comment\n"
+             "[HKLM\\SOFTWARE\\Vendor]\n"
+             "[hkcu\\Software\\\xD6\xD0\xCE\xC4]\n"
+             "\"n\"=dword:00000001\n"
+             "[HKEY_CURRENT_USER]\n"
+             "@=\"at the root\"\n"));
   EXPECT_EQ(Value(kLocalMachine, "software\\WOW6432NODE\\vendor\\app", "path")->bytes,
             std::string("C:\\App", 7));
   EXPECT_TRUE(KeyExists(kLocalMachine, "SOFTWARE\\Vendor"));
@@ -155,22 +154,26 @@ TEST_F(RegFileTest, SectionsCreateKeysUnderBothRoots) {
 TEST_F(RegFileTest, DeletionLinesRemoveTreesAndValues) {
   std::string long_name;  // 200 characters, 400 bytes: more than a 256-byte buffer
   for (int i = 0; i < 200; ++i) long_name += "\xD6\xD0";
-  ASSERT_TRUE(Import("REGEDIT4\n"
-                     "[HKEY_CURRENT_USER\\Software\\T\\A\\A1]\n"
-                     "[HKEY_CURRENT_USER\\Software\\T\\A\\A2\\" + long_name + "\\deep]\n"
-                     "\"x\"=\"y\"\n"
-                     "[HKEY_CURRENT_USER\\Software\\T\\B]\n"
-                     "[HKEY_CURRENT_USER\\Software\\T]\n"
-                     "\"v\"=\"1\"\n"
-                     "\"w\"=\"2\"\n"));
+  ASSERT_TRUE(
+      Import("REGEDIT4\n"
+             "[HKEY_CURRENT_USER\\Software\\T\\A\\A1]\n"
+             "[HKEY_CURRENT_USER\\Software\\T\\A\\A2\\" +
+             long_name +
+             "\\deep]\n"
+             "\"x\"=\"y\"\n"
+             "[HKEY_CURRENT_USER\\Software\\T\\B]\n"
+             "[HKEY_CURRENT_USER\\Software\\T]\n"
+             "\"v\"=\"1\"\n"
+             "\"w\"=\"2\"\n"));
   std::string error;
-  ASSERT_TRUE(Import("REGEDIT4\n"
-                     "[-HKEY_CURRENT_USER\\Software\\T\\a]\n"
-                     "[-HKEY_CURRENT_USER\\Software\\T\\Missing]\n"
-                     "[HKEY_CURRENT_USER\\Software\\T]\n"
-                     "\"V\"=-\n"
-                     "\"missing\"=-\n",
-                     &error))
+  ASSERT_TRUE(
+      Import("REGEDIT4\n"
+             "[-HKEY_CURRENT_USER\\Software\\T\\a]\n"
+             "[-HKEY_CURRENT_USER\\Software\\T\\Missing]\n"
+             "[HKEY_CURRENT_USER\\Software\\T]\n"
+             "\"V\"=-\n"
+             "\"missing\"=-\n",
+             &error))
       << error;
   EXPECT_EQ(Subkeys(kCurrentUser, "Software\\T"), std::vector<std::string>{"B"});
   EXPECT_FALSE(Value(kCurrentUser, "Software\\T", "v").has_value());
@@ -277,8 +280,7 @@ TEST_F(HostRegistryTest, HandleCountFollowsOpenAndClose) {
   ASSERT_EQ(registry_.OpenKey(created, "", Access::kRead, &opened), kOk);
   EXPECT_NE(opened, created);
   KeyHandle missing = kNoKey;
-  EXPECT_EQ(registry_.OpenKey(kLocalMachine, "Software\\Nope", Access::kRead, &missing),
-            kFileNotFound);
+  EXPECT_EQ(registry_.OpenKey(kLocalMachine, "Software\\Nope", Access::kRead, &missing), kFileNotFound);
   EXPECT_EQ(missing, kNoKey);
   EXPECT_EQ(registry_.OpenHandleCount(), 2u);
 
@@ -310,12 +312,13 @@ TEST_F(HostRegistryTest, HandleCountFollowsOpenAndClose) {
 }
 
 TEST_F(HostRegistryTest, TheTestsFaultyRegistryHitsOneIndexOfOneKey) {
-  ASSERT_TRUE(Import("REGEDIT4\n"
-                     "[HKEY_LOCAL_MACHINE\\Software\\Vendor\\a]\n"
-                     "[HKEY_LOCAL_MACHINE\\Software\\Vendor\\b]\n"
-                     "[HKEY_LOCAL_MACHINE\\Software\\Vendor\\c]\n"
-                     "[HKEY_LOCAL_MACHINE\\Software\\Vendor\\b\\x]\n"
-                     "[HKEY_LOCAL_MACHINE\\Software\\Vendor\\b\\y]\n"));
+  ASSERT_TRUE(
+      Import("REGEDIT4\n"
+             "[HKEY_LOCAL_MACHINE\\Software\\Vendor\\a]\n"
+             "[HKEY_LOCAL_MACHINE\\Software\\Vendor\\b]\n"
+             "[HKEY_LOCAL_MACHINE\\Software\\Vendor\\c]\n"
+             "[HKEY_LOCAL_MACHINE\\Software\\Vendor\\b\\x]\n"
+             "[HKEY_LOCAL_MACHINE\\Software\\Vendor\\b\\y]\n"));
   // Named in another case than the keys have.
   quorin::testing::FaultyRegistry faulty(registry_, "software\\VENDOR", 1);
 
@@ -344,20 +347,19 @@ TEST_F(HostRegistryTest, TheTestsFaultyRegistryHitsOneIndexOfOneKey) {
 }
 
 TEST_F(HostRegistryTest, SubkeyOrderFoldsToLowerForWineAndUpperForWindows) {
-  ASSERT_TRUE(Import("REGEDIT4\n"
-                     "[HKEY_CURRENT_USER\\K\\B]\n"
-                     "[HKEY_CURRENT_USER\\K\\_a]\n"
-                     "[HKEY_CURRENT_USER\\K\\a1]\n"
-                     "[HKEY_CURRENT_USER\\K\\\xD6\xD0\xCE\xC4]\n"
-                     "[HKEY_CURRENT_USER\\K\\\xB0\xA1]\n"
-                     "[HKEY_CURRENT_USER\\K\\[x]\n"
-                     "[HKEY_CURRENT_USER\\K\\~x]\n"));
+  ASSERT_TRUE(
+      Import("REGEDIT4\n"
+             "[HKEY_CURRENT_USER\\K\\B]\n"
+             "[HKEY_CURRENT_USER\\K\\_a]\n"
+             "[HKEY_CURRENT_USER\\K\\a1]\n"
+             "[HKEY_CURRENT_USER\\K\\\xD6\xD0\xCE\xC4]\n"
+             "[HKEY_CURRENT_USER\\K\\\xB0\xA1]\n"
+             "[HKEY_CURRENT_USER\\K\\[x]\n"
+             "[HKEY_CURRENT_USER\\K\\~x]\n"));
   // 中文 is U+4E2D U+6587 and 啊 U+554A: UTF-16 order, not the order of
   // the code page's bytes (B0 A1 before D6 D0).
-  const std::vector<std::string> wine = {"[x", "_a", "a1", "B", "~x", "\xD6\xD0\xCE\xC4",
-                                         "\xB0\xA1"};
-  const std::vector<std::string> windows = {"a1", "B", "[x", "_a", "~x", "\xD6\xD0\xCE\xC4",
-                                            "\xB0\xA1"};
+  const std::vector<std::string> wine = {"[x", "_a", "a1", "B", "~x", "\xD6\xD0\xCE\xC4", "\xB0\xA1"};
+  const std::vector<std::string> windows = {"a1", "B", "[x", "_a", "~x", "\xD6\xD0\xCE\xC4", "\xB0\xA1"};
   EXPECT_EQ(Subkeys(kCurrentUser, "K"), wine);
   registry_.SetSubkeyOrder(SubkeyOrder::kWindows);
   EXPECT_EQ(Subkeys(kCurrentUser, "K"), windows);

@@ -86,7 +86,9 @@ class WatchedNodes final : public platform::ForwardingFileSystem {
 
 // The boxes as RecordingUi::Boxes() gives them: "TITLE|TEXT".
 std::string Box(const char* title, const std::string& text) { return std::string(title) + "|" + text; }
-std::string LinkBox(const Text& path) { return Box(testing::kSetupTitle, WithPath(testing::kLinkRefusedFormat, path)); }
+std::string LinkBox(const Text& path) {
+  return Box(testing::kSetupTitle, WithPath(testing::kLinkRefusedFormat, path));
+}
 std::string UntrustedBox(const Text& path) {
   return Box(testing::kSetupTitle, WithPath(testing::kUntrustedFolderFormat, path));
 }
@@ -265,7 +267,9 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
          EXPECT_EQ(SecurityOf(chosen + "\\Q-Velmarix"), ProgramFiles());
        }},
       {"a folder above it made by another user", false,
-       [&](const Text& parent, const Text&, WatchedNodes&) { ASSERT_TRUE(testing::GiveToAnotherUser(parent)); },
+       [&](const Text& parent, const Text&, WatchedNodes&) {
+         ASSERT_TRUE(testing::GiveToAnotherUser(parent));
+       },
        InstallOutcome::kFolderRefused,
        [](const Text& parent, const Text&) { return std::vector<std::string>{UntrustedBox(parent)}; },
        [&](const Text& chosen) { EXPECT_FALSE(files.Exists(chosen)); }},
@@ -281,7 +285,9 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
        [](const Text& parent, const Text&, WatchedNodes&) { (void)parent; }, InstallOutcome::kFolderRefused,
        [](const Text&, const Text& chosen) { return std::vector<std::string>{NotMadeBox(chosen)}; }, nothing},
       {"a file", false,
-       [&](const Text&, const Text& chosen, WatchedNodes&) { ASSERT_TRUE(testing::WriteFile(chosen, "a file")); },
+       [&](const Text&, const Text& chosen, WatchedNodes&) {
+         ASSERT_TRUE(testing::WriteFile(chosen, "a file"));
+       },
        InstallOutcome::kFolderRefused,
        [](const Text&, const Text& chosen) { return std::vector<std::string>{NotMadeBox(chosen)}; },
        [&](const Text& chosen) { EXPECT_EQ(testing::ReadFile(chosen), "a file"); }},
@@ -291,8 +297,12 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
          ASSERT_TRUE(testing::GiveToAnotherUser(chosen + "\\Q-Velmarix"));
        },
        InstallOutcome::kFolderRefused,
-       [](const Text&, const Text& chosen) { return std::vector<std::string>{UntrustedBox(chosen + "\\Q-Velmarix")}; },
-       [&](const Text& chosen) { EXPECT_EQ(testing::ReadFile(chosen + "\\Q-Velmarix\\Quorin2010.arx"), "earlier"); }},
+       [](const Text&, const Text& chosen) {
+         return std::vector<std::string>{UntrustedBox(chosen + "\\Q-Velmarix")};
+       },
+       [&](const Text& chosen) {
+         EXPECT_EQ(testing::ReadFile(chosen + "\\Q-Velmarix\\Quorin2010.arx"), "earlier");
+       }},
       {"a file of another user in Q-Velmarix", false,
        [&](const Text&, const Text& chosen, WatchedNodes&) {
          earlier_install(chosen, nullptr);
@@ -313,7 +323,9 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
          ASSERT_TRUE(testing::MakeHardLink(chosen + "\\Q-Velmarix\\readme.txt", elsewhere_ + "\\hosts"));
        },
        InstallOutcome::kFolderRefused,
-       [](const Text&, const Text& chosen) { return std::vector<std::string>{UntrustedBox(chosen + "\\Q-Velmarix\\readme.txt")}; },
+       [](const Text&, const Text& chosen) {
+         return std::vector<std::string>{UntrustedBox(chosen + "\\Q-Velmarix\\readme.txt")};
+       },
        [&](const Text& chosen) {
          EXPECT_NE(SecurityOf(elsewhere_ + "\\hosts"), Inherited(false));
          EXPECT_NE(SecurityOf(chosen + "\\Q-Velmarix"), ProgramFiles());
@@ -335,7 +347,9 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
          watched.refuse_list_of = kLibrary;
        },
        InstallOutcome::kFolderRefused,
-       [](const Text&, const Text& chosen) { return std::vector<std::string>{UntrustedBox(chosen + "\\Q-Velmarix\\" + kLibrary)}; },
+       [](const Text&, const Text& chosen) {
+         return std::vector<std::string>{UntrustedBox(chosen + "\\Q-Velmarix\\" + kLibrary)};
+       },
        [&](const Text& chosen) {
          // Written before it: the install folder itself stays protected.
          EXPECT_EQ(SecurityOf(chosen + "\\Q-Velmarix"), ProgramFiles());
@@ -373,7 +387,9 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
          (void)chosen;
        }},
       {"a junction", false,
-       [&](const Text&, const Text& chosen, WatchedNodes&) { ASSERT_TRUE(testing::MakeLink(chosen, elsewhere_)); },
+       [&](const Text&, const Text& chosen, WatchedNodes&) {
+         ASSERT_TRUE(testing::MakeLink(chosen, elsewhere_));
+       },
        InstallOutcome::kFolderRefused,
        [](const Text&, const Text& chosen) { return std::vector<std::string>{LinkBox(chosen)}; }, nothing},
       {"a junction as its sub-folder", false,
@@ -382,7 +398,9 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
          ASSERT_TRUE(testing::MakeLink(chosen + "\\Q-Velmarix", elsewhere_));
        },
        InstallOutcome::kFolderRefused,
-       [](const Text&, const Text& chosen) { return std::vector<std::string>{LinkBox(chosen + "\\Q-Velmarix")}; },
+       [](const Text&, const Text& chosen) {
+         return std::vector<std::string>{LinkBox(chosen + "\\Q-Velmarix")};
+       },
        nothing},
       {"a junction inside its sub-folder", false,
        [&](const Text&, const Text& chosen, WatchedNodes&) {
@@ -525,12 +543,13 @@ TEST_F(InstallFolder, ADriveWithoutPermissionsIsUsedAsItIsAfterOneBox) {
 // Folder texts the install command takes, and those it refuses with the
 // folder picker's invalid-folder box before anything is made.
 TEST(FolderTexts, OnlyWholePathsWithoutSemicolonsAreTaken) {
-  for (const char* text : {"C:\\", "C:\\Quorin", "C:\\Quorin\\", "\\\\server\\share", "\\\\server\\share\\Quorin",
-                           "D:\\\x81\x5C", "D:\\\xD0\xC2\xBD\xA8\xCE\xC4\xBC\xFE\xBC\xD0"}) {
+  for (const char* text :
+       {"C:\\", "C:\\Quorin", "C:\\Quorin\\", "\\\\server\\share", "\\\\server\\share\\Quorin",
+        "D:\\\x81\x5C", "D:\\\xD0\xC2\xBD\xA8\xCE\xC4\xBC\xFE\xBC\xD0"}) {
     EXPECT_TRUE(IsUsableFolderText(text)) << text;
   }
-  for (const char* text : {"C:", "C:Quorin", "Quorin", "\\Quorin", "\\\\server", "\\\\server\\",
-                           "C:\\a;b", "C:\\a\\\\b", "C:\\a\\..\\b", "C:\\.", "C:\\a\\\\"}) {
+  for (const char* text : {"C:", "C:Quorin", "Quorin", "\\Quorin", "\\\\server", "\\\\server\\", "C:\\a;b",
+                           "C:\\a\\\\b", "C:\\a\\..\\b", "C:\\.", "C:\\a\\\\"}) {
     EXPECT_FALSE(IsUsableFolderText(text)) << text;
   }
 }
@@ -555,12 +574,13 @@ TEST(FolderTexts, ASemicolonIsRefusedByTheInstallCommandWithNothingMade) {
 // let someone else replace it.
 TEST(TrustedFolders, OwnersAndEntriesThatLetOthersReplaceIt) {
   const std::string me = "S-1-5-21-1-2-3-500";
-  for (const char* sid : {platform::kSidAdministrators, platform::kSidSystem, platform::kSidTrustedInstaller}) {
+  for (const char* sid :
+       {platform::kSidAdministrators, platform::kSidSystem, platform::kSidTrustedInstaller}) {
     EXPECT_TRUE(IsTrustedAccount(sid, me)) << sid;
   }
   EXPECT_TRUE(IsTrustedAccount(me, me));
-  for (const char* sid : {kUser, platform::kSidUsers, platform::kSidAuthenticatedUsers, platform::kSidEveryone,
-                          "S-1-5-7", ""}) {
+  for (const char* sid : {kUser, platform::kSidUsers, platform::kSidAuthenticatedUsers,
+                          platform::kSidEveryone, "S-1-5-7", ""}) {
     EXPECT_FALSE(IsTrustedAccount(sid, me)) << sid;
   }
 
@@ -575,7 +595,8 @@ TEST(TrustedFolders, OwnersAndEntriesThatLetOthersReplaceIt) {
       {{true, below, platform::kAccessWriteDac, kUser}, true},
       {{true, 0, platform::kAccessWriteOwner, platform::kSidEveryone}, true},
       {{true, 0, platform::kAccessGenericAll, platform::kSidUsers}, true},
-      {{true, below | platform::kInheritOnly, platform::kAccessModify, platform::kSidAuthenticatedUsers}, false},
+      {{true, below | platform::kInheritOnly, platform::kAccessModify, platform::kSidAuthenticatedUsers},
+       false},
       {{true, below, platform::kAccessReadExecute, platform::kSidUsers}, false},
       {{true, 0, 0x4 /* add a folder */, platform::kSidAuthenticatedUsers}, false},
       {{false, 0, platform::kAccessFull, platform::kSidEveryone}, false},

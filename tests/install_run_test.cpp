@@ -28,8 +28,8 @@ using testing::kSetupTitle;
 using testing::RecordingUi;
 
 const char kKey2010[] = "SOFTWARE\\Autodesk\\AutoCAD\\R18.0\\ACAD-8001:804\\";
-const Text kProfile2010 =
-    Text("SOFTWARE\\Autodesk\\AutoCAD\\R18.0\\ACAD-8001:804\\Profiles\\") + testing::kUnnamedProfile + "\\Variables";
+const Text kProfile2010 = Text("SOFTWARE\\Autodesk\\AutoCAD\\R18.0\\ACAD-8001:804\\Profiles\\") +
+                          testing::kUnnamedProfile + "\\Variables";
 
 // Everything the run does that can be seen, in order: the dialog's boxes
 // and bar (RecordingUi's lines), folders made, files copied and registry
@@ -75,8 +75,8 @@ class RecordingRegistry final : public platform::ForwardingRegistry {
     log_.push_back(std::string("create ") + path);
     return real().CreateKey(parent, path, out);
   }
-  long SetValue(platform::KeyHandle key, const char* name, std::uint32_t type,
-                const unsigned char* data, std::uint32_t size) override {
+  long SetValue(platform::KeyHandle key, const char* name, std::uint32_t type, const unsigned char* data,
+                std::uint32_t size) override {
     log_.push_back(std::string("set ") + name);
     return real().SetValue(key, name, type, data, size);
   }
@@ -175,8 +175,7 @@ TEST_F(InstallRun, CopiesThenRegistersThenServesAutoCadAndConfirms) {
 
   // The folders, then the bar set up, before anything is copied.
   const Log start(log_.begin(), log_.begin() + 6);
-  EXPECT_EQ(start, (Log{"mkdir Quorin", "mkdir Q-Velmarix", "bar", "range 0 50", "step 1",
-                        "pos 0"}));
+  EXPECT_EQ(start, (Log{"mkdir Quorin", "mkdir Q-Velmarix", "bar", "range 0 50", "step 1", "pos 0"}));
   // Both copy passes, then the registration, then the support files.
   const long last_payload_copy = Last(log_, "copy Quorin\\Q-Velmarix\\");
   const long first_registry = First(log_, "delete ");
@@ -216,7 +215,7 @@ TEST_F(InstallRun, FolderTextBecomesOneInstallFolder) {
       {"\\Tools", "\\Tools\\Q-Velmarix"},
       {"\\Tools\\", "\\Tools\\Q-Velmarix"},
       {"\\Tools\\\\", "\\Tools\\\\Q-Velmarix"},  // only the last backslash goes
-      {"\\\x81\x5C", "\\\x81\x5C\\Q-Velmarix"},   // 乗 ends in 0x5C and stays whole
+      {"\\\x81\x5C", "\\\x81\x5C\\Q-Velmarix"},  // 乗 ends in 0x5C and stays whole
   };
   for (const Case& c : cases) {
     EXPECT_EQ(InstallFolderOf(root_ + c.text), root_ + c.installed) << c.text;
@@ -244,8 +243,7 @@ TEST_F(InstallRun, AFolderTextOfADriveRootInstallsBelowIt) {
 TEST_F(InstallRun, RunningAutoCadIsWarnedAboutOnceAndNothingElseHappens) {
   RecordingUi ui(log_);
   bool pending = true;
-  EXPECT_EQ(Run(root_ + "\\Quorin", ui, &pending, {"explorer.exe", "ACAD.EXE"}),
-            InstallOutcome::kAcadWarned);
+  EXPECT_EQ(Run(root_ + "\\Quorin", ui, &pending, {"explorer.exe", "ACAD.EXE"}), InstallOutcome::kAcadWarned);
   EXPECT_EQ(log_, (Log{std::string("ok ") + kSetupTitle}));
   ASSERT_EQ(ui.shown().size(), 1u);
   EXPECT_EQ(ui.shown()[0].text, testing::kCloseAcadText);
@@ -296,8 +294,8 @@ TEST_F(InstallRun, AMissingPayloadEndsTheRunAfterItsBox) {
   RecordingUi ui(log_);
   bool pending = true;
   EXPECT_EQ(Run(root_ + "\\Quorin", ui, &pending), InstallOutcome::kCancelled);
-  EXPECT_EQ(log_, (Log{"mkdir Quorin", "mkdir Q-Velmarix", "bar", "range 0 50", "step 1",
-                       "pos 0", std::string("ok ") + kSetupTitle}));
+  EXPECT_EQ(log_, (Log{"mkdir Quorin", "mkdir Q-Velmarix", "bar", "range 0 50", "step 1", "pos 0",
+                       std::string("ok ") + kSetupTitle}));
   EXPECT_EQ(Loader2010(), "<none>");
 }
 

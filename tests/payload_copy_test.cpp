@@ -23,7 +23,9 @@ using testing::kLibrary;
 using testing::ScriptedMessageBoxes;
 
 // The box of a failed copy, as the user reads it.
-Text CopyFailedText(const Text& target) { return Text(testing::WithPath(testing::kCopyFailedFormat, target)); }
+Text CopyFailedText(const Text& target) {
+  return Text(testing::WithPath(testing::kCopyFailedFormat, target));
+}
 
 class PayloadCopy : public ::testing::Test {
  protected:
@@ -124,7 +126,8 @@ TEST_F(PayloadCopy, ReadOnlyFilesAreReplacedAndLoseTheBitInPayloadAndInstallFold
 TEST_F(PayloadCopy, EveryEntryOfLongListingsIsCopiedWithOneStepEach) {
   std::map<std::string, std::string> top, library;
   for (int i = 0; i < 120; ++i) top[Text::Format("Q%03d.arx", i).bytes()] = Text::Format("top %d", i).bytes();
-  for (int i = 0; i < 90; ++i) library[Text::Format("B%03d.dwg", i).bytes()] = Text::Format("block %d", i).bytes();
+  for (int i = 0; i < 90; ++i)
+    library[Text::Format("B%03d.dwg", i).bytes()] = Text::Format("block %d", i).bytes();
   for (const auto& [name, bytes] : top) Put(payload_ + "\\" + name.c_str(), bytes);
   const Text library_source = payload_ + "\\" + kLibrary;
   ASSERT_TRUE(files().MakeDirectory(library_source));
@@ -146,8 +149,10 @@ TEST_F(PayloadCopy, LibraryFilesAreCopiedWhateverTheirNamesButNotItsFolders) {
   const Text source = payload_ + "\\" + kLibrary;
   ASSERT_TRUE(files().MakeDirectory(source));
   const std::map<std::string, std::string> library = {
-      {"SetUp.EXE", "a block's own setup"}, {"readme", "no full stop"},
-      {"Quorin_EN.shx", "a font"},          {"ReadOnly.dwg", "read-only block"},
+      {"SetUp.EXE", "a block's own setup"},
+      {"readme", "no full stop"},
+      {"Quorin_EN.shx", "a font"},
+      {"ReadOnly.dwg", "read-only block"},
   };
   for (const auto& [name, bytes] : library) Put(source + "\\" + name.c_str(), bytes);
   ASSERT_TRUE(files().SetAttributes(source + "\\ReadOnly.dwg", kAttrReadOnly));
@@ -401,20 +406,19 @@ TEST_F(PayloadCopy, NamesThatCannotBeJoinedAreFilesThatCannotBeCopied) {
       {"..\\..\\evil.dll", 0, true}, {"../evil.dll", 0, true}, {"C:evil.dll", 0, true}};
   ForeignEntries listed(files(), foreign);
 
-  ScriptedMessageBoxes boxes({BoxAnswer::kRetry, BoxAnswer::kIgnore, BoxAnswer::kIgnore,
-                              BoxAnswer::kIgnore, BoxAnswer::kIgnore});
+  ScriptedMessageBoxes boxes(
+      {BoxAnswer::kRetry, BoxAnswer::kIgnore, BoxAnswer::kIgnore, BoxAnswer::kIgnore, BoxAnswer::kIgnore});
   EXPECT_TRUE(CopyPayloadFiles(Job(), listed, boxes));
   CopyExtensionLibrary(Job(), listed, boxes);
 
   // One box for each, Retry asking again; the library's are silent.
   std::vector<std::string> shown;
   for (const testing::ShownBox& box : boxes.shown()) shown.push_back(box.text.bytes());
-  EXPECT_EQ(shown, (std::vector<std::string>{
-                       CopyFailedText(dest_ + "\\??.txt").bytes(),
-                       CopyFailedText(dest_ + "\\??.txt").bytes(),
-                       CopyFailedText(dest_ + "\\..\\..\\evil.dll").bytes(),
-                       CopyFailedText(dest_ + "\\../evil.dll").bytes(),
-                       CopyFailedText(dest_ + "\\C:evil.dll").bytes()}));
+  EXPECT_EQ(shown, (std::vector<std::string>{CopyFailedText(dest_ + "\\??.txt").bytes(),
+                                             CopyFailedText(dest_ + "\\??.txt").bytes(),
+                                             CopyFailedText(dest_ + "\\..\\..\\evil.dll").bytes(),
+                                             CopyFailedText(dest_ + "\\../evil.dll").bytes(),
+                                             CopyFailedText(dest_ + "\\C:evil.dll").bytes()}));
   EXPECT_EQ(boxes.answered(), 5u);
   // No file call ever saw one of those names.
   for (const Text& path : listed.paths) {
@@ -422,8 +426,7 @@ TEST_F(PayloadCopy, NamesThatCannotBeJoinedAreFilesThatCannotBeCopied) {
     EXPECT_EQ(path.Find("??"), Text::npos) << path.bytes();
   }
   EXPECT_EQ(FilesIn(dest_), (std::map<std::string, std::string>{{"Quorin2021.arx", "module"}}));
-  EXPECT_EQ(FilesIn(dest_ + "\\" + kLibrary),
-            (std::map<std::string, std::string>{{"block.dwg", "block"}}));
+  EXPECT_EQ(FilesIn(dest_ + "\\" + kLibrary), (std::map<std::string, std::string>{{"block.dwg", "block"}}));
   bool written = true;
   testing::ReadFile(root_.Left(root_.ReverseFindChar('\\')) + "\\evil.dll", &written);
   EXPECT_FALSE(written);

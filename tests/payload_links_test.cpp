@@ -27,7 +27,6 @@ using platform::kAttrSystem;
 using testing::kLibrary;
 using testing::ScriptedMessageBoxes;
 
-
 class PayloadLinks : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -60,7 +59,7 @@ TEST_F(PayloadLinks, AJunctionALinkAndHiddenFilesInstalledTwice) {
   ASSERT_TRUE(files_.MakeDirectory(payload_));
   ASSERT_TRUE(files_.MakeDirectory(payload_ + "\\" + kLibrary));
   const Text library = payload_ + "\\" + kLibrary;
-  ASSERT_TRUE(testing::MakeLink(payload_ + "\\Linked.dir", secret_));               // a junction
+  ASSERT_TRUE(testing::MakeLink(payload_ + "\\Linked.dir", secret_));                   // a junction
   ASSERT_TRUE(testing::MakeLink(payload_ + "\\linked.arx", secret_ + "\\secret.arx"));  // a link
   ASSERT_TRUE(testing::MakeLink(library + "\\linked.dwg", secret_ + "\\secret.arx"));
   ASSERT_TRUE(testing::MakeLink(library + "\\Linked.dir", secret_));

@@ -68,12 +68,9 @@ TEST_P(IsAcadRunningWithRealProcess, MatchesTheNameAsASubstringInAnyCase) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, IsAcadRunningWithRealProcess,
-                         ::testing::Values(ProcessCase{"ACAD.EXE", true},
-                                           ProcessCase{"acad.exe", true},
-                                           ProcessCase{"myacad.exe", true},
-                                           ProcessCase{"acad.exe.bak", true},
-                                           ProcessCase{"acad", false},
-                                           ProcessCase{"acadlt.exe", false}),
+                         ::testing::Values(ProcessCase{"ACAD.EXE", true}, ProcessCase{"acad.exe", true},
+                                           ProcessCase{"myacad.exe", true}, ProcessCase{"acad.exe.bak", true},
+                                           ProcessCase{"acad", false}, ProcessCase{"acadlt.exe", false}),
                          [](const ::testing::TestParamInfo<ProcessCase>& info) {
                            std::string name;
                            for (const char* c = info.param.exe_name; *c; ++c) {
@@ -92,9 +89,15 @@ TEST(IsAcadRunning, ComparesWholeCharactersAndClosesTheSnapshot) {
       {{"explorer.exe", "AcAd.ExE", "never.exe"}, true},
       // 81 61 / 81 41 are one character each: "acad.exe" would start on its
       // trail byte, and that trail byte is no letter to lower.
-      {{"\x81" "acad.exe"}, false},
-      {{"\x81" "ACAD.EXE"}, false},
-      {{"\xD6\xD0" "acad.exe"}, true},  // 中acad.exe
+      {{"\x81"
+        "acad.exe"},
+       false},
+      {{"\x81"
+        "ACAD.EXE"},
+       false},
+      {{"\xD6\xD0"
+        "acad.exe"},
+       true},  // 中acad.exe
   };
   for (const Case& c : cases) {
     testing::ListedProcesses processes(c.names);
@@ -163,20 +166,19 @@ TEST_P(PayloadLookup, FindsThePayloadBesideTheProgram) {
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, PayloadLookup,
-    ::testing::Values(
-        LookupCase{"DataFolder", "", "SetUp.exe", kDataFolder, "\\Data"},
-        LookupCase{"DataFolderInOtherCase", "", "SetUp.exe", kLowerCaseData, "\\Data"},
-        LookupCase{"Flat", "", "SetUp.exe", kArxFile, ""},
-        LookupCase{"DataFolderBeforeFlat", "", "SetUp.exe", kDataFolder | kArxFile, "\\Data"},
-        LookupCase{"DataAsAFileFallsBackToFlat", "", "SetUp.exe", kDataFile | kArxFile, ""},
-        LookupCase{"DataAsAFileAlone", "", "SetUp.exe", kDataFile, nullptr},
-        LookupCase{"ArxAsAFolder", "", "SetUp.exe", kArxFolder, nullptr},
-        LookupCase{"NoPayload", "", "SetUp.exe", 0, nullptr},
-        // 乗 is 81 5C: split at the last real backslash, not inside the
-        // program's own name.
-        LookupCase{"TrailByte5CInFolderAndProgramName", "\x81\x5C", "\x81\x5C.exe", kDataFolder,
-                   "\\Data"},
-        LookupCase{"TrailByte5CFlat", "\x81\x5C", "\x81\x5C.exe", kArxFile, ""}),
+    ::testing::Values(LookupCase{"DataFolder", "", "SetUp.exe", kDataFolder, "\\Data"},
+                      LookupCase{"DataFolderInOtherCase", "", "SetUp.exe", kLowerCaseData, "\\Data"},
+                      LookupCase{"Flat", "", "SetUp.exe", kArxFile, ""},
+                      LookupCase{"DataFolderBeforeFlat", "", "SetUp.exe", kDataFolder | kArxFile, "\\Data"},
+                      LookupCase{"DataAsAFileFallsBackToFlat", "", "SetUp.exe", kDataFile | kArxFile, ""},
+                      LookupCase{"DataAsAFileAlone", "", "SetUp.exe", kDataFile, nullptr},
+                      LookupCase{"ArxAsAFolder", "", "SetUp.exe", kArxFolder, nullptr},
+                      LookupCase{"NoPayload", "", "SetUp.exe", 0, nullptr},
+                      // 乗 is 81 5C: split at the last real backslash, not inside the
+                      // program's own name.
+                      LookupCase{"TrailByte5CInFolderAndProgramName", "\x81\x5C", "\x81\x5C.exe", kDataFolder,
+                                 "\\Data"},
+                      LookupCase{"TrailByte5CFlat", "\x81\x5C", "\x81\x5C.exe", kArxFile, ""}),
     [](const ::testing::TestParamInfo<LookupCase>& info) { return std::string(info.param.name); });
 
 // A program path that holds no folder: empty when the path has no code

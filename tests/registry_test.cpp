@@ -26,8 +26,7 @@ class RegistryTest : public ::testing::Test {
     return RegKey::Create(registry(), kCurrentUser, Text(kScratch) + "\\" + Text(path.c_str()));
   }
   RegKey OpenRead(const std::string& path) {
-    return RegKey::Open(registry(), kCurrentUser, Text(kScratch) + "\\" + Text(path.c_str()),
-                        Access::kRead);
+    return RegKey::Open(registry(), kCurrentUser, Text(kScratch) + "\\" + Text(path.c_str()), Access::kRead);
   }
   std::vector<std::string> SubkeyNames(const RegKey& key) {
     std::vector<std::string> names;
@@ -62,8 +61,7 @@ TEST_F(RegistryTest, SubkeysEnumerateInWinesOrder) {
   for (const char* name : {"b", "~x", "\xD6\xD0\xCE\xC4" /* 中文 */, "_a", "z", "A2", "[x", "a1"}) {
     ASSERT_TRUE(Create(std::string("Order\\") + name).valid()) << name;
   }
-  const std::vector<std::string> expected = {"[x", "_a", "a1", "A2", "b", "z", "~x",
-                                             "\xD6\xD0\xCE\xC4"};
+  const std::vector<std::string> expected = {"[x", "_a", "a1", "A2", "b", "z", "~x", "\xD6\xD0\xCE\xC4"};
   EXPECT_EQ(SubkeyNames(OpenRead("Order")), expected);
 }
 
@@ -154,8 +152,7 @@ TEST_F(RegistryTest, MissingKeysAndValuesAreNotFound) {
   EXPECT_EQ(handle, kNoKey);
   unsigned char data[8];
   std::uint32_t type = 0, size = sizeof data;
-  EXPECT_EQ(registry().QueryValue(OpenRead("Present").get(), "Absent", &type, data, &size),
-            kFileNotFound);
+  EXPECT_EQ(registry().QueryValue(OpenRead("Present").get(), "Absent", &type, data, &size), kFileNotFound);
 }
 
 TEST_F(RegistryTest, AReadHandleCannotWrite) {
@@ -218,15 +215,13 @@ TEST_F(RegistryTest, BytesThatAreNoCodePage936TextNameNothingAndAreNeverWritten)
     EXPECT_EQ(registry().SetValue(key.get(), "Value", kRegSz, data,
                                   static_cast<std::uint32_t>(std::strlen(bad) + 1)),
               kNoUnicodeTranslation);
-    EXPECT_EQ(registry().SetValue(key.get(), bad, kRegSz, reinterpret_cast<const unsigned char*>("x"),
-                                  2),
+    EXPECT_EQ(registry().SetValue(key.get(), bad, kRegSz, reinterpret_cast<const unsigned char*>("x"), 2),
               kNoUnicodeTranslation);
     KeyHandle handle = kNoKey;
     const std::string path = std::string(kScratch) + "\\Bytes\\" + bad;
     EXPECT_EQ(registry().CreateKey(kCurrentUser, path.c_str(), &handle), kNoUnicodeTranslation);
     EXPECT_EQ(handle, kNoKey);
-    EXPECT_EQ(registry().OpenKey(kCurrentUser, path.c_str(), Access::kRead, &handle),
-              kNoUnicodeTranslation);
+    EXPECT_EQ(registry().OpenKey(kCurrentUser, path.c_str(), Access::kRead, &handle), kNoUnicodeTranslation);
   }
   std::uint32_t size = 0;
   EXPECT_EQ(key.QueryValueSize("Value", &size), kFileNotFound);
@@ -279,7 +274,7 @@ TEST_F(RegistryTest, BufferSizesCountBytesOfCodePage936) {
     return Text(text);
   };
   const RegKey key = Create("Sizes");
-  ASSERT_EQ(key.WriteText("Fits", chinese(259)), kOk);    // 518 bytes and a NUL
+  ASSERT_EQ(key.WriteText("Fits", chinese(259)), kOk);     // 518 bytes and a NUL
   ASSERT_EQ(key.WriteText("TooLong", chinese(260)), kOk);  // 520 bytes and a NUL
   Text text;
   EXPECT_TRUE(key.ReadText("Fits", 520, &text));

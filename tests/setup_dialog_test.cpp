@@ -115,9 +115,22 @@ class DialogInspection {
       }
     }
     std::vector<int> template_order(kReleaseBoxIds, kReleaseBoxIds + kReleaseCount);
-    const int rest[] = {IDOK, IDCANCEL, IDC_VERSION, -1, IDC_COMPONENTS_LABEL, -1, -1,
-                        IDC_INSTALL_DIR, IDC_BROWSE, IDC_PROGRESS, IDC_FOLDER_LABEL, -1,
-                        IDC_INSTALL, IDC_DONE_NOTE, IDC_BITNESS, IDC_MENU_PICTURE};
+    const int rest[] = {IDOK,
+                        IDCANCEL,
+                        IDC_VERSION,
+                        -1,
+                        IDC_COMPONENTS_LABEL,
+                        -1,
+                        -1,
+                        IDC_INSTALL_DIR,
+                        IDC_BROWSE,
+                        IDC_PROGRESS,
+                        IDC_FOLDER_LABEL,
+                        -1,
+                        IDC_INSTALL,
+                        IDC_DONE_NOTE,
+                        IDC_BITNESS,
+                        IDC_MENU_PICTURE};
     template_order.insert(template_order.end(), std::begin(rest), std::end(rest));
     for (int& id : order) id = static_cast<short>(id);  // -1 reads back as 0xFFFF
     EXPECT_EQ(order, template_order);
@@ -167,20 +180,29 @@ TEST(SetupDialog, MadeFromTheTemplateWithTheMachinesReleases) {
     box_texts[index] = std::string("For AutoCAD") + years[index];
     const LONG column = index / 7;
     const LONG row = index % 7;
-    inspection.expected.push_back({kReleaseBoxIds[index], "Button", box_texts[index].c_str(),
-                                   {18 + 86 * column, 80 + 18 * row, 74, 10}, true});
+    inspection.expected.push_back({kReleaseBoxIds[index],
+                                   "Button",
+                                   box_texts[index].c_str(),
+                                   {18 + 86 * column, 80 + 18 * row, 74, 10},
+                                   true});
   }
   const std::vector<ExpectedControl> others = {
       {IDOK, "Button", "\xB0\xB2\xD7\xB0\xCD\xEA\xB3\xC9", {110, 214, 63, 14}, false},  // 安装完成
-      {IDCANCEL, "Button", "\xC8\xA1  \xCF\xFB", {173, 262, 50, 14}, true},              // 取  消
+      {IDCANCEL, "Button", "\xC8\xA1  \xCF\xFB", {173, 262, 50, 14}, true},             // 取  消
       {IDC_VERSION, "Static", "Velmarix\xC8\xED\xBC\xFE V2026.07.15", {86, 13, 146, 14}, true},
-      {IDC_COMPONENTS_LABEL, "Static", "\xC7\xEB\xD1\xA1\xD4\xF1\xB0\xB2\xD7\xB0\xD7\xE9\xBC\xFE\xA3\xBA",
-       {14, 62, 69, 10}, true},  // 请选择安装组件：
+      {IDC_COMPONENTS_LABEL,
+       "Static",
+       "\xC7\xEB\xD1\xA1\xD4\xF1\xB0\xB2\xD7\xB0\xD7\xE9\xBC\xFE\xA3\xBA",
+       {14, 62, 69, 10},
+       true},  // 请选择安装组件：
       {IDC_INSTALL_DIR, "Edit", "C:\\Quorin", {13, 233, 202, 12}, true},
       {IDC_BROWSE, "Button", "\xE4\xAF\xC0\xC0...", {221, 231, 51, 13}, true},  // 浏览...
       {IDC_PROGRESS, "msctls_progress32", nullptr, {13, 236, 256, 6}, false},
-      {IDC_FOLDER_LABEL, "Static", "\xC7\xEB\xD1\xA1\xD4\xF1\xB0\xB2\xD7\xB0\xC2\xB7\xBE\xB6\xA3\xBA",
-       {14, 215, 71, 9}, true},  // 请选择安装路径：
+      {IDC_FOLDER_LABEL,
+       "Static",
+       "\xC7\xEB\xD1\xA1\xD4\xF1\xB0\xB2\xD7\xB0\xC2\xB7\xBE\xB6\xA3\xBA",
+       {14, 215, 71, 9},
+       true},                                                                  // 请选择安装路径：
       {IDC_INSTALL, "Button", "\xB0\xB2  \xD7\xB0", {60, 263, 50, 13}, true},  // 安  装
       {IDC_DONE_NOTE, "Static", nullptr, {47, 62, 190, 10}, false},
       {IDC_BITNESS, "Static", "( 64\xCE\xBB AutoCAD\xB0\xE6 )", {86, 33, 146, 14}, true},

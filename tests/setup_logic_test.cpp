@@ -32,7 +32,7 @@ TEST(SetupReleaseBoxes, FollowWhatWasFoundAndTheEdition) {
   struct Case {
     std::vector<int> found;
     int bits;
-    std::vector<int> ticked;   // enabled, visible and ticked
+    std::vector<int> ticked;  // enabled, visible and ticked
     std::vector<int> hidden;
   };
   const std::vector<int> late = {2017, 2018, 2019, 2020, 2021, 2022, 2023, 2024, 2025, 2026, 2027};
@@ -82,12 +82,11 @@ TEST(SetupBoxAnswers, OnlyAbortAbortsAndFailuresCountAsIgnore) {
     BoxAnswer answer;
   };
   const Case cases[] = {
-      {3, BoxAnswer::kAbort},   // IDABORT
-      {4, BoxAnswer::kRetry},   // IDRETRY
-      {5, BoxAnswer::kIgnore},  // IDIGNORE
-      {0, BoxAnswer::kIgnore},  // the box could not be made
-      {-1, BoxAnswer::kIgnore},
-      {1, BoxAnswer::kIgnore},  // IDOK and IDCANCEL: no such buttons here
+      {3, BoxAnswer::kAbort},                             // IDABORT
+      {4, BoxAnswer::kRetry},                             // IDRETRY
+      {5, BoxAnswer::kIgnore},                            // IDIGNORE
+      {0, BoxAnswer::kIgnore},                            // the box could not be made
+      {-1, BoxAnswer::kIgnore}, {1, BoxAnswer::kIgnore},  // IDOK and IDCANCEL: no such buttons here
       {2, BoxAnswer::kIgnore},
   };
   for (const Case& c : cases) EXPECT_EQ(BoxAnswerOfMessageBox(c.result), c.answer) << c.result;

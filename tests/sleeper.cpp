@@ -19,8 +19,8 @@ namespace {
 // Paths come in UTF-16, whatever the system's code page.
 bool HoldOpen(const wchar_t* path) {
   // Never closed: the handle goes when the process ends or is terminated.
-  return CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                     FILE_ATTRIBUTE_NORMAL, nullptr) != INVALID_HANDLE_VALUE;
+  return CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                     nullptr) != INVALID_HANDLE_VALUE;
 }
 
 bool MarkReady(const wchar_t* path) {

@@ -89,8 +89,7 @@ struct SelectionCase {
 };
 void PrintTo(const SelectionCase& c, std::ostream* out) { *out << c.name; }
 
-class SupportFilesForSelection : public SupportFiles,
-                                 public ::testing::WithParamInterface<SelectionCase> {};
+class SupportFilesForSelection : public SupportFiles, public ::testing::WithParamInterface<SelectionCase> {};
 
 TEST_P(SupportFilesForSelection, CopiesIntoEveryFolderOfTheSelectedReleases) {
   Tree expected = FilesBelow(acad_);
@@ -107,26 +106,25 @@ TEST_P(SupportFilesForSelection, CopiesIntoEveryFolderOfTheSelectedReleases) {
 
 INSTANTIATE_TEST_SUITE_P(
     Selections, SupportFilesForSelection,
-    ::testing::Values(
-        SelectionCase{"Releases2018And2021",
-                      {2018, 2021},
-                      {{"AutoCAD 2018\\Fonts\\Quorin_EN.shx", kEnglishFont},
-                       {"AutoCAD 2018\\Fonts\\Quorin_HZ.shx", kChineseFont},
-                       {"AutoCAD 2021\\Fonts\\Quorin_EN.shx", kEnglishFont},
-                       {"AutoCAD 2021\\Fonts\\Quorin_HZ.shx", kChineseFont}}},
-        // The second 2008 folder has no Fonts: its driver is still replaced.
-        SelectionCase{"Release2008TakesThePlotDriver",
-                      {2008},
-                      {{"AutoCAD 2008\\Fonts\\Quorin_EN.shx", kEnglishFont},
-                       {"AutoCAD 2008\\Fonts\\Quorin_HZ.shx", kChineseFont},
-                       {"AutoCAD 2008\\Drv\\pdfplot9.hdi", kPlotDriver},
-                       {"AutoCAD 2008 without Fonts\\Drv\\pdfplot9.hdi", kPlotDriver}}},
-        SelectionCase{"Release2009AloneTakesNoDriver",
-                      {2009},
-                      {{"AutoCAD 2009\\Fonts\\Quorin_EN.shx", kEnglishFont},
-                       {"AutoCAD 2009\\Fonts\\Quorin_HZ.shx", kChineseFont}}},
-        SelectionCase{"SelectedReleaseWithoutFolder", {2010}, {}},
-        SelectionCase{"NothingSelected", {}, {}}),
+    ::testing::Values(SelectionCase{"Releases2018And2021",
+                                    {2018, 2021},
+                                    {{"AutoCAD 2018\\Fonts\\Quorin_EN.shx", kEnglishFont},
+                                     {"AutoCAD 2018\\Fonts\\Quorin_HZ.shx", kChineseFont},
+                                     {"AutoCAD 2021\\Fonts\\Quorin_EN.shx", kEnglishFont},
+                                     {"AutoCAD 2021\\Fonts\\Quorin_HZ.shx", kChineseFont}}},
+                      // The second 2008 folder has no Fonts: its driver is still replaced.
+                      SelectionCase{"Release2008TakesThePlotDriver",
+                                    {2008},
+                                    {{"AutoCAD 2008\\Fonts\\Quorin_EN.shx", kEnglishFont},
+                                     {"AutoCAD 2008\\Fonts\\Quorin_HZ.shx", kChineseFont},
+                                     {"AutoCAD 2008\\Drv\\pdfplot9.hdi", kPlotDriver},
+                                     {"AutoCAD 2008 without Fonts\\Drv\\pdfplot9.hdi", kPlotDriver}}},
+                      SelectionCase{"Release2009AloneTakesNoDriver",
+                                    {2009},
+                                    {{"AutoCAD 2009\\Fonts\\Quorin_EN.shx", kEnglishFont},
+                                     {"AutoCAD 2009\\Fonts\\Quorin_HZ.shx", kChineseFont}}},
+                      SelectionCase{"SelectedReleaseWithoutFolder", {2010}, {}},
+                      SelectionCase{"NothingSelected", {}, {}}),
     [](const ::testing::TestParamInfo<SelectionCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SupportFiles, MissingPayloadShowsItsBoxOncePerListedFolder) {

@@ -62,8 +62,8 @@ bool WriteWideText(platform::KeyHandle root, const Text& key_path, const Text& n
                    const std::u16string& text);
 // The type and the stored bytes (UTF-16 for a string) of a value below the
 // root `root`, as RegQueryValueExW reads them; false when absent.
-bool ReadStoredValue(platform::KeyHandle root, const Text& key_path, const Text& name,
-                     std::uint32_t* type, std::string* bytes);
+bool ReadStoredValue(platform::KeyHandle root, const Text& key_path, const Text& name, std::uint32_t* type,
+                     std::string* bytes);
 // Makes, in `folder`, a file holding `bytes` whose name has characters that
 // code page 936 lacks. Answers the name as a listing shows it, "??.txt";
 // empty on failure.
@@ -72,8 +72,7 @@ Text MakeFileNamedOutsideCp936(const Text& folder, const std::string& bytes);
 // (UTF-16, whatever its characters), as RegCreateKeyW makes it. False when
 // it cannot be made, and always on the host backend, whose key names are
 // code page 936 bytes.
-bool MakeWideNamedKey(platform::KeyHandle root, const Text& parent_path,
-                      const std::u16string& name);
+bool MakeWideNamedKey(platform::KeyHandle root, const Text& parent_path, const std::u16string& name);
 
 // Open registry keys, searches and snapshots of this process, where the
 // backend can count them (-1 where it cannot).

@@ -34,8 +34,7 @@ const char kSleeperPath[] = "";
 
 // Starts `program` with `args` and waits until the file `ready` (a host
 // path) appears; the pid, or 0 when it does not start or never gets ready.
-pid_t StartAndWait(const std::string& program, std::vector<std::string> args,
-                   const std::string& ready) {
+pid_t StartAndWait(const std::string& program, std::vector<std::string> args, const std::string& ready) {
   args.insert(args.begin(), program);
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(&arg[0]);
@@ -161,12 +160,11 @@ bool WriteWideText(platform::KeyHandle root, const Text& key_path, const Text& n
   return result == platform::kOk;
 }
 
-bool ReadStoredValue(platform::KeyHandle root, const Text& key_path, const Text& name,
-                     std::uint32_t* type, std::string* bytes) {
+bool ReadStoredValue(platform::KeyHandle root, const Text& key_path, const Text& name, std::uint32_t* type,
+                     std::string* bytes) {
   platform::HostRegistry& registry = platform::HostSystemRegistry();
   platform::KeyHandle key = platform::kNoKey;
-  if (registry.OpenKey(root, key_path.c_str(), platform::Access::kRead, &key) !=
-      platform::kOk) {
+  if (registry.OpenKey(root, key_path.c_str(), platform::Access::kRead, &key) != platform::kOk) {
     return false;
   }
   std::vector<unsigned char> data;
@@ -224,8 +222,8 @@ OtherProcess OtherProcess::HoldingOpen(const Text& path) {
   platform::HostFileSystem& files = platform::HostSystemFileSystem();
   const std::string ready = files.ToHostPath(MakeScratchFolder()) + "/ready";
   OtherProcess process;
-  process.id_ = static_cast<std::uintptr_t>(StartAndWait(
-      kSleeperPath, {"--hold", files.ToHostPath(path), "--ready", ready, "60"}, ready));
+  process.id_ = static_cast<std::uintptr_t>(
+      StartAndWait(kSleeperPath, {"--hold", files.ToHostPath(path), "--ready", ready, "60"}, ready));
   if (process.valid()) {
     process.held_ = path;
     files.HoldOpen(path, true);

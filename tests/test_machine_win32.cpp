@@ -54,14 +54,13 @@ HANDLE StartAndWait(const Text& program, const Text& command_line, const Text& r
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};
   std::wstring command = Wide(command_line);
-  if (!CreateProcessW(Wide(program).c_str(), &command[0], nullptr, nullptr, FALSE,
-                      CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process)) {
+  if (!CreateProcessW(Wide(program).c_str(), &command[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                      nullptr, &startup, &process)) {
     return nullptr;
   }
   CloseHandle(process.hThread);
   const std::wstring ready_path = Wide(ready);
-  for (int waited = 0; GetFileAttributesW(ready_path.c_str()) == INVALID_FILE_ATTRIBUTES;
-       waited += 10) {
+  for (int waited = 0; GetFileAttributesW(ready_path.c_str()) == INVALID_FILE_ATTRIBUTES; waited += 10) {
     if (waited > 30000 || WaitForSingleObject(process.hProcess, 10) == WAIT_OBJECT_0) {
       TerminateProcess(process.hProcess, 1);
       WaitForSingleObject(process.hProcess, INFINITE);
@@ -88,8 +87,7 @@ bool UnderWineAsRoot() {
     WriteFile(probe, "x");
     const std::wstring wide_probe = Wide(probe);
     SetFileAttributesW(wide_probe.c_str(), FILE_ATTRIBUTE_READONLY);
-    const HANDLE file =
-        CreateFileW(wide_probe.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE file = CreateFileW(wide_probe.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     const bool writable = file != INVALID_HANDLE_VALUE;
     if (writable) CloseHandle(file);
     SetFileAttributesW(wide_probe.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -132,8 +130,7 @@ Text Utf16Fixture(const std::string& name) {
   }
   wide.insert(wide.begin(), L'\xFEFF');
   const Text path = MakeScratchFolder() + "\\fixture.reg";
-  const std::string bytes(reinterpret_cast<const char*>(wide.data()),
-                          wide.size() * sizeof(wchar_t));
+  const std::string bytes(reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(wchar_t));
   return WriteFile(path, bytes) ? path : Text();
 }
 
@@ -145,8 +142,8 @@ void LoadRegistryFixture(const std::string& name) {
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};
-  if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process)) {
+  if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process)) {
     std::fprintf(stderr, "cannot start regedit for %s\n", name.c_str());
     return;
   }
@@ -163,8 +160,7 @@ Text MakeScratchFolder() {
   wchar_t temp[MAX_PATH] = {};
   GetTempPathW(MAX_PATH, temp);
   for (;;) {
-    const Text path =
-        Narrow(temp) + Text::Format("quorin-test-%lu-%u", GetCurrentProcessId(), ++counter);
+    const Text path = Narrow(temp) + Text::Format("quorin-test-%lu-%u", GetCurrentProcessId(), ++counter);
     if (CreateDirectoryW(Wide(path).c_str(), nullptr)) return path;
     if (GetLastError() != ERROR_ALREADY_EXISTS) return Text();
   }
@@ -196,15 +192,15 @@ bool WriteWideText(platform::KeyHandle root, const Text& key_path, const Text& n
     return false;
   }
   const std::wstring wide(text.begin(), text.end());
-  const LONG result = RegSetValueExW(key, Wide(name).c_str(), 0, REG_SZ,
-                                     reinterpret_cast<const BYTE*>(wide.c_str()),
-                                     static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)));
+  const LONG result =
+      RegSetValueExW(key, Wide(name).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(wide.c_str()),
+                     static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)));
   RegCloseKey(key);
   return result == ERROR_SUCCESS;
 }
 
-bool ReadStoredValue(platform::KeyHandle root, const Text& key_path, const Text& name,
-                     std::uint32_t* type, std::string* bytes) {
+bool ReadStoredValue(platform::KeyHandle root, const Text& key_path, const Text& name, std::uint32_t* type,
+                     std::string* bytes) {
   HKEY key = nullptr;
   if (RegOpenKeyExW(reinterpret_cast<HKEY>(root), Wide(key_path).c_str(), 0, KEY_READ, &key) !=
       ERROR_SUCCESS) {
@@ -230,19 +226,17 @@ bool ReadStoredValue(platform::KeyHandle root, const Text& key_path, const Text&
 Text MakeFileNamedOutsideCp936(const Text& folder, const std::string& bytes) {
   // 가각 (Hangul): code page 936 has neither character.
   const std::wstring path = Wide(folder) + L"\\\xAC00\xAC01.txt";
-  const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file =
+      CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return Text();
   DWORD written = 0;
-  const bool ok =
-      ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-      written == bytes.size();
+  const bool ok = ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                  written == bytes.size();
   CloseHandle(file);
   return ok ? Text("??.txt") : Text();
 }
 
-bool MakeWideNamedKey(platform::KeyHandle root, const Text& parent_path,
-                      const std::u16string& name) {
+bool MakeWideNamedKey(platform::KeyHandle root, const Text& parent_path, const std::u16string& name) {
   const std::wstring path = Wide(parent_path) + L"\\" + std::wstring(name.begin(), name.end());
   HKEY key = nullptr;
   if (RegCreateKeyW(reinterpret_cast<HKEY>(root), path.c_str(), &key) != ERROR_SUCCESS) return false;
@@ -326,9 +320,8 @@ OtherProcess OtherProcess::HoldingOpen(const Text& path) {
   const Text sleeper = SleeperPath();
   if (sleeper.empty()) return OtherProcess();
   OtherProcess process;
-  process.id_ = reinterpret_cast<std::uintptr_t>(
-      StartAndWait(sleeper,
-                   "\"" + sleeper + "\" --hold \"" + path + "\" --ready \"" + ready + "\" 60", ready));
+  process.id_ = reinterpret_cast<std::uintptr_t>(StartAndWait(
+      sleeper, "\"" + sleeper + "\" --hold \"" + path + "\" --ready \"" + ready + "\" 60", ready));
   if (process.valid()) process.held_ = path;
   return process;
 }

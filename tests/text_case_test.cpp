@@ -34,9 +34,7 @@ std::string BytesOf(uint16_t code) {
   return std::string{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
 }
 
-uint16_t CodeOf(unsigned char lead, unsigned char trail) {
-  return static_cast<uint16_t>(lead << 8 | trail);
-}
+uint16_t CodeOf(unsigned char lead, unsigned char trail) { return static_cast<uint16_t>(lead << 8 | trail); }
 
 std::string Hex(const std::string& bytes) {
   std::string out;
@@ -82,19 +80,43 @@ struct MixedText {
 const MixedText kMixedTexts[] = {
     {"empty", "", "", ""},
     {"ASCII, full-width, Greek, Cyrillic",  // Ab ａＢ αΒ жЁ
-     "Ab" "\xA3\xE1\xA3\xC2" "\xA6\xC1\xA6\xA2" "\xA7\xD8\xA7\xA7",
-     "AB" "\xA3\xC1\xA3\xC2" "\xA6\xA1\xA6\xA2" "\xA7\xA8\xA7\xA7",
-     "ab" "\xA3\xE1\xA3\xE2" "\xA6\xC1\xA6\xC2" "\xA7\xD8\xA7\xD7"},
+     "Ab"
+     "\xA3\xE1\xA3\xC2"
+     "\xA6\xC1\xA6\xA2"
+     "\xA7\xD8\xA7\xA7",
+     "AB"
+     "\xA3\xC1\xA3\xC2"
+     "\xA6\xA1\xA6\xA2"
+     "\xA7\xA8\xA7\xA7",
+     "ab"
+     "\xA3\xE1\xA3\xE2"
+     "\xA6\xC1\xA6\xC2"
+     "\xA7\xD8\xA7\xD7"},
     {"trail byte 0x5C, then ASCII",  // 乗a\b
-     "\x81\x5C" "a\\b", "\x81\x5C" "A\\B", "\x81\x5C" "a\\b"},
+     "\x81\x5C"
+     "a\\b",
+     "\x81\x5C"
+     "A\\B",
+     "\x81\x5C"
+     "a\\b"},
     {"trail bytes that are ASCII letters",  // 乤 丄 z
-     "\x81\x61\x81\x41" "z", "\x81\x61\x81\x41" "Z", "\x81\x61\x81\x41" "z"},
+     "\x81\x61\x81\x41"
+     "z",
+     "\x81\x61\x81\x41"
+     "Z",
+     "\x81\x61\x81\x41"
+     "z"},
     {"full-width A hidden across two characters",  // 埃力: B0 [A3 C1] A6
      "\xB0\xA3\xC1\xA6", "\xB0\xA3\xC1\xA6", "\xB0\xA3\xC1\xA6"},
     {"Roman numerals, twelve has no small form",  // ⅰⅫ
      "\xA2\xA1\xA2\xFC", "\xA2\xF1\xA2\xFC", "\xA2\xA1\xA2\xFC"},
     {"pinyin letter whose capital is not in the code page",  // ā
-     "\xA8\xA1" "x", "\xA8\xA1" "X", "\xA8\xA1" "x"},
+     "\xA8\xA1"
+     "x",
+     "\xA8\xA1"
+     "X",
+     "\xA8\xA1"
+     "x"},
     {"lead byte at the very end", "a\xA3", "A\xA3", "a\xA3"},
 };
 
@@ -212,10 +234,8 @@ class TEXT_CASE_Glibc : public ::testing::Test {
     if (partner == cp) return code;
     std::string out;
     uint32_t back = 0;
-    if (!Encode(partner, &out) || out.size() != 2 ||
-        !IsValidLead(static_cast<unsigned char>(out[0])) ||
-        !IsValidTrail(static_cast<unsigned char>(out[1])) || !Decode(out, &back) ||
-        back != partner) {
+    if (!Encode(partner, &out) || out.size() != 2 || !IsValidLead(static_cast<unsigned char>(out[0])) ||
+        !IsValidTrail(static_cast<unsigned char>(out[1])) || !Decode(out, &back) || back != partner) {
       return code;
     }
     return CodeOf(static_cast<unsigned char>(out[0]), static_cast<unsigned char>(out[1]));
@@ -246,8 +266,8 @@ class TEXT_CASE_Glibc : public ::testing::Test {
   }
 
   bool Encode(uint32_t cp, std::string* bytes) const {
-    const std::string ucs4{static_cast<char>(cp), static_cast<char>(cp >> 8),
-                           static_cast<char>(cp >> 16), static_cast<char>(cp >> 24)};
+    const std::string ucs4{static_cast<char>(cp), static_cast<char>(cp >> 8), static_cast<char>(cp >> 16),
+                           static_cast<char>(cp >> 24)};
     return Convert(encode_, ucs4, bytes);
   }
 

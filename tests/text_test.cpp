@@ -42,7 +42,7 @@ TEST(Text, SubstringSearchMatchesOnlyOnCharacterBoundaries) {
     size_t at;
   };
   const Case cases[] = {
-      {Text(kJou) + "A", "\\A", Text::npos},         // 5C 41 straddles 乗 and A
+      {Text(kJou) + "A", "\\A", Text::npos},  // 5C 41 straddles 乗 and A
       {Text(kJou) + "\\A", "\\A", 2},
       {Text("\x81\x81\x81"), "\x81\x81", 0},
       {Text("a") + "\x81\x81\x81", "\x81\x81", 1},

@@ -39,9 +39,7 @@ std::string TrustedPaths(const Text& variables_path) {
   return text.bytes();
 }
 
-Text Variables2021(const char* profile) {
-  return Text(kProfiles2021) + "\\" + profile + "\\Variables";
-}
+Text Variables2021(const char* profile) { return Text(kProfiles2021) + "\\" + profile + "\\Variables"; }
 
 AcadReleaseTable TableWithFolder(const Text& folder) {
   AcadReleaseTable table;
@@ -74,8 +72,8 @@ TEST(AddTrustedPath, UpdatesEveryProfileOfTheUserTwice) {
       {"\xC9\xE8\xBC\xC6\x81\x5C", "D:\\TOOLS;C:\\QUORIN\\Q-VELMARIX", "D:\\TOOLS;C:\\QUORIN\\Q-VELMARIX"},
   };
   // A release the machine does not have: its profiles are updated as well.
-  const Text orphan = Text("SOFTWARE\\Autodesk\\AutoCAD\\R23.1\\ACAD-3001:804\\Profiles\\") +
-                      kUnnamed + "\\Variables";
+  const Text orphan =
+      Text("SOFTWARE\\Autodesk\\AutoCAD\\R23.1\\ACAD-3001:804\\Profiles\\") + kUnnamed + "\\Variables";
   const std::string orphan_after = "E:\\\xB2\xE5\xBC\xFE;" + u;  // E:\插件 has no case
 
   const AcadReleaseTable table = TableWithFolder(kFolder);
@@ -108,14 +106,12 @@ TEST(AddTrustedPath, LeavesAListTheCodePageLacksByteForByte) {
                                      u"c:\\quorin\\q-velmarix;d:\\\xD55C\xAD6D"));
   std::uint32_t type = 0;
   std::string before;
-  ASSERT_TRUE(testing::ReadStoredValue(platform::kCurrentUser, korean, kTrustedPathsValue, &type,
-                                       &before));
+  ASSERT_TRUE(testing::ReadStoredValue(platform::kCurrentUser, korean, kTrustedPathsValue, &type, &before));
 
   AddTrustedPath(TableWithFolder(kFolder), registry());
 
   std::string after;
-  ASSERT_TRUE(testing::ReadStoredValue(platform::kCurrentUser, korean, kTrustedPathsValue, &type,
-                                       &after));
+  ASSERT_TRUE(testing::ReadStoredValue(platform::kCurrentUser, korean, kTrustedPathsValue, &type, &after));
   EXPECT_EQ(type, platform::kRegSz);
   EXPECT_TRUE(after == before) << "the list was rewritten";
   EXPECT_EQ(TrustedPaths(Variables2021("NoValue")), kFolder);
@@ -192,8 +188,8 @@ TEST(ListSubkeys, AppendsTheNamesThatOpenInEnumerationOrder) {
   ListSubkeys(profiles, names);
   // Wine's order (lower-cased names): index 1, "Longer", cannot be named,
   // "NoValue" cannot be opened.
-  const TextList expected = {"kept", kUnnamed, "NoVariables", "OtherCase", "Separator",
-                             "TwoBytes", "\xC9\xE8\xBC\xC6\x81\x5C"};
+  const TextList expected = {
+      "kept", kUnnamed, "NoVariables", "OtherCase", "Separator", "TwoBytes", "\xC9\xE8\xBC\xC6\x81\x5C"};
   EXPECT_EQ(names, expected);
 }
 

@@ -19,10 +19,9 @@ namespace quorin::testing {
 // named by the table's SearchValueName(), recording each key that holds it
 // and not descending below such a key.
 inline void TwoWalkFindValueInTree(AcadReleaseTable& table, platform::Registry& registry,
-                                   platform::KeyHandle parent, const Text& name,
-                                   const Text& relative_path, const Text& prefix) {
-  const platform::RegKey key =
-      platform::RegKey::Open(registry, parent, name, platform::Access::kRead);
+                                   platform::KeyHandle parent, const Text& name, const Text& relative_path,
+                                   const Text& prefix) {
+  const platform::RegKey key = platform::RegKey::Open(registry, parent, name, platform::Access::kRead);
   if (!key.valid()) return;
   Text data;
   if (key.ReadText(table.SearchValueName(), kDiscoveryValueBufferSize, &data)) {
@@ -37,9 +36,8 @@ inline void TwoWalkFindValueInTree(AcadReleaseTable& table, platform::Registry& 
   }
 }
 
-inline void TwoWalkScanAcadView(AcadReleaseTable& table, platform::Registry& registry,
-                                const Text& root_path, const char* prefix_format,
-                                const std::vector<int>& years) {
+inline void TwoWalkScanAcadView(AcadReleaseTable& table, platform::Registry& registry, const Text& root_path,
+                                const char* prefix_format, const std::vector<int>& years) {
   using platform::Access;
   using platform::RegKey;
   const RegKey machine = RegKey::Open(registry, platform::kLocalMachine, Text(), Access::kDefault);
@@ -76,8 +74,7 @@ inline void TwoWalkScanAcadView(AcadReleaseTable& table, platform::Registry& reg
 }
 
 inline void TwoWalkDiscoverAcadReleases(AcadReleaseTable& table, platform::Registry& registry) {
-  TwoWalkScanAcadView(table, registry, kWow64AcadRoot, kWow64AcadPrefixFormat,
-                      {2007, 2008, 2009, 2010});
+  TwoWalkScanAcadView(table, registry, kWow64AcadRoot, kWow64AcadPrefixFormat, {2007, 2008, 2009, 2010});
   std::vector<int> all_years;
   for (int year = kFirstRelease; year <= kLastRelease; ++year) all_years.push_back(year);
   TwoWalkScanAcadView(table, registry, kNativeAcadRoot, kNativeAcadPrefixFormat, all_years);

@@ -24,8 +24,8 @@ bool RunUnixProgram(std::vector<std::string> args) {
 
 std::string UnixPath(const Text& path) {
   using ToUnix = char*(__cdecl*)(const WCHAR*);
-  const auto to_unix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+  const auto to_unix = reinterpret_cast<ToUnix>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
   if (to_unix == nullptr) return std::string();
   std::wstring wide;
   if (!platform::cp936::ToWide(path, &wide)) return std::string();

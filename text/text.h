@@ -59,9 +59,7 @@ class Text {
 
   bool EndsWithChar(char c) const;
   Text Left(size_t count) const { return Text(bytes_.substr(0, count)); }
-  Text Mid(size_t pos) const {
-    return pos >= bytes_.size() ? Text() : Text(bytes_.substr(pos));
-  }
+  Text Mid(size_t pos) const { return pos >= bytes_.size() ? Text() : Text(bytes_.substr(pos)); }
 
   // Character by character: a..z and the code page's double-byte letters.
   Text Upper() const;

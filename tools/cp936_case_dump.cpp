@@ -71,13 +71,12 @@ int Dump(const Direction& dir, int* rejected) {
       dir.map_wide(&expected, 1);
       const WCHAR got = DecodeOne(out);
       const bool ok = IsValidLead(static_cast<unsigned char>(out[0])) &&
-                      IsValidTrail(static_cast<unsigned char>(out[1])) && got != 0 &&
-                      got != unit && got == expected && EncodesTo(got, out);
+                      IsValidTrail(static_cast<unsigned char>(out[1])) && got != 0 && got != unit &&
+                      got == expected && EncodesTo(got, out);
       if (!ok) {
         ++*rejected;
         std::fprintf(stderr, "skip %c %04X -> %02X %02X (U+%04X -> U+%04X)\n", dir.tag, Code(in),
-                     static_cast<unsigned char>(out[0]), static_cast<unsigned char>(out[1]),
-                     unit, expected);
+                     static_cast<unsigned char>(out[0]), static_cast<unsigned char>(out[1]), unit, expected);
         continue;
       }
       ++pairs;
@@ -98,7 +97,7 @@ int main() {
   int rejected = 0;
   const int upper = Dump({'U', CharUpperBuffA, CharUpperBuffW}, &rejected);
   const int lower = Dump({'L', CharLowerBuffA, CharLowerBuffW}, &rejected);
-  std::fprintf(stderr, "cp936_case_dump: %d upper, %d lower pairs; %d changes left out\n", upper,
-               lower, rejected);
+  std::fprintf(stderr, "cp936_case_dump: %d upper, %d lower pairs; %d changes left out\n", upper, lower,
+               rejected);
   return upper > 0 && lower > 0 ? 0 : 1;
 }

@@ -55,8 +55,8 @@ Converter* g_encode;  // UCS-4LE -> CP936
 // The one code point that two bytes stand for, or 0.
 uint32_t DecodeOne(const unsigned char bytes[2]) {
   unsigned char out[16];
-  const long n = g_decode->Run(reinterpret_cast<const char*>(bytes), 2,
-                               reinterpret_cast<char*>(out), sizeof out);
+  const long n =
+      g_decode->Run(reinterpret_cast<const char*>(bytes), 2, reinterpret_cast<char*>(out), sizeof out);
   if (n != 4) return 0;
   return out[0] | out[1] << 8 | out[2] << 16 | static_cast<uint32_t>(out[3]) << 24;
 }
@@ -64,11 +64,9 @@ uint32_t DecodeOne(const unsigned char bytes[2]) {
 // The two bytes of a code point, or false when it is not one double-byte char.
 bool EncodeTwo(uint32_t cp, unsigned char bytes[2]) {
   const unsigned char in[4] = {static_cast<unsigned char>(cp), static_cast<unsigned char>(cp >> 8),
-                               static_cast<unsigned char>(cp >> 16),
-                               static_cast<unsigned char>(cp >> 24)};
+                               static_cast<unsigned char>(cp >> 16), static_cast<unsigned char>(cp >> 24)};
   unsigned char out[16];
-  if (g_encode->Run(reinterpret_cast<const char*>(in), 4, reinterpret_cast<char*>(out),
-                    sizeof out) != 2) {
+  if (g_encode->Run(reinterpret_cast<const char*>(in), 4, reinterpret_cast<char*>(out), sizeof out) != 2) {
     return false;
   }
   bytes[0] = out[0];
@@ -81,8 +79,7 @@ int Dump(char tag, wint_t (*map)(wint_t)) {
   for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
     for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
       if (!IsValidTrail(trail)) continue;
-      const unsigned char in[2] = {static_cast<unsigned char>(lead),
-                                   static_cast<unsigned char>(trail)};
+      const unsigned char in[2] = {static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)};
       const uint32_t cp = DecodeOne(in);
       if (cp == 0) continue;
       const uint32_t partner = static_cast<uint32_t>(map(static_cast<wint_t>(cp)));

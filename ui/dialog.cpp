@@ -67,8 +67,8 @@ void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 bool CDialog::OnCommand(int, int) { return false; }
 
 HBRUSH CDialog::OnCtlColor(HDC dc, HWND control, UINT message) {
-  return reinterpret_cast<HBRUSH>(DefWindowProcA(m_hWnd, message, reinterpret_cast<WPARAM>(dc),
-                                                 reinterpret_cast<LPARAM>(control)));
+  return reinterpret_cast<HBRUSH>(
+      DefWindowProcA(m_hWnd, message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control)));
 }
 
 INT_PTR CALLBACK CDialog::DialogProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -101,8 +101,7 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND window, UINT message, WPARAM wparam, L
       if (self == nullptr) return FALSE;
       return reinterpret_cast<INT_PTR>(
           self->OnCtlColor(reinterpret_cast<HDC>(wparam),
-                           message == WM_CTLCOLORDLG ? window : reinterpret_cast<HWND>(lparam),
-                           message));
+                           message == WM_CTLCOLORDLG ? window : reinterpret_cast<HWND>(lparam), message));
     default:
       return FALSE;
   }

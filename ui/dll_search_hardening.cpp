@@ -33,10 +33,9 @@ void LoadOnlySystemCode() {
 
   const HMODULE common_controls = LoadCommonControls(restricted);
   using InitCommonControlsExFn = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
-  const auto init = common_controls
-                        ? reinterpret_cast<InitCommonControlsExFn>(reinterpret_cast<void*>(
-                              GetProcAddress(common_controls, "InitCommonControlsEx")))
-                        : nullptr;
+  const auto init = common_controls ? reinterpret_cast<InitCommonControlsExFn>(reinterpret_cast<void*>(
+                                          GetProcAddress(common_controls, "InitCommonControlsEx")))
+                                    : nullptr;
   if (init) {
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS};
     init(&controls);

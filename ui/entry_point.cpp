@@ -27,7 +27,7 @@ extern "C" __declspec(dllimport) void __cdecl __set_app_type(int);
 // The static destructors are registered with atexit, which this toolchain
 // defines in the start-up object: msvcrt.dll's _onexit keeps the list that
 // exit() runs.
-extern "C" int __cdecl atexit(void (__cdecl* function)()) {
+extern "C" int __cdecl atexit(void(__cdecl* function)()) {
   return _onexit(reinterpret_cast<_onexit_t>(function)) != nullptr ? 0 : -1;
 }
 
@@ -36,6 +36,5 @@ extern "C" __attribute__((used)) void WinMainCRTStartup() {
   __set_app_type(kGuiApp);
   __main();
   char no_arguments[] = "";
-  std::exit(WinMain(reinterpret_cast<HINSTANCE>(&__ImageBase), nullptr, no_arguments,
-                    SW_SHOWDEFAULT));
+  std::exit(WinMain(reinterpret_cast<HINSTANCE>(&__ImageBase), nullptr, no_arguments, SW_SHOWDEFAULT));
 }

@@ -11,7 +11,16 @@ bool IsEdgeByte(char c) { return c == '\t' || c == ' ' || c == '.'; }
 // folder into two entries of AutoCAD's trusted paths.
 bool IsForbidden(char c) {
   switch (c) {
-    case '"': case '*': case '/': case ':': case '<': case '>': case '?': case '\\': case '|': case ';':
+    case '"':
+    case '*':
+    case '/':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '\\':
+    case '|':
+    case ';':
       return true;
     default:
       return false;
@@ -80,9 +89,8 @@ int ValidateOrCreatePath(const Text& path, platform::FileSystem& files, FolderPr
     result = WalkFolderPath(path, true, files);
     if (result == kPathUsable) return kPathUsable;
   }
-  prompts.Warn(result == kPathInvalid
-                   ? Text::Format(kInvalidFolderFormat, path.c_str())
-                   : Text::Format(kCannotCreateFolderFormat, path.c_str()));
+  prompts.Warn(result == kPathInvalid ? Text::Format(kInvalidFolderFormat, path.c_str())
+                                      : Text::Format(kCannotCreateFolderFormat, path.c_str()));
   return result;
 }
 

@@ -57,8 +57,8 @@ void Dlg_Setup::RunInstallSteps() {
       break;
     case InstallOutcome::kInvalidFolderText:
       // The folder picker's own box for a folder it would not take.
-      ShowMessageBox(m_hWnd, Text::Format(kInvalidFolderFormat, choices.folder_text.c_str()), ApplicationTitle(),
-                     MB_OK | MB_ICONWARNING);
+      ShowMessageBox(m_hWnd, Text::Format(kInvalidFolderFormat, choices.folder_text.c_str()),
+                     ApplicationTitle(), MB_OK | MB_ICONWARNING);
       break;
     case InstallOutcome::kCancelled:
       OnCancel();

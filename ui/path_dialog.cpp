@@ -22,8 +22,7 @@ const wchar_t kSubclassProperty[] = L"QuorinPathDialogSub";
 class PickerPrompts : public FolderPrompts {
  public:
   bool AskYesNo(const Text& text) override {
-    return ShowMessageBox(GetActiveWindow(), text, ApplicationTitle(),
-                          MB_YESNO | MB_ICONQUESTION) == IDYES;
+    return ShowMessageBox(GetActiveWindow(), text, ApplicationTitle(), MB_YESNO | MB_ICONQUESTION) == IDYES;
   }
   void Warn(const Text& text) override {
     ShowMessageBox(GetActiveWindow(), text, ApplicationTitle(), MB_OK | MB_ICONWARNING);
@@ -85,8 +84,7 @@ LRESULT CALLBACK CPathDialogSub::WindowProc(HWND window, UINT message, WPARAM wp
   return CallWindowProcW(previous, window, message, wparam, lparam);
 }
 
-CPathDialog::CPathDialog(const char* caption, const char* title, const char* initial_folder,
-                         HWND parent)
+CPathDialog::CPathDialog(const char* caption, const char* title, const char* initial_folder, HWND parent)
     : caption_(caption), initial_folder_(initial_folder), owner_(SafeOwner(parent)), subclass_(this) {
   browse_.hwndOwner = owner_;
   browse_.pidlRoot = nullptr;
@@ -127,10 +125,10 @@ int CALLBACK CPathDialog::BrowseCallbackProc(HWND window, UINT message, LPARAM i
     ScreenToClient(window, &bottom_right);
     // A Unicode edit box: it holds what is typed whatever the system's
     // code page.
-    const HWND edit = CreateWindowExW(
-        WS_EX_CLIENTEDGE, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL,
-        top_left.x, top_left.y, bottom_right.x - top_left.x, bottom_right.y - top_left.y, window,
-        nullptr, GetModuleHandleW(nullptr), nullptr);
+    const HWND edit =
+        CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL,
+                        top_left.x, top_left.y, bottom_right.x - top_left.x, bottom_right.y - top_left.y,
+                        window, nullptr, GetModuleHandleW(nullptr), nullptr);
     SetWindowLongA(edit, GWL_ID, IDC_BROWSER_PATH_EDIT);
     ShowWindow(edit, SW_SHOW);
     SendMessageA(edit, WM_SETFONT, SendMessageA(window, WM_GETFONT, 0, 0), TRUE);
@@ -147,10 +145,9 @@ int CALLBACK CPathDialog::BrowseCallbackProc(HWND window, UINT message, LPARAM i
     // A folder whose path the code page cannot hold is no usable choice.
     wchar_t wide[MAX_PATH] = {};
     Text path;
-    const bool usable =
-        SHGetPathFromIDListW(reinterpret_cast<LPCITEMIDLIST>(item), wide) &&
-        platform::cp936::FromWide(wide, wcsnlen(wide, MAX_PATH), &path) && path.size() > 1 &&
-        path.bytes()[1] == ':';
+    const bool usable = SHGetPathFromIDListW(reinterpret_cast<LPCITEMIDLIST>(item), wide) &&
+                        platform::cp936::FromWide(wide, wcsnlen(wide, MAX_PATH), &path) && path.size() > 1 &&
+                        path.bytes()[1] == ':';
     if (!usable) path = Text();
     const std::wstring shown = ToWideForDisplay(path);
     SendMessageW(window, BFFM_ENABLEOK, 0, usable ? 1 : 0);

@@ -51,7 +51,7 @@ class CPathDialog {
 
   const char* caption_;
   const char* initial_folder_;
-  char path_[MAX_PATH] = {};                // code page 936
+  char path_[MAX_PATH] = {};             // code page 936
   wchar_t display_name_[MAX_PATH] = {};  // the shell's name of the selection, unused
   std::wstring title_;                   // the UTF-16 form of the title, for the shell
   BROWSEINFOW browse_ = {};

@@ -40,8 +40,8 @@ BOOL Dlg_Setup::OnInitDialog() {
   m_strBitness = FormatBitnessCaption(kEditionBits);
 
   // Not shared, so it is this dialog's to destroy once its window is gone.
-  small_icon_.reset(static_cast<HICON>(LoadImageA(
-      GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_PRODUCT), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE)));
+  small_icon_.reset(static_cast<HICON>(LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_PRODUCT),
+                                                  IMAGE_ICON, 0, 0, LR_DEFAULTSIZE)));
   if (small_icon_) {
     SendMessageA(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small_icon_.get()));
   }
@@ -98,9 +98,9 @@ HBRUSH Dlg_Setup::OnCtlColor(HDC dc, HWND control, UINT message) {
       // Made once, and kept while the dialog lives: it stays selected into
       // the caption's device context while that paints. The face is named
       // in UTF-16, so that a system of any code page finds it.
-      font.reset(CreateFontW(id == IDC_VERSION ? 14 : 13, 0, 0, 0, id == IDC_VERSION ? 600 : 400,
-                             FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+      font.reset(CreateFontW(id == IDC_VERSION ? 14 : 13, 0, 0, 0, id == IDC_VERSION ? 600 : 400, FALSE,
+                             FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                             DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
                              platform::cp936::ToWideForDisplay(kCaptionFontFace).c_str()));
     }
     SelectObject(dc, font.get());
@@ -109,9 +109,7 @@ HBRUSH Dlg_Setup::OnCtlColor(HDC dc, HWND control, UINT message) {
   return m_bkBrush.get();
 }
 
-void Dlg_Setup::ShowOk(const Text& text, const Text& title) {
-  ShowMessageBox(m_hWnd, text, title, MB_OK);
-}
+void Dlg_Setup::ShowOk(const Text& text, const Text& title) { ShowMessageBox(m_hWnd, text, title, MB_OK); }
 
 static_assert(IDABORT == 3 && IDRETRY == 4 && IDIGNORE == 5, "BoxAnswerOfMessageBox counts on these");
 

@@ -14,9 +14,7 @@ Text FormatVersionCaption(int version_number) {
                   : Text::Format("%s.%d", caption.c_str(), day);
 }
 
-Text FormatBitnessCaption(int edition_bits) {
-  return Text::Format(kBitnessCaptionFormat, edition_bits);
-}
+Text FormatBitnessCaption(int edition_bits) { return Text::Format(kBitnessCaptionFormat, edition_bits); }
 
 ReleaseBoxes InitialReleaseBoxes(const AcadReleaseTable& table, int edition_bits,
                                  ReleaseSelection* selection) {

@@ -4,7 +4,6 @@
 #include "ui/dll_search_hardening.h"
 #include "ui/wizard_app.h"
 
-
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   quorin::LoadOnlySystemCode();
   quorin::theApp.InitInstance();

@@ -31,8 +31,7 @@ class Converter {
     std::size_t in_left = size;
     char* out_ptr = &(*out)[0];
     std::size_t out_left = out->size();
-    if (iconv(cd_, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<std::size_t>(-1) ||
-        in_left != 0) {
+    if (iconv(cd_, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<std::size_t>(-1) || in_left != 0) {
       out->clear();
       return false;
     }
@@ -117,8 +116,7 @@ bool FromUtf16(const std::u16string& units, std::string* bytes) {
     std::string converted;
     std::u16string again;
     if (FromUtf16Converter().Convert(one.data(), one.size(), &converted) &&
-        ToUtf16(converted.data(), converted.size(), &again) &&
-        again == units.substr(i, n)) {
+        ToUtf16(converted.data(), converted.size(), &again) && again == units.substr(i, n)) {
       *bytes += converted;
     } else {
       *bytes += '?';

@@ -48,9 +48,7 @@ std::vector<Text> SplitComponents(const Text& path) {
   return parts;
 }
 
-bool SameNameIgnoringCase(const std::string& a, const Text& b) {
-  return Text(a).Upper() == b.Upper();
-}
+bool SameNameIgnoringCase(const std::string& a, const Text& b) { return Text(a).Upper() == b.Upper(); }
 
 bool LStat(const std::string& path, struct stat* st) { return ::lstat(path.c_str(), st) == 0; }
 
@@ -285,16 +283,15 @@ SearchHandle HostFileSystem::FindFirst(const Text& pattern, DirEntry* entry) {
         const std::string name = e->d_name;
         if (name == "." || name == "..") continue;
         if (WildcardMatch(name_pattern, Text(name))) {
-          found.push_back(ListedEntry(name, AttributesOf(host_folder + "/" + name),
-                                      TagOf(host_folder + "/" + name)));
+          found.push_back(
+              ListedEntry(name, AttributesOf(host_folder + "/" + name), TagOf(host_folder + "/" + name)));
         }
       }
       ::closedir(dir);
     }
     // Listed in name order, as NTFS lists a folder.
-    std::sort(found.begin(), found.end(), [](const DirEntry& a, const DirEntry& b) {
-      return a.name.Upper() < b.name.Upper();
-    });
+    std::sort(found.begin(), found.end(),
+              [](const DirEntry& a, const DirEntry& b) { return a.name.Upper() < b.name.Upper(); });
     // Every folder but a drive root lists "." and ".." first.
     if (host_folder != "/" && WildcardMatch(name_pattern, ".")) {
       const bool is_root = std::any_of(drives_.begin(), drives_.end(), [&](const auto& d) {
@@ -546,8 +543,7 @@ NodeResult HostFileSystem::OpenRoot(const Text& root, NodeHandle* node) {
   return NodeResult::kDone;
 }
 
-NodeResult HostFileSystem::OpenChild(NodeHandle folder, const Text& name, NodeHandle* child,
-                                     NodeInfo* info) {
+NodeResult HostFileSystem::OpenChild(NodeHandle folder, const Text& name, NodeHandle* child, NodeInfo* info) {
   *child = kNoNode;
   const Node* parent = NodeOf(folder);
   if (parent == nullptr || !IsSingleName(name) || !host_cp936::IsText(name.bytes())) {
@@ -570,8 +566,8 @@ NodeResult HostFileSystem::OpenChild(NodeHandle folder, const Text& name, NodeHa
   return NodeResult::kDone;
 }
 
-NodeResult HostFileSystem::MakeChildFolder(NodeHandle folder, const Text& name,
-                                           const FileSecurity& security, NodeHandle* child) {
+NodeResult HostFileSystem::MakeChildFolder(NodeHandle folder, const Text& name, const FileSecurity& security,
+                                           NodeHandle* child) {
   *child = kNoNode;
   const Node* parent = NodeOf(folder);
   if (parent == nullptr || !IsSingleName(name) || !host_cp936::IsText(name.bytes())) {

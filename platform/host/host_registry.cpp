@@ -75,8 +75,7 @@ std::vector<unsigned char> LittleEndian(const std::u16string& units) {
 
 // The stored form of a string given in code page 936; false when the bytes
 // are no text of the code page.
-bool StoredString(const unsigned char* data, std::uint32_t size,
-                  std::vector<unsigned char>* stored) {
+bool StoredString(const unsigned char* data, std::uint32_t size, std::vector<unsigned char>* stored) {
   std::u16string units;
   if (!host_cp936::ToUtf16(reinterpret_cast<const char*>(data), size, &units)) return false;
   *stored = LittleEndian(units);
@@ -110,8 +109,8 @@ struct HostRegistry::Node {
   KeyHandle root = kNoKey;   // the predefined handle of a root
   bool deleted = false;
   std::map<Text, std::shared_ptr<Node>> children;  // by upper-case name
-  std::vector<Node*> ordered;                       // in enumeration order
-  std::map<Text, Value> values;                     // by upper-case name
+  std::vector<Node*> ordered;                      // in enumeration order
+  std::map<Text, Value> values;                    // by upper-case name
 };
 
 HostRegistry::HostRegistry() { Reset(); }
@@ -181,15 +180,13 @@ HostRegistry::Node* HostRegistry::NewChild(Node* parent, const Text& name) {
   child->parent = parent;
   Node* raw = child.get();
   parent->children[child->upper] = std::move(child);
-  const auto pos =
-      std::upper_bound(parent->ordered.begin(), parent->ordered.end(), raw,
-                       [this](const Node* a, const Node* b) { return Less(*a, *b); });
+  const auto pos = std::upper_bound(parent->ordered.begin(), parent->ordered.end(), raw,
+                                    [this](const Node* a, const Node* b) { return Less(*a, *b); });
   parent->ordered.insert(pos, raw);
   return raw;
 }
 
-long HostRegistry::Walk(KeyHandle parent, const char* path, bool create,
-                        std::shared_ptr<Node>* found) {
+long HostRegistry::Walk(KeyHandle parent, const char* path, bool create, std::shared_ptr<Node>* found) {
   const OpenKeyEntry* from = Find(parent);
   if (from == nullptr) return kInvalidHandle;
   std::vector<Text> parts;
@@ -236,8 +233,7 @@ long HostRegistry::QuerySubkeyCount(KeyHandle key, std::uint32_t* count) {
   return kOk;
 }
 
-long HostRegistry::EnumSubkey(KeyHandle key, std::uint32_t index, char* name,
-                              std::uint32_t* size) {
+long HostRegistry::EnumSubkey(KeyHandle key, std::uint32_t index, char* name, std::uint32_t* size) {
   if (name == nullptr || size == nullptr) return kInvalidParameter;
   const OpenKeyEntry* entry = Find(key);
   if (entry == nullptr) return kInvalidHandle;
@@ -251,8 +247,8 @@ long HostRegistry::EnumSubkey(KeyHandle key, std::uint32_t index, char* name,
   return kOk;
 }
 
-long HostRegistry::QueryValue(KeyHandle key, const char* name, std::uint32_t* type,
-                              unsigned char* data, std::uint32_t* size) {
+long HostRegistry::QueryValue(KeyHandle key, const char* name, std::uint32_t* type, unsigned char* data,
+                              std::uint32_t* size) {
   if (data != nullptr && size == nullptr) return kInvalidParameter;
   const OpenKeyEntry* entry = Find(key);
   if (entry == nullptr) return kInvalidHandle;
@@ -272,11 +268,10 @@ long HostRegistry::QueryValue(KeyHandle key, const char* name, std::uint32_t* ty
   if (IsStringType(value.type) && !AnsweredString(value.data, &answered)) {
     return kNoUnicodeTranslation;
   }
-  const unsigned char* bytes = IsStringType(value.type)
-                                   ? reinterpret_cast<const unsigned char*>(answered.data())
-                                   : value.data.data();
-  const auto length = static_cast<std::uint32_t>(IsStringType(value.type) ? answered.size()
-                                                                          : value.data.size());
+  const unsigned char* bytes =
+      IsStringType(value.type) ? reinterpret_cast<const unsigned char*>(answered.data()) : value.data.data();
+  const auto length =
+      static_cast<std::uint32_t>(IsStringType(value.type) ? answered.size() : value.data.size());
   if (data != nullptr) {
     if (length > *size) {
       *size = length;
@@ -310,8 +305,8 @@ void HostRegistry::StoreValue(Node* node, const Text& name, std::uint32_t type,
   value.data = std::move(stored);
 }
 
-long HostRegistry::SetValue(KeyHandle key, const char* name, std::uint32_t type,
-                            const unsigned char* data, std::uint32_t size) {
+long HostRegistry::SetValue(KeyHandle key, const char* name, std::uint32_t type, const unsigned char* data,
+                            std::uint32_t size) {
   const Text value_name(name);
   Node* node = nullptr;
   const long checked = CheckValueWrite(key, value_name, &node);
@@ -388,13 +383,9 @@ long HostRegistry::CloseKey(KeyHandle key) {
   return handles_.erase(key) > 0 ? kOk : kInvalidHandle;
 }
 
-void HostRegistry::Clear() {
-  Reset();
-}
+void HostRegistry::Clear() { Reset(); }
 
-std::size_t HostRegistry::OpenHandleCount() const {
-  return handles_.size();
-}
+std::size_t HostRegistry::OpenHandleCount() const { return handles_.size(); }
 
 bool HostRegistry::ImportRegFile(const std::string& host_path, std::string* error) {
   return LoadRegFile(*this, host_path, error);

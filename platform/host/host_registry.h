@@ -88,8 +88,7 @@ class HostRegistry : public Registry {
   long DeleteValue(KeyHandle key, const char* name);
   // RegSetValueExW for a string given in UTF-16, whatever its characters:
   // how a test stores what code page 936 cannot hold.
-  long SetValueWide(KeyHandle key, const char* name, std::uint32_t type,
-                    const std::u16string& text);
+  long SetValueWide(KeyHandle key, const char* name, std::uint32_t type, const std::u16string& text);
   // The type and the bytes a value is stored with (UTF-16 for a string),
   // as RegQueryValueExW reads them; kFileNotFound when there is none.
   long StoredValue(KeyHandle key, const char* name, std::uint32_t* type,
@@ -125,8 +124,7 @@ class HostRegistry : public Registry {
   long CheckValueWrite(KeyHandle key, const Text& name, Node** node) const;
   // Stores `stored` (UTF-16 for a string) as the value `name` of `node`,
   // keeping the spelling of a name already there.
-  void StoreValue(Node* node, const Text& name, std::uint32_t type,
-                  std::vector<unsigned char> stored);
+  void StoreValue(Node* node, const Text& name, std::uint32_t type, std::vector<unsigned char> stored);
   bool Less(const Node& a, const Node& b) const;
   void SortChildren(Node* node);
   void DropTree();

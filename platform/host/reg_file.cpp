@@ -330,8 +330,8 @@ bool Apply(Registry& registry, const std::vector<Operation>& operations, std::st
         // written.
         std::vector<unsigned char> buffer(operation.data);
         buffer.push_back(0xFF);
-        result = registry.SetValue(key.get(), operation.name.c_str(), operation.type,
-                                   buffer.data(), static_cast<std::uint32_t>(operation.data.size()));
+        result = registry.SetValue(key.get(), operation.name.c_str(), operation.type, buffer.data(),
+                                   static_cast<std::uint32_t>(operation.data.size()));
         if (result != kOk) {
           *error = Failure(operation.line, "cannot set the value", result);
           return false;
@@ -341,8 +341,8 @@ bool Apply(Registry& registry, const std::vector<Operation>& operations, std::st
       case Step::kDeleteValue: {
         auto* host = dynamic_cast<HostRegistry*>(&registry);
         if (host == nullptr) {
-          *error = Failure(operation.line, "values can be deleted only in the host registry",
-                           kInvalidParameter);
+          *error =
+              Failure(operation.line, "values can be deleted only in the host registry", kInvalidParameter);
           return false;
         }
         result = host->DeleteValue(key.get(), operation.name.c_str());

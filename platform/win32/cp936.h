@@ -22,9 +22,7 @@ inline constexpr unsigned kCodePage = 936;
 // `*wide` empty, when the bytes are no text of the code page (a lone lead
 // byte, a lead byte before a byte that cannot trail it).
 bool ToWide(const char* bytes, std::size_t size, std::wstring* wide);
-inline bool ToWide(const Text& text, std::wstring* wide) {
-  return ToWide(text.c_str(), text.size(), wide);
-}
+inline bool ToWide(const Text& text, std::wstring* wide) { return ToWide(text.c_str(), text.size(), wide); }
 
 // The code page 936 form of `length` UTF-16 units. Returns true when every
 // character has a form that converts back to that same character; otherwise

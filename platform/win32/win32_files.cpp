@@ -22,8 +22,7 @@ namespace {
 DirEntry ToEntry(const WIN32_FIND_DATAW& data) {
   DirEntry entry;
   entry.exact_name = cp936::FromWide(
-      data.cFileName, wcsnlen(data.cFileName, sizeof data.cFileName / sizeof(wchar_t)),
-      &entry.name);
+      data.cFileName, wcsnlen(data.cFileName, sizeof data.cFileName / sizeof(wchar_t)), &entry.name);
   entry.attributes = data.dwFileAttributes;
   // FindFirstFile hands the reparse tag over in dwReserved0.
   if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) entry.reparse_tag = data.dwReserved0;
@@ -34,8 +33,7 @@ DirEntry ToEntry(const WIN32_FIND_DATAW& data) {
 // form, which holds "acad.exe" exactly when the name does.
 Text ExeName(const PROCESSENTRY32W& entry) {
   Text name;
-  cp936::FromWide(entry.szExeFile,
-                  wcsnlen(entry.szExeFile, sizeof entry.szExeFile / sizeof(wchar_t)), &name);
+  cp936::FromWide(entry.szExeFile, wcsnlen(entry.szExeFile, sizeof entry.szExeFile / sizeof(wchar_t)), &name);
   return name;
 }
 
@@ -62,8 +60,8 @@ const NtCalls& Nt() {
     NtCalls found;
     const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
     if (ntdll != nullptr) {
-      found.create_file = reinterpret_cast<NtCreateFileFn>(
-          reinterpret_cast<void*>(GetProcAddress(ntdll, "NtCreateFile")));
+      found.create_file =
+          reinterpret_cast<NtCreateFileFn>(reinterpret_cast<void*>(GetProcAddress(ntdll, "NtCreateFile")));
       found.query_directory = reinterpret_cast<NtQueryDirectoryFileFn>(
           reinterpret_cast<void*>(GetProcAddress(ntdll, "NtQueryDirectoryFile")));
     }
@@ -109,7 +107,8 @@ HANDLE HandleOf(NodeHandle node) { return reinterpret_cast<HANDLE>(node); }
 // without a separator, a drive colon or a wildcard (NT's own '<', '>' and
 // '"' among them, which would make the listing query below a pattern).
 bool IsOneName(const std::wstring& name) {
-  if (name.empty() || name == L"." || name == L".." || name.size() > 0x7FFF) {  // UNICODE_STRING: 16-bit bytes
+  if (name.empty() || name == L"." || name == L".." ||
+      name.size() > 0x7FFF) {  // UNICODE_STRING: 16-bit bytes
     return false;
   }
   for (const wchar_t c : name) {
@@ -132,8 +131,8 @@ bool SingleName(const Text& name, std::wstring* wide) {
 // NtCreateFile of `name` in the open folder `folder` (an empty name opens
 // the folder itself once more), with `security` for a new one. Returns the
 // status; `*opened` holds the handle on success.
-NTSTATUS OpenIn(HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULONG disposition,
-                ULONG options, PSECURITY_DESCRIPTOR security, OwnedHandle* opened) {
+NTSTATUS OpenIn(HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULONG disposition, ULONG options,
+                PSECURITY_DESCRIPTOR security, OwnedHandle* opened) {
   const NtCreateFileFn create_file = Nt().create_file;
   if (create_file == nullptr) return kStatusProcedureNotFound;
   UNICODE_STRING object_name;
@@ -194,9 +193,9 @@ NodeResult ListedAs(HANDLE folder, const std::wstring& name, std::uint32_t* attr
   pattern.MaximumLength = pattern.Length;
   pattern.Buffer = const_cast<wchar_t*>(name.data());
   IO_STATUS_BLOCK io = {};
-  const NTSTATUS status = Nt().query_directory(
-      listing.get(), nullptr, nullptr, nullptr, &io, buffer.data(),
-      static_cast<ULONG>(buffer.size() * sizeof(LONGLONG)), FileBothDirectoryInformation, TRUE, &pattern, TRUE);
+  const NTSTATUS status = Nt().query_directory(listing.get(), nullptr, nullptr, nullptr, &io, buffer.data(),
+                                               static_cast<ULONG>(buffer.size() * sizeof(LONGLONG)),
+                                               FileBothDirectoryInformation, TRUE, &pattern, TRUE);
   if (status == kStatusNoMoreFiles || IsMissing(status)) return NodeResult::kMissing;
   if (!Succeeded(status) || io.Information == 0) return NodeResult::kFailed;
   const auto* entry = reinterpret_cast<const FILE_BOTH_DIR_INFORMATION*>(buffer.data());
@@ -397,10 +396,10 @@ class Win32FileSystem final : public FileSystem {
     EntryBuffer buffer(64 * 1024 / sizeof(LONGLONG));
     for (BOOLEAN restart = TRUE;; restart = FALSE) {
       IO_STATUS_BLOCK io = {};
-      const NTSTATUS status = Nt().query_directory(
-          listing.get(), nullptr, nullptr, nullptr, &io, buffer.data(),
-          static_cast<ULONG>(buffer.size() * sizeof(LONGLONG)), FileBothDirectoryInformation, FALSE, nullptr,
-          restart);
+      const NTSTATUS status =
+          Nt().query_directory(listing.get(), nullptr, nullptr, nullptr, &io, buffer.data(),
+                               static_cast<ULONG>(buffer.size() * sizeof(LONGLONG)),
+                               FileBothDirectoryInformation, FALSE, nullptr, restart);
       if (status == kStatusNoMoreFiles || (restart && status == kStatusNoSuchFile)) break;
       if (!Succeeded(status)) return false;
       if (io.Information == 0) break;
@@ -449,8 +448,7 @@ class Win32ProcessList final : public ProcessList {
  public:
   SnapshotHandle TakeSnapshot() override {
     const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    return snapshot == INVALID_HANDLE_VALUE ? kNoSnapshot
-                                            : reinterpret_cast<SnapshotHandle>(snapshot);
+    return snapshot == INVALID_HANDLE_VALUE ? kNoSnapshot : reinterpret_cast<SnapshotHandle>(snapshot);
   }
 
   bool FirstProcess(SnapshotHandle snapshot, Text* exe_name) override {
@@ -469,9 +467,7 @@ class Win32ProcessList final : public ProcessList {
     return true;
   }
 
-  void CloseSnapshot(SnapshotHandle snapshot) override {
-    CloseHandle(reinterpret_cast<HANDLE>(snapshot));
-  }
+  void CloseSnapshot(SnapshotHandle snapshot) override { CloseHandle(reinterpret_cast<HANDLE>(snapshot)); }
 };
 
 }  // namespace

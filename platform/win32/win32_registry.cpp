@@ -16,9 +16,7 @@ namespace {
 HKEY ToHkey(KeyHandle key) { return reinterpret_cast<HKEY>(key); }
 KeyHandle FromHkey(HKEY key) { return reinterpret_cast<KeyHandle>(key); }
 
-bool IsStringType(DWORD type) {
-  return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
-}
+bool IsStringType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
 
 // The UTF-16 form of a name or path the caller gave (null stays null).
 // False when the bytes are no code page 936 text.
@@ -45,11 +43,9 @@ class Win32Registry final : public Registry {
     HKEY key = nullptr;
     // RegOpenKey hands back the parent itself for an empty path; asking for
     // the same rights by RegOpenKeyEx gives a handle of our own to close.
-    const LONG result =
-        access == Access::kRead
-            ? RegOpenKeyExW(ToHkey(parent), name, 0, KEY_READ, &key)
-            : (name && *name) ? RegOpenKeyW(ToHkey(parent), name, &key)
-                              : RegOpenKeyExW(ToHkey(parent), nullptr, 0, MAXIMUM_ALLOWED, &key);
+    const LONG result = access == Access::kRead ? RegOpenKeyExW(ToHkey(parent), name, 0, KEY_READ, &key)
+                        : (name && *name)       ? RegOpenKeyW(ToHkey(parent), name, &key)
+                                          : RegOpenKeyExW(ToHkey(parent), nullptr, 0, MAXIMUM_ALLOWED, &key);
     if (result == ERROR_SUCCESS) *out = FromHkey(key);
     return result;
   }
@@ -67,9 +63,8 @@ class Win32Registry final : public Registry {
 
   long QuerySubkeyCount(KeyHandle key, std::uint32_t* count) override {
     DWORD subkeys = 0;
-    const LONG result = RegQueryInfoKeyW(ToHkey(key), nullptr, nullptr, nullptr, &subkeys,
-                                         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                         nullptr);
+    const LONG result = RegQueryInfoKeyW(ToHkey(key), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr,
+                                         nullptr, nullptr, nullptr, nullptr, nullptr);
     *count = result == ERROR_SUCCESS ? subkeys : 0;
     return result;
   }
@@ -78,8 +73,7 @@ class Win32Registry final : public Registry {
     // A key name has at most 255 characters.
     wchar_t wide[256];
     DWORD length = 256;
-    const LONG result =
-        RegEnumKeyExW(ToHkey(key), index, wide, &length, nullptr, nullptr, nullptr, nullptr);
+    const LONG result = RegEnumKeyExW(ToHkey(key), index, wide, &length, nullptr, nullptr, nullptr, nullptr);
     if (result != ERROR_SUCCESS) return result;
     Text text;
     if (!cp936::FromWide(wide, length, &text)) return kNoUnicodeTranslation;
@@ -104,8 +98,7 @@ class Win32Registry final : public Registry {
     LONG result = ERROR_MORE_DATA;
     for (int attempt = 0; attempt < kReadAttempts && result == ERROR_MORE_DATA; ++attempt) {
       stored_size = static_cast<DWORD>(stored.size());
-      result = RegQueryValueExW(ToHkey(key), value_name, nullptr, &value_type, stored.data(),
-                                &stored_size);
+      result = RegQueryValueExW(ToHkey(key), value_name, nullptr, &value_type, stored.data(), &stored_size);
       if (result == ERROR_MORE_DATA) stored.resize(stored_size);
     }
     *type = value_type;
@@ -116,8 +109,7 @@ class Win32Registry final : public Registry {
     Text text;
     if (IsStringType(value_type)) {
       // An odd last byte is no UTF-16 unit and no part of the text.
-      if (!cp936::FromWide(reinterpret_cast<const wchar_t*>(stored.data()), stored_size / 2,
-                           &text)) {
+      if (!cp936::FromWide(reinterpret_cast<const wchar_t*>(stored.data()), stored_size / 2, &text)) {
         return kNoUnicodeTranslation;
       }
       answer = reinterpret_cast<const BYTE*>(text.c_str());
@@ -131,8 +123,7 @@ class Win32Registry final : public Registry {
       if (answer_size > 0) std::memcpy(data, answer, answer_size);
       // A string stored without its NUL still reads as a terminated text
       // when the buffer has room, as RegQueryValueExA gives it.
-      if (IsStringType(value_type) && answer_size > 0 && answer_size < *size &&
-          data[answer_size - 1] != 0) {
+      if (IsStringType(value_type) && answer_size > 0 && answer_size < *size && data[answer_size - 1] != 0) {
         data[answer_size] = 0;
       }
     }
@@ -153,8 +144,7 @@ class Win32Registry final : public Registry {
     if (!cp936::ToWide(reinterpret_cast<const char*>(data), size, &wide)) {
       return kNoUnicodeTranslation;
     }
-    return RegSetValueExW(ToHkey(key), value_name, 0, type,
-                          reinterpret_cast<const BYTE*>(wide.data()),
+    return RegSetValueExW(ToHkey(key), value_name, 0, type, reinterpret_cast<const BYTE*>(wide.data()),
                           static_cast<DWORD>(wide.size() * sizeof(wchar_t)));
   }
 

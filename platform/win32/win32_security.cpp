@@ -101,9 +101,9 @@ bool Win32Descriptor::Build(const FileSecurity& security) {
   if (!InitializeAcl(acl, static_cast<DWORD>(acl_.size()), ACL_REVISION)) return false;
   for (size_t i = 0; i < security.entries.size(); ++i) {
     const AccessEntry& entry = security.entries[i];
-    const BOOL added =
-        entry.allow ? AddAccessAllowedAceEx(acl, ACL_REVISION, entry.flags, entry.mask, sids[i].get())
-                    : AddAccessDeniedAceEx(acl, ACL_REVISION, entry.flags, entry.mask, sids[i].get());
+    const BOOL added = entry.allow
+                           ? AddAccessAllowedAceEx(acl, ACL_REVISION, entry.flags, entry.mask, sids[i].get())
+                           : AddAccessDeniedAceEx(acl, ACL_REVISION, entry.flags, entry.mask, sids[i].get());
     if (!added) return false;
   }
 
@@ -111,8 +111,7 @@ bool Win32Descriptor::Build(const FileSecurity& security) {
   SetSecurityDescriptorOwner(&descriptor_, owner_.data(), FALSE);
   SetSecurityDescriptorDacl(&descriptor_, TRUE, acl, FALSE);
   const SECURITY_DESCRIPTOR_CONTROL bits = SE_DACL_PROTECTED | SE_DACL_AUTO_INHERITED;
-  SetSecurityDescriptorControl(&descriptor_, bits,
-                               security.is_protected ? bits : SE_DACL_AUTO_INHERITED);
+  SetSecurityDescriptorControl(&descriptor_, bits, security.is_protected ? bits : SE_DACL_AUTO_INHERITED);
   return true;
 }
 
@@ -127,8 +126,8 @@ bool Win32ReadSecurity(HANDLE file, FileSecurity* security) {
   PSID owner = nullptr;
   PACL dacl = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                      &owner, nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
+  if (GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
+                      nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
     return false;
   }
   const LocalMemory owned(descriptor);
@@ -216,10 +215,10 @@ void Win32HoldSecurityPrivileges(bool hold) {
     DWORD size = sizeof state.previous;
     // Succeeds also when the token lacks one of them (ERROR_NOT_ALL_ASSIGNED);
     // `previous` then lists only those it changed.
-    state.adjusted = AdjustTokenPrivileges(state.token.get(), FALSE,
-                                           reinterpret_cast<TOKEN_PRIVILEGES*>(&state.wanted),
-                                           sizeof state.previous,
-                                           reinterpret_cast<TOKEN_PRIVILEGES*>(&state.previous), &size) != FALSE;
+    state.adjusted =
+        AdjustTokenPrivileges(state.token.get(), FALSE, reinterpret_cast<TOKEN_PRIVILEGES*>(&state.wanted),
+                              sizeof state.previous, reinterpret_cast<TOKEN_PRIVILEGES*>(&state.previous),
+                              &size) != FALSE;
     return;
   }
   if (state.holds == 0 || --state.holds > 0) return;

@@ -1,9 +1,9 @@
 // SetUp.exe where code page 936 is not the comfortable default: payload
 // names that a code page 1252 system would map best-fit or cannot hold, a
 // program path longer than 260 bytes of code page 936, a Chinese folder
-// typed into the picker, and a profile list that code page 936 cannot hold. Each scenario runs in the Chinese locale
-// and again in en_US.UTF-8 (code page 1252); the machine, the files and the
-// texts read back must be the same in both.
+// typed into the picker, and a profile list that code page 936 cannot hold. Each scenario runs in the Chinese
+// locale and again in en_US.UTF-8 (code page 1252); the machine, the files and the texts read back must be
+// the same in both.
 #include <windows.h>
 
 #include <string>
@@ -29,20 +29,17 @@ using testing::WithPath;
 
 const char kInstallFolder[] = "C:\\Quorin\\Q-Velmarix";
 
-bool Exists(const std::wstring& path) {
-  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // Makes the file `path`, given in UTF-16 with whatever characters, holding
 // `bytes`.
 bool WriteWideNamed(const std::wstring& path, const std::string& bytes) {
-  const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file =
+      CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
-  const bool ok =
-      ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-      written == bytes.size();
+  const bool ok = ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                  written == bytes.size();
   CloseHandle(file);
   return ok;
 }
@@ -54,7 +51,9 @@ TEST_F(CodePage, AFullWidthBackslashInAPayloadNameLeadsNowhereOutsideTheInstallF
   ASSERT_TRUE(layout_.Prepare("two_releases", PayloadKind::kStandard));
   // ..＼..＼windows＼system32＼evil.dll: code page 1252 has no U+FF3C and maps
   // it best-fit to '\'; code page 936 has it (A3 DC), so it is one name.
-  const std::wstring name = L"..\xFF3C..\xFF3Cwindows\xFF3Csystem32\xFF3C" L"evil.dll";
+  const std::wstring name =
+      L"..\xFF3C..\xFF3Cwindows\xFF3Csystem32\xFF3C"
+      L"evil.dll";
   ASSERT_TRUE(WriteWideNamed(Wide(layout_.PayloadFolder()) + L"\\" + name, "not a system file"));
 
   const HWND dialog = StartSetup();
@@ -86,8 +85,7 @@ TEST_F(CodePage, APayloadNameTheCodePageLacksIsAFileThatCannotBeCopied) {
   Press(dialog, IDC_INSTALL);
   const HWND box = setup().WaitForWindow(testing::kSetupTitle);
   ASSERT_NE(box, nullptr);
-  EXPECT_EQ(Answer(box, IDIGNORE),
-            WithPath(testing::kCopyFailedFormat, Text(kInstallFolder) + "\\" + shown));
+  EXPECT_EQ(Answer(box, IDIGNORE), WithPath(testing::kCopyFailedFormat, Text(kInstallFolder) + "\\" + shown));
   EXPECT_EQ(Answer(setup().WaitForWindow(kDoneTitle), IDOK), kDoneText);
   EXPECT_EQ(setup().WaitForExit(), 0);
   EXPECT_FALSE(Exists(Wide(kInstallFolder) + L"\\\xAC00\xAC01.txt"));
@@ -179,15 +177,14 @@ TEST_F(CodePage, AFolderTextTheCodePageLacksIsNeverUsed) {
 // Runs in en_US.UTF-8 too.
 TEST_F(CodePage, ATrustedPathsListTheCodePageLacksIsLeftByteForByte) {
   ASSERT_TRUE(layout_.Prepare("two_releases", PayloadKind::kStandard));
-  const Text variables =
-      "SOFTWARE\\Autodesk\\AutoCAD\\R24.0\\ACAD-4101:804\\Profiles\\Korean\\Variables";
+  const Text variables = "SOFTWARE\\Autodesk\\AutoCAD\\R24.0\\ACAD-4101:804\\Profiles\\Korean\\Variables";
   // d:\한국;d:\tools: code page 936 has neither Hangul character.
   ASSERT_TRUE(testing::WriteWideText(platform::kCurrentUser, variables, "TRUSTEDPATHS",
                                      u"d:\\\xD55C\xAD6D;d:\\tools"));
   std::uint32_t type_before = 0;
   std::string before;
-  ASSERT_TRUE(testing::ReadStoredValue(platform::kCurrentUser, variables, "TRUSTEDPATHS",
-                                       &type_before, &before));
+  ASSERT_TRUE(
+      testing::ReadStoredValue(platform::kCurrentUser, variables, "TRUSTEDPATHS", &type_before, &before));
 
   const HWND dialog = StartSetup();
   ASSERT_NE(dialog, nullptr);
@@ -197,8 +194,8 @@ TEST_F(CodePage, ATrustedPathsListTheCodePageLacksIsLeftByteForByte) {
 
   std::uint32_t type_after = 0;
   std::string after;
-  ASSERT_TRUE(testing::ReadStoredValue(platform::kCurrentUser, variables, "TRUSTEDPATHS",
-                                       &type_after, &after));
+  ASSERT_TRUE(
+      testing::ReadStoredValue(platform::kCurrentUser, variables, "TRUSTEDPATHS", &type_after, &after));
   EXPECT_EQ(type_after, type_before);
   EXPECT_TRUE(after == before) << "the list was rewritten";
   // The profiles the code page can hold are updated as ever.

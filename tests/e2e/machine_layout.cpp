@@ -44,24 +44,21 @@ bool MakeFolders(const Text& path) {
   return true;
 }
 
-bool Exists(const Text& path) {
-  return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
-}
+bool Exists(const Text& path) { return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::string Contents(const std::string& name) { return "stand-in for " + name + "\r\n"; }
 
 // A value as stored: a string's UTF-16 given in code page 936 (its NUL
 // included), any other type's bytes as they are.
-bool ReadValue(HKEY root, const std::string& key, const char* name, DWORD* type,
-               std::string* data) {
+bool ReadValue(HKEY root, const std::string& key, const char* name, DWORD* type, std::string* data) {
   HKEY handle = nullptr;
   if (RegOpenKeyExW(root, Wide(Text(key)).c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) {
     return false;
   }
   wchar_t buffer[4096] = {};
   DWORD size = sizeof buffer;
-  const bool ok = RegQueryValueExW(handle, Wide(name).c_str(), nullptr, type,
-                                   reinterpret_cast<BYTE*>(buffer), &size) == ERROR_SUCCESS;
+  const bool ok = RegQueryValueExW(handle, Wide(name).c_str(), nullptr, type, reinterpret_cast<BYTE*>(buffer),
+                                   &size) == ERROR_SUCCESS;
   RegCloseKey(handle);
   if (!ok) return false;
   if (*type == REG_SZ || *type == REG_EXPAND_SZ || *type == REG_MULTI_SZ) {
@@ -194,8 +191,9 @@ bool Layout::Prepare(const std::string& fixture, PayloadKind payload) {
   if (!MakeFolder(data_) || !MakeFolder(data_ + "\\" + kLibrary) || !MakeFolder(data_ + "\\Sub.dir")) {
     return false;
   }
-  payload_files_ = {"Quorin2008.arx", "Quorin2009.arx", "Quorin2010.arx", "Quorin2010_32.arx",
-                    "Quorin2021.arx", "Quorin.prt5", "Quorin.mnr", "\xCB\xB5\xC3\xF7.txt"};  // 说明.txt
+  payload_files_ = {"Quorin2008.arx",    "Quorin2009.arx",      "Quorin2010.arx",
+                    "Quorin2010_32.arx", "Quorin2021.arx",      "Quorin.prt5",
+                    "Quorin.mnr",        "\xCB\xB5\xC3\xF7.txt"};  // 说明.txt
   if (payload == PayloadKind::kLarge) {
     // 150 files in all, with the five that the first pass leaves out.
     for (int i = 0; payload_files_.size() < 145; ++i) {
@@ -204,8 +202,7 @@ bool Layout::Prepare(const std::string& fixture, PayloadKind payload) {
       payload_files_.push_back(name);
     }
   }
-  left_out_ = {"setup.exe", "Quorin_EN.shx", "Quorin_HZ.shx", "readme",
-               std::string(kLibrary) + ".zip"};
+  left_out_ = {"setup.exe", "Quorin_EN.shx", "Quorin_HZ.shx", "readme", std::string(kLibrary) + ".zip"};
   library_files_ = {"drawing1.dwg", "SetUp.EXE", "noext"};
   for (const std::string& name : payload_files_) {
     if (!testing::WriteFile(data_ + "\\" + name.c_str(), Contents(name))) return false;
@@ -243,8 +240,7 @@ bool Layout::AnySupportFile() {
 }
 
 bool Layout::NothingInstalled() {
-  return !Exists("C:\\Quorin") && !Exists("C:\\Quorin Test") && !AnyDemandLoadEntry() &&
-         !AnySupportFile();
+  return !Exists("C:\\Quorin") && !Exists("C:\\Quorin Test") && !AnyDemandLoadEntry() && !AnySupportFile();
 }
 
 bool Layout::IsFolder(const Text& path) {
@@ -265,8 +261,7 @@ bool Layout::IsEmptyFolder(const Text& path) {
   return empty;
 }
 
-void Layout::ExpectInstalled(const Text& folder, const std::vector<int>& years,
-                             bool held_file_copied) {
+void Layout::ExpectInstalled(const Text& folder, const std::vector<int>& years, bool held_file_copied) {
   // The payload, less what the first pass leaves out, and the library.
   for (const std::string& name : payload_files_) {
     const bool held = !held_file_copied && name == "Quorin2021.arx";

@@ -46,8 +46,7 @@ class Layout {
   // Checks (with gtest assertions) a whole installation into `folder` for
   // the releases `years`: payload and library, registry entries, trusted
   // paths of every profile, fonts and the 2008 driver.
-  void ExpectInstalled(const Text& folder, const std::vector<int>& years,
-                       bool held_file_copied = true);
+  void ExpectInstalled(const Text& folder, const std::vector<int>& years, bool held_file_copied = true);
 
  private:
   struct Installation {

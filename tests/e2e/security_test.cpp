@@ -35,19 +35,22 @@ std::wstring SetupExePath() {
 // so it is well formed.
 TEST(Manifest, RequiresAdministratorAndNamesTheSystemFolderForProbedDlls) {
   const std::wstring exe = SetupExePath();
-  const HMODULE module = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  const HMODULE module =
+      LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
   ASSERT_NE(module, nullptr) << GetLastError();
   const HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
   ASSERT_NE(resource, nullptr);
   const HGLOBAL loaded = LoadResource(module, resource);
-  const std::string manifest(static_cast<const char*>(LockResource(loaded)), SizeofResource(module, resource));
+  const std::string manifest(static_cast<const char*>(LockResource(loaded)),
+                             SizeofResource(module, resource));
   FreeLibrary(module);
 
   EXPECT_NE(manifest.find("<requestedExecutionLevel level=\"requireAdministrator\" uiAccess=\"false\"/>"),
             std::string::npos);
   for (const char* dll : {"comctl32.dll", "mpr.dll", "netapi32.dll", "netutils.dll", "textshaping.dll",
                           "version.dll", "winhttp.dll"}) {
-    const std::string entry = std::string("<file name=\"") + dll + "\" loadFrom=\"%SystemRoot%\\system32\\\"/>";
+    const std::string entry =
+        std::string("<file name=\"") + dll + "\" loadFrom=\"%SystemRoot%\\system32\\\"/>";
     EXPECT_NE(manifest.find(entry), std::string::npos) << entry;
   }
   // Still no visual styles: the dialog keeps its classic look.
@@ -79,7 +82,8 @@ TEST(LinkedInstallFolder, IsRefusedAndTheDialogStaysForAnotherFolder) {
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(TextOf(GetDlgItem(dialog, IDC_INSTALL_DIR)), "C:\\Quorin");
   Press(dialog, IDC_INSTALL);
-  EXPECT_EQ(Answer(setup.WaitForWindow(kSetupTitle), IDOK), WithPath(testing::kLinkRefusedFormat, "C:\\Quorin"));
+  EXPECT_EQ(Answer(setup.WaitForWindow(kSetupTitle), IDOK),
+            WithPath(testing::kLinkRefusedFormat, "C:\\Quorin"));
   ASSERT_TRUE(setup.NoWindowAfterward(dialog, kSetupTitle));
   EXPECT_TRUE(IsWindow(dialog));
   EXPECT_TRUE(IsWindowVisible(GetDlgItem(dialog, IDC_INSTALL_DIR)));

@@ -13,8 +13,8 @@ std::string TextOf(HWND window) {
   wchar_t text[2048] = {};
   // Across processes WM_GETTEXT is marshalled; GetWindowText would not be.
   // Read in UTF-16 and given in code page 936, whatever the system's.
-  SendMessageTimeoutW(window, WM_GETTEXT, sizeof text / sizeof text[0],
-                      reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, nullptr);
+  SendMessageTimeoutW(window, WM_GETTEXT, sizeof text / sizeof text[0], reinterpret_cast<LPARAM>(text),
+                      SMTO_ABORTIFHUNG, 5000, nullptr);
   return Narrow(text).bytes();
 }
 
@@ -29,8 +29,8 @@ SetupProcess::SetupProcess(const Text& exe) {
   startup.cb = sizeof startup;
   std::wstring command = L"\"" + Wide(exe) + L"\"";
   const std::wstring folder = Wide(exe.Left(exe.ReverseFindChar('\\')));
-  if (CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
-                     &startup, &info_)) {
+  if (CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
+                     &info_)) {
     CloseHandle(info_.hThread);
   } else {
     ADD_FAILURE() << "cannot start " << exe.bytes() << ": error " << GetLastError();
@@ -143,8 +143,8 @@ std::string Answer(HWND box, int button) {
 
 void SetText(HWND control, const std::string& text) {
   const std::wstring wide = Wide(Text(text));
-  SendMessageTimeoutW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()),
-                      SMTO_ABORTIFHUNG, 5000, nullptr);
+  SendMessageTimeoutW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()), SMTO_ABORTIFHUNG, 5000,
+                      nullptr);
 }
 
 bool Checked(HWND dialog, int id) {
