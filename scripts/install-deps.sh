@@ -9,6 +9,7 @@ PACKAGES=(
   wine wine64 xvfb xauth x11-utils
   locales googletest
   fonts-wqy-zenhei fonts-wqy-microhei
+  python3 openssl osslsigncode unzip p7zip-full
 )
 
 missing=()

@@ -1,0 +1,264 @@
+#!/usr/bin/env bash
+# Makes the release a vendor ships, from the commit checked out and a payload
+# folder:
+#
+#   scripts/release.sh --payload DIR --out DIR
+#       [--url URL (--pkcs12 FILE | --pkcs11-module LIB --pkcs11-cert ID --key ID [--pkcs11-engine LIB])
+#        (--password-file FILE | --password-env VAR) [--timestamp-url URL] [--ca-file FILE]]
+#
+# --out DIR (new, or empty) receives Quorin-<version>.zip (SetUp.exe beside
+# Data, the payload folder copied whole), the same SetUp.exe on its own,
+# SHA256SUMS over both, and RELEASE.txt, the notes. All of it is made in a
+# folder beside DIR and moved into place at the end: a release that stops
+# leaves nothing behind.
+#
+# In order, each step stopping the release with a message when it fails:
+#   1. the payload: Quorin2010.arx at its top (any letter case); no link
+#      anywhere; every name UTF-8 on this disk and held by code page 936 (and
+#      by Windows); the certificate opens with its password.
+#   2. SetUp.exe built from the commit (HEAD, exported with git archive: what
+#      the working tree has changed is not in it) in a fresh build folder,
+#      linked lean (-DQUORIN_REQUIRE_LEAN_LINK=ON: another toolchain stops it),
+#      and stripped, with SOURCE_DATE_EPOCH the commit's time: the same commit
+#      gives the same bytes in any folder.
+#   3. signed with Authenticode SHA-256 by osslsigncode and verified, when a
+#      certificate is given (the password is read from a file or a variable
+#      and handed over in a private file, never on a command line); without
+#      one it is UNSIGNED, NOT FOR DISTRIBUTION, and says so.
+#   4. the file to ship checked: a 64-bit GUI program importing system DLLs
+#      only (tests/check_imports.sh) whose manifest asks for administrator
+#      rights (scripts/release/pe_check.py).
+#   5. the zip written (scripts/release/release_zip.py says how), SHA256SUMS
+#      and the notes.
+# --timestamp-url adds an RFC 3161 time stamp from that server (the
+# signature then outlives the certificate). --ca-file is what the signature
+# is verified against (osslsigncode's default: the system's CA bundle).
+set -euo pipefail
+umask 077
+
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/.." && pwd)
+product="Quorin"
+
+say() { printf 'release: %s\n' "$*" >&2; }
+fail() { say "$*"; exit 1; }
+usage() {
+  sed -n '5,8p' "$0" | sed 's/^# \{0,1\}//' >&2
+  exit 2
+}
+
+payload="" out="" url="" pkcs12="" pkcs11_module="" pkcs11_cert="" pkcs11_key="" pkcs11_engine=""
+password_file="" password_env="" timestamp_url="" ca_file=""
+while [ $# -gt 0 ]; do
+  option=$1
+  case "$option" in
+    --password | --pass | -pass)
+      fail "a password is never taken on the command line (other users see it in the process list): use --password-file FILE or --password-env VAR" ;;
+    --payload | --out | --url | --pkcs12 | --pkcs11-module | --pkcs11-cert | --key | --pkcs11-engine | \
+      --password-file | --password-env | --timestamp-url | --ca-file)
+      [ $# -ge 2 ] && [ -n "$2" ] || fail "$option needs a value"
+      value=$2
+      shift 2 ;;
+    -h | --help) usage ;;
+    *) say "unknown option $option"; usage ;;
+  esac
+  case "$option" in
+    --payload) payload=$value ;;
+    --out) out=$value ;;
+    --url) url=$value ;;
+    --pkcs12) pkcs12=$value ;;
+    --pkcs11-module) pkcs11_module=$value ;;
+    --pkcs11-cert) pkcs11_cert=$value ;;
+    --key) pkcs11_key=$value ;;
+    --pkcs11-engine) pkcs11_engine=$value ;;
+    --password-file) password_file=$value ;;
+    --password-env) password_env=$value ;;
+    --timestamp-url) timestamp_url=$value ;;
+    --ca-file) ca_file=$value ;;
+  esac
+done
+[ -n "$payload" ] || fail "no payload folder: give --payload DIR (the Data folder that goes beside SetUp.exe)"
+[ -n "$out" ] || fail "no output folder: give --out DIR"
+
+# ---- What is asked for, checked before anything is built ------------------
+signing=""
+if [ -n "$pkcs12" ] && [ -n "$pkcs11_module$pkcs11_cert$pkcs11_key" ]; then
+  fail "give either --pkcs12 or the --pkcs11-* options, not both"
+elif [ -n "$pkcs12" ]; then
+  signing=pkcs12
+  [ -n "$password_file$password_env" ] || fail "--pkcs12 needs its password: --password-file FILE or --password-env VAR"
+elif [ -n "$pkcs11_module$pkcs11_cert$pkcs11_key$pkcs11_engine" ]; then
+  signing=pkcs11
+  [ -n "$pkcs11_module" ] && [ -n "$pkcs11_cert" ] && [ -n "$pkcs11_key" ] ||
+    fail "a token needs all of --pkcs11-module LIB, --pkcs11-cert ID and --key ID"
+elif [ -n "$password_file$password_env$timestamp_url$ca_file$url" ]; then
+  fail "--password-file, --password-env, --url, --timestamp-url and --ca-file go with a certificate (--pkcs12 or --pkcs11-*)"
+fi
+[ -z "$password_file" ] || [ -z "$password_env" ] || fail "give --password-file or --password-env, not both"
+if [ -n "$signing" ]; then
+  [ -n "$url" ] || fail "signing needs the product's web address: --url URL (shown with the signature)"
+  for file in "$pkcs12" "$pkcs11_module" "$pkcs11_engine" "$password_file" "$ca_file"; do
+    if [ -n "$file" ] && { [ ! -f "$file" ] || [ ! -r "$file" ]; }; then
+      fail "$file: no such file (or it cannot be read)"
+    fi
+  done
+  if [ -n "$password_env" ]; then
+    [[ "$password_env" =~ ^[A-Za-z_][A-Za-z0-9_]*$ ]] || fail "--password-env takes the name of a variable, not '$password_env'"
+    [ "${!password_env+set}" = set ] || fail "the variable $password_env that should hold the password is not set"
+  fi
+fi
+
+if [ -e "$out" ] || [ -L "$out" ]; then
+  [ -d "$out" ] && [ ! -L "$out" ] || fail "$out exists and is not a folder"
+  [ -z "$(ls -A "$out")" ] || fail "$out holds files already: give a new or empty folder"
+fi
+out_parent=$(dirname "$out")
+[ -d "$out_parent" ] || fail "$out_parent: no such folder (the output folder goes into it)"
+
+tools=(git cmake ninja python3 sha256sum x86_64-w64-mingw32-strip x86_64-w64-mingw32-objdump)
+[ -n "$signing" ] && tools+=(osslsigncode openssl)
+for tool in "${tools[@]}"; do
+  command -v "$tool" >/dev/null || fail "$tool is missing: run scripts/install-deps.sh"
+done
+
+# Everything made goes below $work (removed at the end, whatever happens) or
+# into $staging, beside the output folder, which becomes it at the end.
+work=$(mktemp -d "${TMPDIR:-/tmp}/quorin-release.XXXXXX")
+staging=""
+cleanup() { rm -rf "$work" ${staging:+"$staging"}; }
+trap cleanup EXIT
+
+# The password goes to osslsigncode in a file only this user can read,
+# holding its first line (so a file ending in a newline works too).
+secret="$work/secret"
+if [ -n "$password_file" ]; then
+  IFS= read -r line <"$password_file" || [ -n "$line" ] || fail "$password_file is empty"
+  printf '%s' "$line" >"$secret"
+elif [ -n "$password_env" ]; then
+  printf '%s' "${!password_env}" >"$secret"
+fi
+if [ "$signing" = pkcs12 ]; then
+  # A wrong password stops the release now rather than after the build.
+  if ! openssl pkcs12 -in "$pkcs12" -passin "file:$secret" -noout 2>"$work/pkcs12.log" &&
+     ! openssl pkcs12 -legacy -in "$pkcs12" -passin "file:$secret" -noout 2>>"$work/pkcs12.log"; then
+    fail "$pkcs12 does not open with the password given (or is not a PKCS#12 file): $(tail -n 1 "$work/pkcs12.log")"
+  fi
+fi
+if [ -z "$signing" ]; then
+  say "no certificate given: SetUp.exe will be UNSIGNED, NOT FOR DISTRIBUTION (Windows shows no publisher for it)"
+fi
+
+python3 "$here/release/release_zip.py" check "$payload" >&2 || exit 1
+
+# ---- The program, built from the commit -------------------------------------
+commit=$(git -C "$repo" rev-parse --verify 'HEAD^{commit}')
+SOURCE_DATE_EPOCH=$(git -C "$repo" log -1 --format=%ct "$commit")
+export SOURCE_DATE_EPOCH
+if [ -n "$(git -C "$repo" status --porcelain --untracked-files=no)" ]; then
+  say "the working tree has changes that are not committed: they are not in this release, which is built from $commit"
+fi
+mkdir "$work/src"
+git -C "$repo" archive "$commit" | tar -x -C "$work/src"
+
+say "building SetUp.exe of $commit (source date $(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S UTC'))"
+if ! { cmake -S "$work/src" -B "$work/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$work/src/cmake/mingw-w64.cmake" \
+         -DQUORIN_REQUIRE_LEAN_LINK=ON &&
+       cmake --build "$work/build" --target SetUp; } >"$work/build.log" 2>&1; then
+  tail -n 30 "$work/build.log" >&2
+  fail "SetUp.exe could not be built (the end of the build's output is above)"
+fi
+link_kind=$(cat "$work/build/SetUp.link")
+
+unsigned="$work/SetUp.unsigned.exe"
+cp "$work/build/SetUp.exe" "$unsigned"
+x86_64-w64-mingw32-strip "$unsigned"
+stamp=$(python3 "$here/release/pe_check.py" timestamp "$unsigned")
+[ "$stamp" = "$SOURCE_DATE_EPOCH" ] ||
+  fail "SetUp.exe's link time stamp is $stamp, not the commit's $SOURCE_DATE_EPOCH: the linker or strip ignored SOURCE_DATE_EPOCH"
+unsigned_sha=$(sha256sum "$unsigned" | cut -d' ' -f1)
+say "SHA-256 of the unsigned SetUp.exe: $unsigned_sha"
+
+# ---- Signed, when a certificate is given -----------------------------------
+program="$work/SetUp.exe"
+signed_sha="" signer="" verified=""
+if [ -n "$signing" ]; then
+  sign=(osslsigncode sign -h sha256 -n "$product" -i "$url")
+  [ -z "$timestamp_url" ] || sign+=(-ts "$timestamp_url")
+  if [ "$signing" = pkcs12 ]; then
+    sign+=(-pkcs12 "$pkcs12")
+  else
+    [ -z "$pkcs11_engine" ] || sign+=(-pkcs11engine "$pkcs11_engine")
+    sign+=(-pkcs11module "$pkcs11_module" -pkcs11cert "$pkcs11_cert" -key "$pkcs11_key")
+  fi
+  [ ! -s "$secret" ] || sign+=(-readpass "$secret")
+  if ! "${sign[@]}" -in "$unsigned" -out "$program" >"$work/sign.log" 2>&1; then
+    cat "$work/sign.log" >&2
+    fail "osslsigncode could not sign SetUp.exe (its output is above)"
+  fi
+  rm -f "$secret"
+  verify=(osslsigncode verify)
+  [ -z "$ca_file" ] || verify+=(-CAfile "$ca_file")
+  if ! "${verify[@]}" -in "$program" >"$work/verify.log" 2>&1; then
+    cat "$work/verify.log" >&2
+    fail "the signature of SetUp.exe does not verify (osslsigncode's output is above)"
+  fi
+  verified=$(cat "$work/verify.log")
+  signer=$(sed -n 's/^[[:space:]]*Subject: //p' "$work/verify.log" | head -n 1)
+  signed_sha=$(sha256sum "$program" | cut -d' ' -f1)
+  say "signed by $signer; the signature verifies"
+  say "SHA-256 of the signed SetUp.exe: $signed_sha"
+else
+  cp "$unsigned" "$program"
+fi
+
+# ---- The file to ship, checked ----------------------------------------------
+bash "$work/src/tests/check_imports.sh" x86_64-w64-mingw32-objdump "$program" >&2 ||
+  fail "SetUp.exe fails the import check (above)"
+python3 "$here/release/pe_check.py" manifest "$program" >&2 || fail "SetUp.exe fails the manifest check (above)"
+
+# ---- The zip, the sums, the notes ----------------------------------------------
+version=$(sed -n 's/^inline constexpr int kVersionNumber = \([0-9]\{1,\}\);.*/\1/p' "$work/src/ui/setup_logic.h")
+[ -n "$version" ] || fail "no kVersionNumber in ui/setup_logic.h: cannot name the zip"
+zip_name="$product-$version.zip"
+staging=$(mktemp -d "$out_parent/.quorin-release.XXXXXX")
+python3 "$here/release/release_zip.py" write --program "$program" --payload "$payload" \
+  --epoch "$SOURCE_DATE_EPOCH" --out "$staging/$zip_name" >&2 || fail "the zip could not be written"
+cp "$program" "$staging/SetUp.exe"
+(cd "$staging" && sha256sum "$zip_name" SetUp.exe >SHA256SUMS)
+
+{
+  echo "$product $version, SetUp.exe of commit $commit"
+  echo "Source date: $SOURCE_DATE_EPOCH ($(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S UTC')), the link time stamp and every zip entry's time"
+  echo "Link: $link_kind"
+  echo
+  if [ -n "$signing" ]; then
+    echo "Signed (Authenticode, SHA-256) by: $signer"
+    echo "Product: $product, $url"
+    if [ -n "$timestamp_url" ]; then
+      echo "Time stamp (RFC 3161) from: $timestamp_url"
+    else
+      echo "No time stamp: the signature is valid only as long as the certificate is"
+    fi
+  else
+    echo "UNSIGNED: NOT FOR DISTRIBUTION."
+    echo "Windows shows no publisher for an unsigned SetUp.exe in the elevation prompt;"
+    echo "it cannot be told from a replaced one. Sign the release before shipping it."
+  fi
+  echo
+  echo "SHA-256 of SetUp.exe unsigned: $unsigned_sha"
+  [ -z "$signed_sha" ] || echo "SHA-256 of SetUp.exe signed:   $signed_sha"
+  echo "(SHA256SUMS covers $zip_name and SetUp.exe as shipped.)"
+  if [ -n "$verified" ]; then
+    echo
+    echo "osslsigncode verify:"
+    printf '%s\n' "$verified" | sed 's/^/  /'
+  fi
+} >"$staging/RELEASE.txt"
+
+# ---- Into place ------------------------------------------------------------------
+chmod 755 "$staging"
+chmod 644 "$staging"/*
+[ ! -d "$out" ] || rmdir "$out"
+mv "$staging" "$out"
+say "made $out: $zip_name, SetUp.exe, SHA256SUMS, RELEASE.txt"
+[ -n "$signing" ] || say "SetUp.exe is UNSIGNED, NOT FOR DISTRIBUTION"
