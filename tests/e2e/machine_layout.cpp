@@ -388,34 +388,6 @@ void CheckScreenshot(HWND dialog, const Layout&) {
   EXPECT_EQ(background, RGB(160, 180, 220));
   EXPECT_GT(caption_pixels, 20);
 
-  char path[MAX_PATH] = {};
-  if (GetEnvironmentVariableA("QUORIN_SCREENSHOT", path, MAX_PATH) > 0) {
-    // A bottom-up 24-bit BMP, as every viewer reads it.
-    const int row = (width * 3 + 3) & ~3;
-    std::string file(54 + static_cast<size_t>(row) * height, '\0');
-    BITMAPFILEHEADER header = {};
-    header.bfType = 0x4D42;
-    header.bfSize = static_cast<DWORD>(file.size());
-    header.bfOffBits = 54;
-    BITMAPINFOHEADER dib = {};
-    dib.biSize = sizeof dib;
-    dib.biWidth = width;
-    dib.biHeight = height;
-    dib.biPlanes = 1;
-    dib.biBitCount = 24;
-    std::memcpy(&file[0], &header, 14);
-    std::memcpy(&file[14], &dib, 40);
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) {
-        const unsigned char* p = pixels + (static_cast<size_t>(y) * width + x) * 4;
-        char* q = &file[54 + static_cast<size_t>(height - 1 - y) * row + x * 3];
-        q[0] = static_cast<char>(p[0]);
-        q[1] = static_cast<char>(p[1]);
-        q[2] = static_cast<char>(p[2]);
-      }
-    }
-    testing::WriteFile(path, file);
-  }
   SelectObject(memory, old);
   DeleteObject(bitmap);
   DeleteDC(memory);

@@ -63,8 +63,9 @@ class Layout {
   Text data_;
 };
 
-// Takes a picture of the dialog from the screen, checks its background and
-// caption colours, and saves it where QUORIN_SCREENSHOT says (a BMP), if set.
+// Takes a picture of the dialog from the screen and checks its background
+// and caption colours. (The demo saves a picture of its own once every
+// control has painted.)
 void CheckScreenshot(HWND dialog, const Layout& layout);
 
 }  // namespace quorin::e2e
