@@ -1,4 +1,10 @@
-# What the release tests make their releases from; sourced.
+# What the release tests make their releases from, and how they count
+# their checks; sourced.
+
+failures=0
+passes=0
+pass() { passes=$((passes + 1)); echo "ok: $*"; }
+flunk() { failures=$((failures + 1)); echo "FAIL: $*"; }
 
 # make_payload DIR: a payload as vendors ship it: add-ins, fonts and the
 # other files the program leaves out on purpose, the drawing library with a

@@ -15,10 +15,6 @@ here="$source_dir/tests/release"
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/quorin-release-test.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
-failures=0
-passes=0
-pass() { passes=$((passes + 1)); echo "ok: $*"; }
-flunk() { failures=$((failures + 1)); echo "FAIL: $*"; }
 
 # ---- Fixtures ----------------------------------------------------------------
 source "$here/fixtures.sh"

@@ -13,10 +13,6 @@ release="$source_dir/scripts/release.sh"
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/quorin-reproducible-test.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
-failures=0
-passes=0
-pass() { passes=$((passes + 1)); echo "ok: $*"; }
-flunk() { failures=$((failures + 1)); echo "FAIL: $*"; }
 
 source "$source_dir/tests/release/fixtures.sh"
 make_payload "$tmp/payload/Data"
