@@ -1,5 +1,7 @@
 #include "core/trusted_paths.h"
 
+#include <string>
+
 #include "text/path.h"
 
 namespace quorin {
@@ -14,12 +16,15 @@ namespace {
 constexpr int kReadAttempts = 3;
 
 // Reads "TRUSTEDPATHS" of the variables key at `path` whole, whatever its
-// size. Returns true with `*current` set (empty when the key or the value is
-// missing), false when the value is there but could not be read whole, or
-// holds a character that code page 936 lacks: such a list cannot be written
-// back as it was, so it is left alone.
-bool ReadTrustedPaths(platform::Registry& registry, const Text& path, Text* current) {
+// size. Returns true with `*current` and `*type` set (empty and REG_SZ when
+// the key or the value is missing), false when the list could not be
+// written back as it was, and so is left alone: the value is there but could
+// not be read whole; it is no string (REG_SZ or REG_EXPAND_SZ); it holds a
+// character that code page 936 lacks; or it holds more after its first NUL,
+// which reading it as a text would cut.
+bool ReadTrustedPaths(platform::Registry& registry, const Text& path, Text* current, std::uint32_t* type) {
   *current = Text();
+  *type = platform::kRegSz;
   const RegKey key = RegKey::Open(registry, platform::kCurrentUser, path, Access::kDefault);
   if (!key.valid()) return true;
   for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
@@ -29,7 +34,15 @@ bool ReadTrustedPaths(platform::Registry& registry, const Text& path, Text* curr
     if (result != platform::kOk) return true;
     // One byte more than the data, so that data stored without its NUL
     // still comes back as a terminated text.
-    if (key.ReadText(kTrustedPathsValue, size + 1, current)) return true;
+    std::string data;
+    std::uint32_t read_type = platform::kRegNone;
+    if (key.ReadValue(kTrustedPathsValue, size + 1, &read_type, &data) != platform::kOk) continue;
+    if (read_type != platform::kRegSz && read_type != platform::kRegExpandSz) return false;
+    const size_t nul = data.find('\0');
+    if (nul != std::string::npos && data.find_first_not_of('\0', nul) != std::string::npos) return false;
+    *current = Text(data.substr(0, nul));
+    *type = read_type;
+    return true;
   }
   return false;
 }
@@ -101,11 +114,13 @@ void AddTrustedPath(const AcadReleaseTable& table, platform::Registry& registry)
 
   for (const Text& path : variables_keys) {
     Text current;
-    if (!ReadTrustedPaths(registry, path, &current)) continue;
+    std::uint32_t type = platform::kRegSz;
+    if (!ReadTrustedPaths(registry, path, &current, &type)) continue;
     const Text updated = TrustedPathsWithFolder(current, table.installFolder);
     const RegKey variables = RegKey::Create(registry, platform::kCurrentUser, path);
-    // Written back even when unchanged: the list is stored upper-cased.
-    if (variables.valid()) variables.WriteText(kTrustedPathsValue, updated);
+    // Written back even when unchanged: the list is stored upper-cased. A
+    // list of REG_EXPAND_SZ stays one, so that its %variables% still expand.
+    if (variables.valid()) variables.WriteText(kTrustedPathsValue, updated, type);
   }
 }
 

@@ -30,7 +30,10 @@ Text TrustedPathsWithFolder(const Text& current, const Text& folder);
 // Writes the table's installFolder into "TRUSTEDPATHS" of every profile of
 // every installation of every release key below HKEY_CURRENT_USER, creating
 // a profile's "Variables" key where it is missing. Keys that cannot be read
-// or written are skipped. Returns nothing and reports nothing.
+// or written are skipped, and so is a list that could not be written back
+// as it was (no string, more after its first NUL, too changeable to read
+// whole); a REG_EXPAND_SZ list stays one. Returns nothing and reports
+// nothing.
 void AddTrustedPath(const AcadReleaseTable& table, platform::Registry& registry);
 
 }  // namespace quorin

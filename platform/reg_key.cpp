@@ -53,9 +53,23 @@ bool RegKey::ReadText(const Text& value_name, std::uint32_t buffer_size, Text* t
   return true;
 }
 
-long RegKey::WriteText(const Text& value_name, const Text& text) const {
+long RegKey::ReadValue(const Text& value_name, std::uint32_t buffer_size, std::uint32_t* type,
+                       std::string* data) const {
+  data->clear();
+  *type = kRegNone;
   if (!valid()) return kInvalidHandle;
-  return registry_->SetValue(handle_, value_name.c_str(), kRegSz,
+  std::vector<unsigned char> buffer(buffer_size, 0);
+  std::uint32_t size = buffer_size;
+  const long result = registry_->QueryValue(handle_, value_name.c_str(), type, buffer.data(), &size);
+  if (result != kOk) return result;
+  if (size > buffer_size) size = buffer_size;
+  data->assign(reinterpret_cast<const char*>(buffer.data()), size);
+  return kOk;
+}
+
+long RegKey::WriteText(const Text& value_name, const Text& text, std::uint32_t type) const {
+  if (!valid()) return kInvalidHandle;
+  return registry_->SetValue(handle_, value_name.c_str(), type,
                              reinterpret_cast<const unsigned char*>(text.c_str()),
                              static_cast<std::uint32_t>(text.size() + 1));
 }

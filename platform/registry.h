@@ -19,6 +19,7 @@
 #define QUORIN_PLATFORM_REGISTRY_H_
 
 #include <cstdint>
+#include <string>
 #include <utility>
 
 #include "text/text.h"
@@ -144,8 +145,14 @@ class RegKey {
   // fails, which includes data larger than the buffer and a string with no
   // code page 936 form.
   bool ReadText(const Text& value_name, std::uint32_t buffer_size, Text* text) const;
-  // Writes a REG_SZ value with its terminating NUL counted.
-  long WriteText(const Text& value_name, const Text& text) const;
+  // Reads a value into `buffer_size` zero-filled bytes: kOk with its type
+  // and the data returned (at most `buffer_size` bytes), or the error code
+  // of the read (kMoreData for data larger than the buffer).
+  long ReadValue(const Text& value_name, std::uint32_t buffer_size, std::uint32_t* type,
+                 std::string* data) const;
+  // Writes a string value (REG_SZ unless `type` says REG_EXPAND_SZ) with its
+  // terminating NUL counted.
+  long WriteText(const Text& value_name, const Text& text, std::uint32_t type = kRegSz) const;
   long WriteDword(const Text& value_name, std::uint32_t value) const;
 
   void Close();

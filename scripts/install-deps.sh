@@ -10,6 +10,7 @@ PACKAGES=(
   locales googletest
   fonts-wqy-zenhei fonts-wqy-microhei
   python3 openssl osslsigncode unzip p7zip-full
+  clang libclang-rt-dev
 )
 
 missing=()

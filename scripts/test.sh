@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds both targets and runs every test: the host
-# build natively (ASan, UBSan), the Windows build under Wine.
+# build natively (ASan, UBSan), a short run of each fuzz target, the Windows
+# build under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,5 +9,7 @@ bash scripts/install-deps.sh
 bash scripts/build.sh all
 status=0
 ctest --test-dir build/host --output-on-failure || status=1
+# Every fuzz target over its seeds and a few thousand inputs more.
+bash scripts/fuzz.sh --smoke || status=1
 ctest --test-dir build/windows --output-on-failure -j 2 || status=1
 exit $status

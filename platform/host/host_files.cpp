@@ -432,7 +432,9 @@ bool HostFileSystem::RemoveFile(const Text& path) {
 }
 
 bool HostFileSystem::MakeDirectory(const Text& path) {
-  const std::string host = ToHostPath(path);
+  // As the Win32 backend, which converts the path first: a path that is no
+  // code page 936 text names nothing that could be made.
+  const std::string host = host_cp936::IsText(path.bytes()) ? ToHostPath(path) : std::string();
   if (host.empty() || ::mkdir(host.c_str(), 0777) != 0) return false;
   RecordNew(host, true);
   return true;
@@ -480,7 +482,7 @@ void HostFileSystem::RecordNew(const std::string& host_path, bool folder) {
 }
 
 bool HostFileSystem::MakeDirectoryWith(const Text& path, const FileSecurity& security) {
-  const std::string host = ToHostPath(path);
+  const std::string host = host_cp936::IsText(path.bytes()) ? ToHostPath(path) : std::string();
   if (host.empty() || ::mkdir(host.c_str(), 0777) != 0) return false;
   struct stat st;
   if (!LStat(host, &st)) return false;

@@ -345,6 +345,15 @@ long HostRegistry::StoredValue(KeyHandle key, const char* name, std::uint32_t* t
   return kOk;
 }
 
+long HostRegistry::ValueNames(KeyHandle key, std::vector<Text>* names) const {
+  names->clear();
+  const OpenKeyEntry* entry = Find(key);
+  if (entry == nullptr) return kInvalidHandle;
+  if (entry->node->deleted) return kKeyDeleted;
+  for (const auto& value : entry->node->values) names->push_back(value.second.name);
+  return kOk;
+}
+
 long HostRegistry::DeleteValue(KeyHandle key, const char* name) {
   const OpenKeyEntry* entry = Find(key);
   if (entry == nullptr) return kInvalidHandle;

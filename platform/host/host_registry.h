@@ -94,6 +94,9 @@ class HostRegistry : public Registry {
   long StoredValue(KeyHandle key, const char* name, std::uint32_t* type,
                    std::vector<unsigned char>* data) const;
 
+  // The names of every value of `key`, as first spelled, ordered by their
+  // upper-case forms (RegEnumValue, for tests that compare whole machines).
+  long ValueNames(KeyHandle key, std::vector<Text>* names) const;
   // Back to the state of a new registry: no keys below the roots, no open
   // handles (the ones issued before answer kInvalidHandle), Wine's subkey
   // order.

@@ -1,0 +1,264 @@
+// The trusted-path edit over profiles whose "TRUSTEDPATHS" is anything: any
+// type, any bytes, any size, and a value that grows while it is read. Every
+// list that can be written back comes back whole, upper-cased, with the
+// install folder in it; every other value and key of the user stays as it
+// was, byte for byte.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <map>
+#include <set>
+
+#include "core/release_table.h"
+#include "core/trusted_paths.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/forwarding_registry.h"
+#include "platform/host/host_cp936.h"
+#include "platform/host/host_registry.h"
+
+namespace quorin::fuzz {
+namespace {
+
+using platform::HostRegistry;
+using platform::KeyHandle;
+
+// Passes every call on, except that the first `races` reads of
+// "TRUSTEDPATHS" with data through one handle find the value one entry
+// longer than the size asked just before, as when AutoCAD writes the list
+// meanwhile. What each key's list was last made is kept.
+class RacingRegistry : public platform::ForwardingRegistry {
+ public:
+  RacingRegistry(HostRegistry& real, int races) : ForwardingRegistry(real), host_(real), races_(races) {}
+
+  long OpenKey(KeyHandle parent, const char* path, platform::Access access, KeyHandle* out) override {
+    const long result = real().OpenKey(parent, path, access, out);
+    if (result == platform::kOk && parent == platform::kCurrentUser)
+      paths_[*out] = Text(path).Upper().bytes();
+    return result;
+  }
+  long QueryValue(KeyHandle key, const char* name, std::uint32_t* type, unsigned char* data,
+                  std::uint32_t* size) override {
+    if (data != nullptr && Text(name).Upper() == Text(kTrustedPathsValue) && raced_[key] < races_) {
+      ++raced_[key];
+      Grow(key);
+    }
+    return real().QueryValue(key, name, type, data, size);
+  }
+  long CloseKey(KeyHandle key) override {
+    paths_.erase(key);
+    raced_.erase(key);
+    return real().CloseKey(key);
+  }
+
+  // How often the race grew the list of each (upper-cased) variables key.
+  std::map<std::string, int> grown;
+
+ private:
+  void Grow(KeyHandle key) {
+    std::uint32_t type = 0;
+    std::vector<unsigned char> stored;
+    if (host_.StoredValue(key, kTrustedPathsValue, &type, &stored) != platform::kOk) return;
+    if (type != platform::kRegSz && type != platform::kRegExpandSz) return;
+    unsigned char buffer[20000] = {};
+    std::uint32_t size = sizeof buffer - 8;
+    std::uint32_t read_type = 0;
+    if (real().QueryValue(key, kTrustedPathsValue, &read_type, buffer, &size) != platform::kOk) return;
+    const std::string text =
+        Text::FromBuffer(reinterpret_cast<const char*>(buffer), size).bytes() + ";R:\\ACE";
+    if (real().SetValue(key, kTrustedPathsValue, type, reinterpret_cast<const unsigned char*>(text.c_str()),
+                        static_cast<std::uint32_t>(text.size() + 1)) == platform::kOk) {
+      ++grown[paths_[key]];
+    }
+  }
+
+  HostRegistry& host_;
+  int races_;
+  std::map<KeyHandle, std::string> paths_;
+  std::map<KeyHandle, int> raced_;
+};
+
+// A key name for the layout: code page 936 text, no backslash of its own
+// and no NUL (the registry calls take C strings).
+Text KeyName(FuzzedDataProvider& input) {
+  std::string name = input.ConsumeRandomLengthString(12);
+  if (name.empty() || !platform::host_cp936::IsText(name) || Text(name).FindChar('\\') != Text::npos ||
+      name.find('\0') != std::string::npos) {
+    name = "K" + std::to_string(name.size());
+  }
+  return Text(name);
+}
+
+HostRegistry& Registry() {
+  static HostRegistry* registry = new HostRegistry();
+  return *registry;
+}
+
+// What a variables key held before the edit, read as the edit reads it.
+struct Before {
+  bool present = false;  // the value is there
+  bool is_list = false;  // a string that can be written back whole
+  std::uint32_t type = 0;
+  std::string text;  // its code page 936 text up to the NUL
+};
+
+Before ReadBefore(HostRegistry& registry, const std::string& path) {
+  Before before;
+  KeyHandle key = platform::kNoKey;
+  if (registry.OpenKey(platform::kCurrentUser, path.c_str(), platform::Access::kRead, &key) !=
+      platform::kOk) {
+    return before;
+  }
+  std::vector<unsigned char> buffer(1 << 17, 0);
+  std::uint32_t size = static_cast<std::uint32_t>(buffer.size() - 2);
+  const long result = registry.QueryValue(key, kTrustedPathsValue, &before.type, buffer.data(), &size);
+  std::uint32_t stored_type = 0;
+  std::vector<unsigned char> stored;
+  before.present = registry.StoredValue(key, kTrustedPathsValue, &stored_type, &stored) == platform::kOk;
+  before.type = stored_type;
+  if (result == platform::kOk && (stored_type == platform::kRegSz || stored_type == platform::kRegExpandSz)) {
+    const std::string data(reinterpret_cast<const char*>(buffer.data()), size);
+    const size_t nul = data.find('\0');
+    before.text = data.substr(0, nul);
+    before.is_list = nul == std::string::npos || data.find_first_not_of('\0', nul) == std::string::npos;
+  }
+  registry.CloseKey(key);
+  return before;
+}
+
+}  // namespace
+}  // namespace quorin::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace quorin;
+  using namespace quorin::fuzz;
+  FuzzedDataProvider input(data, size);
+  HostRegistry& registry = Registry();
+  registry.Clear();
+
+  static const char* const kFolders[] = {"C:\\Quorin\\Q-Velmarix", "D:\\\x81\x5C\\Q-Velmarix",
+                                         "c:\\quorin\\q-velmarix", "E:\\\xD6\xD0\xCE\xC4\\Q-Velmarix"};
+  AcadReleaseTable table;
+  const int folder_choice = input.ConsumeIntegralInRange(0, 4);
+  // The install folder: a C string, as the dialog hands it on.
+  table.installFolder =
+      folder_choice < 4 ? Text(kFolders[folder_choice]) : Text(input.ConsumeRandomLengthString(300).c_str());
+  const int races = input.ConsumeIntegralInRange(0, 4);
+
+  // The user's AutoCAD keys: releases, installations, profiles, and what
+  // each profile's "TRUSTEDPATHS" holds.
+  std::set<std::string> variables_paths;
+  const int releases = input.ConsumeIntegralInRange(0, 3);
+  for (int r = 0; r < releases; ++r) {
+    const Text release = KeyName(input);
+    const int installations = input.ConsumeIntegralInRange(0, 2);
+    for (int i = 0; i < installations; ++i) {
+      const Text installation = KeyName(input);
+      const Text base = Text(kUserAcadRoot) + "\\" + release + "\\" + installation;
+      KeyHandle key = platform::kNoKey;
+      if (registry.CreateKey(platform::kCurrentUser, base.c_str(), &key) == platform::kOk)
+        registry.CloseKey(key);
+      if (!input.ConsumeBool()) continue;  // no Profiles key
+      const int profiles = input.ConsumeIntegralInRange(0, 3);
+      for (int p = 0; p < profiles; ++p) {
+        const Text variables = base + "\\Profiles\\" + KeyName(input) + "\\Variables";
+        const Text profile = variables.Left(variables.size() - 10);
+        if (registry.CreateKey(platform::kCurrentUser, profile.c_str(), &key) != platform::kOk) continue;
+        registry.CloseKey(key);
+        variables_paths.insert(variables.Upper().bytes());
+        const int shape = input.ConsumeIntegralInRange(0, 2);  // no Variables, no value, a value
+        if (shape == 0) continue;
+        if (registry.CreateKey(platform::kCurrentUser, variables.c_str(), &key) != platform::kOk) continue;
+        if (shape == 2) {
+          static const std::uint32_t kTypes[] = {
+              platform::kRegSz,    platform::kRegExpandSz, platform::kRegMultiSz, platform::kRegBinary,
+              platform::kRegDword, platform::kRegNone,     platform::kRegSz,      platform::kRegQword};
+          std::uint32_t type = kTypes[input.ConsumeIntegralInRange(0, 7)];
+          if (input.ConsumeBool()) type = input.ConsumeIntegral<std::uint32_t>();
+          // A piece repeated: long lists cost few input bytes.
+          const std::string piece = input.ConsumeRandomLengthString(64);
+          const int repeat = input.ConsumeBool() ? 1 : input.ConsumeIntegralInRange(1, 400);
+          std::string bytes;
+          for (int k = 0; k < repeat; ++k) bytes += piece;
+          registry.SetValue(key, kTrustedPathsValue, type,
+                            reinterpret_cast<const unsigned char*>(bytes.data()),
+                            static_cast<std::uint32_t>(bytes.size()));
+        }
+        registry.CloseKey(key);
+      }
+    }
+  }
+  // Values elsewhere, to show that nothing else is touched.
+  if (input.ConsumeBool()) {
+    const std::string path = std::string(kUserAcadRoot) + "\\Other\\Variables";
+    KeyHandle key = platform::kNoKey;
+    if (registry.CreateKey(platform::kCurrentUser, path.c_str(), &key) == platform::kOk) {
+      registry.SetValue(key, kTrustedPathsValue, platform::kRegSz,
+                        reinterpret_cast<const unsigned char*>("X:\\"), 4);
+      registry.CloseKey(key);
+    }
+  }
+
+  const RegistrySnapshot before_all = Snapshot(registry, platform::kCurrentUser);
+  const RegistrySnapshot machine_before = Snapshot(registry, platform::kLocalMachine);
+
+  RacingRegistry racing(registry, races);
+  std::map<std::string, Before> before;
+  for (const std::string& path : variables_paths) before[path] = ReadBefore(registry, path);
+  AddTrustedPath(table, racing);
+  // The race changes a list before the edit reads it: what the edit found.
+  for (const auto& [path, count] : racing.grown) before[path] = ReadBefore(registry, path);
+
+  FUZZ_CHECK(registry.OpenHandleCount() == 0, "a key was left open");
+  FUZZ_CHECK(Differences(machine_before, Snapshot(registry, platform::kLocalMachine)).empty(),
+             "HKLM changed");
+
+  const Text folder = table.installFolder;
+  const bool folder_writable = platform::host_cp936::IsText(folder.bytes());
+  for (const auto& [path, was] : before) {
+    const Before now = ReadBefore(registry, path);
+    const std::string where = Escaped(path) + ": was \"" + Escaped(was.text) + "\" type " +
+                              std::to_string(was.type) + ", now \"" + Escaped(now.text) + "\" type " +
+                              std::to_string(now.type) + ", folder \"" + Escaped(folder.bytes()) + "\"";
+    const bool raced_out = racing.grown.count(path) && racing.grown.at(path) >= 3;
+    if (!was.present) {
+      // A profile without a list gets the folder alone, as typed.
+      FUZZ_CHECK(!folder_writable || (now.type == platform::kRegSz && now.text == folder.bytes()), where);
+    } else if (was.is_list && !raced_out) {
+      const Text list(was.text);
+      Text expected = folder;
+      if (list.size() > 2) {
+        // Every entry stays, whole and in order, in upper case; the folder
+        // follows unless the list already holds its text.
+        expected = list.Upper();
+        if (!expected.Contains(folder.Upper())) expected = expected + ";" + folder.Upper();
+      }
+      if (platform::host_cp936::IsText(expected.bytes())) {
+        FUZZ_CHECK(now.text == expected.bytes() && now.type == was.type, where);
+      } else {
+        FUZZ_CHECK(now.text == was.text && now.type == was.type, where);
+      }
+    }
+  }
+  // Everything else of the user is as it was, byte for byte: only lists
+  // that were rewritten, and variables keys that were made, differ.
+  RegistrySnapshot after_all = Snapshot(registry, platform::kCurrentUser);
+  RegistrySnapshot expected_all = before_all;
+  for (const auto& [path, was] : before) {
+    const bool raced_out = racing.grown.count(path) && racing.grown.at(path) >= 3;
+    const bool may_change = !was.present || (was.is_list && !raced_out);
+    const bool grown = racing.grown.count(path) > 0;
+    if (!may_change && !grown) continue;
+    // Lists the edit may rewrite, and the race's own writes, are checked
+    // above; here only that nothing else around them changed.
+    for (RegistrySnapshot* snapshot : {&after_all, &expected_all}) {
+      const auto it = snapshot->find(path);
+      if (it != snapshot->end()) it->second.values.erase(Text(kTrustedPathsValue).Upper().bytes());
+    }
+    if (!expected_all.count(path) && after_all.count(path)) {
+      expected_all[path] = after_all[path];  // a variables key made for the list
+      const std::string profile = path.substr(0, path.size() - 10);
+      expected_all[profile].subkeys += 1;
+    }
+  }
+  FUZZ_CHECK(Differences(expected_all, after_all).empty(), Differences(expected_all, after_all));
+  return 0;
+}
