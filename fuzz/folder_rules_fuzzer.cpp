@@ -22,15 +22,25 @@ namespace {
 namespace fs = std::filesystem;
 using platform::HostFileSystem;
 
+struct Drive;
+Drive& TheDrive();
+
 // Every letter names the same scratch folder, so any drive the input types
 // is one whose root exists.
 struct Drive {
   Drive() {
-    char pattern[] = "/tmp/quorin-folder-fuzz-XXXXXX";
-    const char* made = ::mkdtemp(pattern);
+    // In memory where the machine has it: the drive is emptied for every input.
+    char in_memory[] = "/dev/shm/quorin-folder-fuzz-XXXXXX";
+    char temporary[] = "/tmp/quorin-folder-fuzz-XXXXXX";
+    const char* made = ::mkdtemp(in_memory);
+    if (made == nullptr) made = ::mkdtemp(temporary);
     if (made == nullptr) std::abort();
     root = made;
     for (char letter = 'A'; letter <= 'Z'; ++letter) files.MapDrive(letter, root);
+    std::atexit([] {
+      std::error_code error;
+      fs::remove_all(TheDrive().root, error);
+    });
   }
   std::string root;
   HostFileSystem files;

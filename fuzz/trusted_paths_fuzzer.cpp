@@ -178,9 +178,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           const int repeat = input.ConsumeBool() ? 1 : input.ConsumeIntegralInRange(1, 400);
           std::string bytes;
           for (int k = 0; k < repeat; ++k) bytes += piece;
-          registry.SetValue(key, kTrustedPathsValue, type,
-                            reinterpret_cast<const unsigned char*>(bytes.data()),
-                            static_cast<std::uint32_t>(bytes.size()));
+          if (input.ConsumeBool()) {
+            registry.SetValue(key, kTrustedPathsValue, type,
+                              reinterpret_cast<const unsigned char*>(bytes.data()),
+                              static_cast<std::uint32_t>(bytes.size()));
+          } else {
+            // A list with a character that code page 936 lacks (한), as
+            // RegSetValueExW stores one.
+            std::u16string wide(bytes.begin(), bytes.end());
+            wide.insert(wide.size() / 2, 1, u'\xD55C');
+            registry.SetValueWide(key, kTrustedPathsValue, type, wide);
+          }
         }
         registry.CloseKey(key);
       }

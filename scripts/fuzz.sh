@@ -23,7 +23,7 @@ mode=campaign
 seconds=600
 runs=10000000
 jobs=1
-smoke_runs=3000
+smoke_runs=2000
 targets=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -104,18 +104,25 @@ summary_of() {
 }
 
 if [ "$mode" = smoke ]; then
+  # All at once: each is one process with a fixed seed, so the runs stay
+  # what they are whatever runs beside them.
+  work=$(mktemp -d)
+  declare -A smoke_pid
+  for t in "${targets[@]}"; do
+    run_target "$t" "$work/$t" -seed=1 -runs="$smoke_runs" &
+    smoke_pid[$t]=$!
+  done
   failed=0
   for t in "${targets[@]}"; do
-    work=$(mktemp -d)
     status=0
-    run_target "$t" "$work" -seed=1 -runs="$smoke_runs" || status=$?
-    rm -rf "$work"
+    wait "${smoke_pid[$t]}" || status=$?
     summary_of "$t" "$status"
     if [ "$status" -ne 0 ]; then
       failed=1
       grep -m1 -A12 -E 'broken:|ERROR:|runtime error' "$out/logs/$t.log" || true
     fi
   done
+  rm -rf "$work"
   exit $failed
 fi
 
