@@ -49,8 +49,10 @@ class RacingRegistry : public platform::ForwardingRegistry {
     return real().CloseKey(key);
   }
 
-  // How often the race grew the list of each (upper-cased) variables key.
+  // How often the race grew the list of each (upper-cased) variables key,
+  // and the type and text it wrote last.
   std::map<std::string, int> grown;
+  std::map<std::string, std::pair<std::uint32_t, std::string>> last_written;
 
  private:
   void Grow(KeyHandle key) {
@@ -67,6 +69,7 @@ class RacingRegistry : public platform::ForwardingRegistry {
     if (real().SetValue(key, kTrustedPathsValue, type, reinterpret_cast<const unsigned char*>(text.c_str()),
                         static_cast<std::uint32_t>(text.size() + 1)) == platform::kOk) {
       ++grown[paths_[key]];
+      last_written[paths_[key]] = {type, text};
     }
   }
 
@@ -212,8 +215,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::map<std::string, Before> before;
   for (const std::string& path : variables_paths) before[path] = ReadBefore(registry, path);
   AddTrustedPath(table, racing);
-  // The race changes a list before the edit reads it: what the edit found.
-  for (const auto& [path, count] : racing.grown) before[path] = ReadBefore(registry, path);
+  // The race changed these lists before the edit read them: what it found.
+  for (const auto& [path, written] : racing.last_written) {
+    before[path].type = written.first;
+    before[path].text = written.second;
+  }
 
   FUZZ_CHECK(registry.OpenHandleCount() == 0, "a key was left open");
   FUZZ_CHECK(Differences(machine_before, Snapshot(registry, platform::kLocalMachine)).empty(),
@@ -244,6 +250,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       } else {
         FUZZ_CHECK(now.text == was.text && now.type == was.type, where);
       }
+    } else if (raced_out) {
+      // Never read whole: left as the race left it, not cut or replaced.
+      FUZZ_CHECK(now.present && now.text == was.text && now.type == was.type, where);
     }
   }
   // Everything else of the user is as it was, byte for byte: only lists
