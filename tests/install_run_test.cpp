@@ -182,6 +182,11 @@ TEST_F(InstallRun, CopiesThenRegistersThenServesAutoCadAndConfirms) {
   const long last_registry = Last(log_, "set ");
   const long first_support = First(log_, "copy AutoCAD 2010\\");
   ASSERT_GE(last_payload_copy, 0);
+  // Each present, with an entry before and after it to look at.
+  ASSERT_GE(first_registry, 0) << Lines(log_);
+  ASSERT_GE(last_registry, 0) << Lines(log_);
+  ASSERT_GE(first_support, 1) << Lines(log_);
+  ASSERT_LT(static_cast<size_t>(last_registry) + 1, log_.size()) << Lines(log_);
   EXPECT_LT(last_payload_copy, first_registry);
   EXPECT_LT(last_registry, first_support);
   EXPECT_EQ(log_[last_registry + 1], "stepit");
