@@ -78,6 +78,43 @@ TEST(Text, AsciiCaseInsensitiveEquality) {
   EXPECT_TRUE(Text("\x81\x61x").EqualsIgnoringAsciiCase("\x81\x61X"));
 }
 
+// A lead byte as the last byte has no trail byte: it is a character of one
+// byte, found where it is, and nothing is read past the end or swallowed.
+TEST(Text, ALeadByteAtTheEndIsACharacterOfItsOwn) {
+  struct Case {
+    Text text;
+    const char* upper;
+    const char* lower;
+  };
+  const Case cases[] = {
+      {"\x81", "\x81", "\x81"},
+      {"a\xFE", "A\xFE", "a\xFE"},
+      {"C:\\\x81", "C:\\\x81", "c:\\\x81"},
+      {Text(kJou) + "q\x81", "\x81\x5CQ\x81", "\x81\x5Cq\x81"},
+      {"\x81\x81\x81", "\x81\x81\x81", "\x81\x81\x81"},  // 亖 then a lone 81
+  };
+  for (const Case& c : cases) {
+    const std::string& b = c.text.bytes();
+    const size_t last = b.size() - 1;
+    SCOPED_TRACE(::testing::PrintToString(b));
+    EXPECT_EQ(c.text.CharSizeAt(last), 1u);
+    size_t end = 0;
+    while (end < b.size()) end += c.text.CharSizeAt(end);
+    EXPECT_EQ(end, b.size());
+    EXPECT_EQ(c.text.FindChar(b[last]), last);
+    EXPECT_EQ(c.text.ReverseFindChar(b[last]), last);
+    EXPECT_TRUE(c.text.EndsWithChar(b[last]));
+    EXPECT_EQ(c.text.Find(Text(b.substr(last)), last), last);
+    EXPECT_EQ(c.text.Find("", b.size()), b.size());
+    EXPECT_EQ(c.text.Find("", b.size() + 1), Text::npos);
+    EXPECT_EQ(c.text.Find(c.text), 0u);
+    EXPECT_EQ(c.text.Upper().bytes(), c.upper);
+    EXPECT_EQ(c.text.Lower().bytes(), c.lower);
+    EXPECT_TRUE(c.text.EqualsIgnoringAsciiCase(Text(c.upper)));
+    EXPECT_FALSE(c.text.EqualsIgnoringAsciiCase(Text(b.substr(0, last) + "\x82")));
+  }
+}
+
 TEST(Text, FormatAndBuffers) {
   EXPECT_EQ(Text::Format("%s\\%s", "C:\\Quorin", "Q-Velmarix"), "C:\\Quorin\\Q-Velmarix");
   const std::string long_text(5000, 'x');
