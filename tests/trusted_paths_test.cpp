@@ -179,6 +179,126 @@ TEST(AddTrustedPath, SkipsProfilesThatCannotBeNamedOrOpened) {
   EXPECT_FALSE(OpenUserKey(Text(kProfiles2021) + "\\Variables").valid());
 }
 
+// Every profile of the fixture: its "TRUSTEDPATHS" as laid out, and after
+// one run with kFolder.
+struct Profile {
+  const char* name;
+  Text variables;
+  std::string before;
+  std::string after;
+};
+
+std::vector<Profile> FixtureProfiles() {
+  const std::string updated_tools = std::string("D:\\TOOLS;") + kUpperFolder;
+  return {
+      {"unnamed", Variables2021(kUnnamed), "D:\\tools", updated_tools},
+      {"NoValue", Variables2021("NoValue"), "<missing>", kFolder},
+      {"OtherCase", Variables2021("OtherCase"), "c:\\quorin\\q-velmarix", kUpperFolder},
+      {"Longer", Variables2021("Longer"), "C:\\QUORIN\\Q-VELMARIX2", "C:\\QUORIN\\Q-VELMARIX2"},
+      {"TwoBytes", Variables2021("TwoBytes"), "D:", kFolder},
+      {"Separator", Variables2021("Separator"), "D:\\tools;", "D:\\TOOLS;;C:\\QUORIN\\Q-VELMARIX"},
+      {"NoVariables", Variables2021("NoVariables"), "<missing>", kFolder},
+      {"ends in 0x5C", Variables2021("\xC9\xE8\xBC\xC6\x81\x5C"), "D:\\tools", updated_tools},
+      {"orphan",
+       Text("SOFTWARE\\Autodesk\\AutoCAD\\R23.1\\ACAD-3001:804\\Profiles\\") + kUnnamed + "\\Variables",
+       "E:\\\xB2\xE5\xBC\xFE", std::string("E:\\\xB2\xE5\xBC\xFE;") + kUpperFolder},
+  };
+}
+
+// Another program lengthens a list while it is read: the list is read again
+// and updated whole; one that never holds still is left as that program
+// left it, never cut or replaced by the folder alone.
+TEST(AddTrustedPath, ReadsAGrowingListAgainAndLeavesOneThatNeverHoldsStill) {
+  struct Case {
+    int growths;  // reads that find the list longer than its size said
+    bool updated;
+  };
+  const Case cases[] = {{1, true}, {2, true}, {1000, false}};
+  const Text addition = ";E:\\more";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.growths);
+    testing::LoadRegistryFixture("trusted_paths/profiles");
+    const Text unnamed = Variables2021(kUnnamed);
+    testing::GrowingValueRegistry growing(registry(), unnamed, kTrustedPathsValue, c.growths, addition);
+    const long handles = testing::OpenPlatformHandleCount();
+
+    AddTrustedPath(TableWithFolder(kFolder), growing);
+
+    Text grown = "D:\\tools";
+    for (int i = 0; i < growing.grown(); ++i) grown += addition;
+    if (c.updated) {
+      EXPECT_EQ(growing.grown(), c.growths);
+      EXPECT_EQ(TrustedPaths(unnamed), grown.Upper().bytes() + ";" + kUpperFolder);
+    } else {
+      EXPECT_GT(growing.grown(), 0);
+      // As the other program wrote it last, of the type it had.
+      EXPECT_EQ(TrustedPaths(unnamed), grown.bytes());
+      std::uint32_t type = 0;
+      std::string stored;
+      ASSERT_TRUE(
+          testing::ReadStoredValue(platform::kCurrentUser, unnamed, kTrustedPathsValue, &type, &stored));
+      EXPECT_EQ(type, platform::kRegSz);
+    }
+    for (const Profile& p : FixtureProfiles()) {
+      if (p.variables != unnamed) EXPECT_EQ(TrustedPaths(p.variables), p.after) << p.name;
+    }
+    if (handles >= 0) EXPECT_EQ(testing::OpenPlatformHandleCount(), handles);
+  }
+}
+
+// A key that does not open counts as absent, and one that cannot be made is
+// gone without it: the profiles below it keep their lists, every other one
+// is updated, and no key is left open.
+TEST(AddTrustedPath, KeysThatDoNotOpenOrCannotBeMadeLeaveOnlyTheirProfilesAlone) {
+  const Text user = "HKCU\\";
+  const Text release2020 = user + "SOFTWARE\\Autodesk\\AutoCAD\\R23.1";
+  const Text release2021 = user + "SOFTWARE\\Autodesk\\AutoCAD\\R24.0";
+  const Text unnamed = user + Variables2021(kUnnamed);
+  const Text no_variables = user + Variables2021("NoVariables");
+  struct Case {
+    const char* what;
+    std::vector<Text> unopenable;
+    std::vector<Text> uncreatable;
+    std::set<std::string> left_alone;
+  };
+  const std::set<std::string> all_of_2021 = {"unnamed",  "NoValue",   "OtherCase",   "Longer",
+                                             "TwoBytes", "Separator", "NoVariables", "ends in 0x5C"};
+  std::set<std::string> everyone = all_of_2021;
+  everyone.insert("orphan");
+  // R23.1 comes first: the next release key and Profiles key are still read.
+  const Case cases[] = {
+      {"HKEY_CURRENT_USER", {"HKCU"}, {}, everyone},
+      {"the first release key", {release2020}, {}, {"orphan"}},
+      {"the last release key", {release2021}, {}, all_of_2021},
+      {"the first Profiles key", {release2020 + "\\ACAD-3001:804\\Profiles"}, {}, {"orphan"}},
+      // Permissions that shut the program out of the key altogether.
+      {"a profile's Variables", {unnamed}, {unnamed}, {"unnamed"}},
+      {"a missing Variables that cannot be made", {}, {no_variables}, {"NoVariables"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::LoadRegistryFixture("trusted_paths/profiles");
+    testing::RefusingRegistry refusing(registry(), c.unopenable, c.uncreatable);
+    const long handles = testing::OpenPlatformHandleCount();
+
+    AddTrustedPath(TableWithFolder(kFolder), refusing);
+
+    EXPECT_GT(refusing.refused(), 0);
+    for (const Profile& p : FixtureProfiles()) {
+      EXPECT_EQ(TrustedPaths(p.variables), c.left_alone.count(p.name) ? p.before : p.after) << p.name;
+    }
+    if (handles >= 0) EXPECT_EQ(testing::OpenPlatformHandleCount(), handles);
+  }
+  // Nor do those of a release key whose name cannot be read: subkey 0,
+  // R23.1.
+  testing::LoadRegistryFixture("trusted_paths/profiles");
+  testing::FaultyRegistry unnameable(registry(), "SOFTWARE\\Autodesk\\AutoCAD", 0);
+  AddTrustedPath(TableWithFolder(kFolder), unnameable);
+  for (const Profile& p : FixtureProfiles()) {
+    EXPECT_EQ(TrustedPaths(p.variables), p.name == std::string("orphan") ? p.before : p.after) << p.name;
+  }
+}
+
 TEST(ListSubkeys, AppendsTheNamesThatOpenInEnumerationOrder) {
   testing::LoadRegistryFixture("trusted_paths/profiles");
   testing::FaultyRegistry faulty(platform::SystemRegistry(), "ACAD-4101:804\\Profiles", 1, "NoValue");
