@@ -131,6 +131,63 @@ TEST(Discovery, SkipsASubkeyWhoseNameCannotBeRead) {
   EXPECT_EQ(found_2021, expected_2021);
 }
 
+// A key that does not open counts as absent: what lies below it is not
+// found, everything else is, and no key is left open.
+TEST(Discovery, KeysThatDoNotOpenHideOnlyWhatLiesBelowThem) {
+  const Installation r2008 = {2008, W + "R17.1\\ACAD-6001:804\\", "C:\\Program Files (x86)\\AutoCAD 2008"};
+  const Installation r2020 = {2020, N + "R23.1\\ACAD-3001:804\\", "D:\\Autodesk\\AutoCAD 2020"};
+  const Installation r2021en = {2021, N + "R24.0\\ACAD-4101:409\\",
+                                "C:\\Program Files\\Autodesk\\AutoCAD 2021"};
+  const Installation r2021 = {2021, N + "R24.0\\ACAD-4101:804\\",
+                              "C:\\Program Files\\Autodesk\\AutoCAD 2021"};
+  struct Case {
+    const char* unopenable;
+    std::vector<Installation> expected;
+  };
+  const Case cases[] = {
+      {"HKLM", {}},
+      {"HKLM\\SOFTWARE\\Wow6432Node\\Autodesk\\AutoCAD", {r2020, r2021en, r2021}},
+      {"HKLM\\SOFTWARE\\Autodesk\\AutoCAD", {r2008}},
+      {"HKLM\\SOFTWARE\\Autodesk\\AutoCAD\\R23.1", {r2008, r2021en, r2021}},
+      {"HKLM\\SOFTWARE\\Autodesk\\AutoCAD\\R24.0", {r2008, r2020}},
+      {"HKLM\\SOFTWARE\\Autodesk\\AutoCAD\\R24.0\\ACAD-4101:409", {r2008, r2020, r2021}},
+  };
+  for (const Case& c : cases) {
+    testing::LoadRegistryFixture("realistic_machine");
+    testing::RefusingRegistry registry(platform::SystemRegistry(), {c.unopenable});
+    const long handles = testing::OpenPlatformHandleCount();
+    AcadReleaseTable table;
+    DiscoverAcadReleases(table, registry);
+    EXPECT_GT(registry.refused(), 0) << c.unopenable;
+    EXPECT_EQ(Contents(table), c.expected) << c.unopenable;
+    if (handles >= 0) EXPECT_EQ(testing::OpenPlatformHandleCount(), handles) << c.unopenable;
+  }
+  // Nor is a release key whose name cannot be read: subkey 0 of both views'
+  // AutoCAD keys, R17.1 and R23.1.
+  testing::LoadRegistryFixture("realistic_machine");
+  testing::FaultyRegistry unnameable(platform::SystemRegistry(), "Autodesk\\AutoCAD", 0);
+  AcadReleaseTable table;
+  DiscoverAcadReleases(table, unnameable);
+  EXPECT_EQ(Contents(table), (std::vector<Installation>{r2021en, r2021}));
+}
+
+// A year outside 2007..2027 is never recorded nor found, whatever the table
+// holds for the releases at its ends.
+TEST(AcadReleaseTable, KnowsOnlyTheReleaseYears) {
+  AcadReleaseTable table;
+  for (int year : {2006, 2028, 0, -1, 3000}) table.AddInstallation(year, "K\\", "C:\\Other");
+  EXPECT_EQ(Contents(table), std::vector<Installation>());
+  table.AddInstallation(2007, "K2007\\", "C:\\2007");
+  table.AddInstallation(2027, "K2027\\", "C:\\2027");
+  for (int year : {2006, 2028, 0, -1}) EXPECT_FALSE(table.IsDetected(year)) << year;
+  EXPECT_TRUE(table.IsDetected(2007));
+  EXPECT_TRUE(table.IsDetected(2027));
+  EXPECT_EQ(ReleaseIndex(2006), -1);
+  EXPECT_EQ(ReleaseIndex(2007), 0);
+  EXPECT_EQ(ReleaseIndex(2027), kReleaseCount - 1);
+  EXPECT_EQ(ReleaseIndex(2028), -1);
+}
+
 // The table as text, search state included, for a readable difference.
 std::vector<std::string> Snapshot(const AcadReleaseTable& table) {
   std::vector<std::string> lines;
