@@ -1,5 +1,6 @@
 // Demand-load registration in the installation keys below HKEY_LOCAL_MACHINE,
 // on whichever backend the tests run.
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "core/demand_load.h"
 #include "core/discovery.h"
 #include "core/trusted_paths.h"
+#include "tests/faulty_registry.h"
 #include "tests/support/expected_texts.h"
 #include "tests/test_machine.h"
 
@@ -215,6 +217,49 @@ TEST(RegisterDemandLoad, IgnoresYearsOutsideTheReleases) {
   AcadReleaseTable table = DiscoveredMachine("D:\\Q");
   for (int year : {2006, 2028}) RegisterDemandLoad(table, year, registry());
   EXPECT_FALSE(OpenMachineKey(Text(k2018En) + "Applications").valid());
+}
+
+// The user's choice is a flag per release: any nonzero one selects it.
+TEST(RegisterSelectedReleases, AnyNonzeroFlagSelectsARelease) {
+  const char folder[] = "D:\\Tools\\Q-Velmarix";
+  const std::string f = std::string(folder) + "\\";
+  const AcadReleaseTable table = DiscoveredMachine(folder);
+  ReleaseSelection selection{};
+  selection[ReleaseIndex(2009)] = 2;
+  selection[ReleaseIndex(2018)] = -1;
+  selection[ReleaseIndex(2020)] = 0;
+  selection[ReleaseIndex(2021)] = INT32_MIN;
+  RegisterSelectedReleases(table, selection, registry());
+
+  using Entries = std::map<std::string, std::string>;
+  EXPECT_EQ(Applications(k2009),
+            (Entries{{"Quorin2008", f + "Quorin2008.ARX"}, {"Quorin2009", f + "Quorin2009.ARX"}}));
+  EXPECT_EQ(Applications(k2018En), (Entries{{"Quorin2018", f + "Quorin2018.ARX"}}));
+  EXPECT_FALSE(OpenMachineKey(Text(k2020) + "Applications").valid());
+  EXPECT_EQ(Applications(k2021), (Entries{{"Quorin2021", f + "Quorin2021.ARX"}}));
+}
+
+// An entry that cannot be made is left out: the installation's other
+// entries, the other installations and the trusted paths are still
+// written, and no key is left open.
+TEST(RegisterSelectedReleases, AnEntryThatCannotBeMadeIsLeftOutAlone) {
+  const char folder[] = "D:\\Tools\\Q-Velmarix";
+  const std::string f = std::string(folder) + "\\";
+  const AcadReleaseTable table = DiscoveredMachine(folder);
+  testing::RefusingRegistry refusing(registry(), {},
+                                     {Text("HKLM\\") + k2009 + "Applications\\Quorin2009",
+                                      Text("HKLM\\") + k2018En + "Applications\\Quorin2018"});
+  const long handles = testing::OpenPlatformHandleCount();
+  RegisterSelectedReleases(table, Select({2009, 2018}), refusing);
+
+  EXPECT_EQ(refusing.refused(), 2);
+  using Entries = std::map<std::string, std::string>;
+  EXPECT_EQ(Applications(k2009), (Entries{{"Quorin2008", f + "Quorin2008.ARX"}}));
+  EXPECT_EQ(Applications(k2018En), Entries());
+  EXPECT_EQ(Applications(k2018),
+            (Entries{{"AcadVBA", "<LOADCTRLS is not the DWORD 2>"}, {"Quorin2018", f + "Quorin2018.ARX"}}));
+  EXPECT_EQ(TrustedPaths(), folder);
+  if (handles >= 0) EXPECT_EQ(testing::OpenPlatformHandleCount(), handles);
 }
 
 TEST(RegisterSelectedReleases, ClosesEveryKeyItOpens) {
