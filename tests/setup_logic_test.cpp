@@ -1,5 +1,6 @@
 // The setup dialog's decisions that need no window.
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -44,22 +45,25 @@ TEST(SetupReleaseBoxes, FollowWhatWasFoundAndTheEdition) {
       {{2018, 2027}, 32, {}, late},
       {{2007, 2027}, 64, {2007, 2027}, {}},
   };
-  for (const Case& c : cases) {
-    AcadReleaseTable table;
-    for (int year : c.found) table.AddInstallation(year, "K\\", "C:\\CAD");
-    ReleaseSelection selection;
-    selection.fill(1);
-    const ReleaseBoxes boxes = InitialReleaseBoxes(table, c.bits, &selection);
-    for (int year = kFirstRelease; year <= kLastRelease; ++year) {
-      const int i = ReleaseIndex(year);
-      const bool found = std::count(c.found.begin(), c.found.end(), year) > 0;
-      const bool ticked = std::count(c.ticked.begin(), c.ticked.end(), year) > 0;
-      const bool hidden = std::count(c.hidden.begin(), c.hidden.end(), year) > 0;
-      EXPECT_EQ(boxes[i].enabled, found) << year;
-      EXPECT_EQ(boxes[i].visible, !hidden) << year;
-      EXPECT_EQ(selection[i] != 0, ticked) << year;
+  // Any nonzero flag is a tick, and a release that stays ticked keeps it.
+  for (const std::int32_t flag : {1, 2, -1}) {
+    for (const Case& c : cases) {
+      AcadReleaseTable table;
+      for (int year : c.found) table.AddInstallation(year, "K\\", "C:\\CAD");
+      ReleaseSelection selection;
+      selection.fill(flag);
+      const ReleaseBoxes boxes = InitialReleaseBoxes(table, c.bits, &selection);
+      for (int year = kFirstRelease; year <= kLastRelease; ++year) {
+        const int i = ReleaseIndex(year);
+        const bool found = std::count(c.found.begin(), c.found.end(), year) > 0;
+        const bool ticked = std::count(c.ticked.begin(), c.ticked.end(), year) > 0;
+        const bool hidden = std::count(c.hidden.begin(), c.hidden.end(), year) > 0;
+        EXPECT_EQ(boxes[i].enabled, found) << year;
+        EXPECT_EQ(boxes[i].visible, !hidden) << year;
+        EXPECT_EQ(selection[i], ticked ? flag : 0) << year << " ticked with " << flag;
+      }
+      EXPECT_EQ(IsInstallEnabled(selection), !c.ticked.empty()) << "ticked with " << flag;
     }
-    EXPECT_EQ(IsInstallEnabled(selection), !c.ticked.empty());
   }
 }
 

@@ -1,5 +1,6 @@
 // The fonts and the 2008 plot driver copied into AutoCAD's own folders, over
 // real folders that stand in for AutoCAD installations.
+#include <cstdint>
 #include <map>
 #include <ostream>
 #include <string>
@@ -126,6 +127,51 @@ INSTANTIATE_TEST_SUITE_P(
                       SelectionCase{"SelectedReleaseWithoutFolder", {2010}, {}},
                       SelectionCase{"NothingSelected", {}, {}}),
     [](const ::testing::TestParamInfo<SelectionCase>& info) { return std::string(info.param.name); });
+
+// The user's choice is a flag per release: any nonzero one selects it.
+TEST_F(SupportFiles, AnyNonzeroFlagSelectsARelease) {
+  ReleaseSelection selection{};
+  selection[ReleaseIndex(2008)] = -1;
+  selection[ReleaseIndex(2009)] = 0;
+  selection[ReleaseIndex(2018)] = 2;
+  selection[ReleaseIndex(2021)] = INT32_MIN;
+  Tree expected = FilesBelow(acad_);
+  for (const char* folder : {"AutoCAD 2008", "AutoCAD 2018", "AutoCAD 2021"}) {
+    expected[std::string(folder) + "\\Fonts\\Quorin_EN.shx"] = kEnglishFont;
+    expected[std::string(folder) + "\\Fonts\\Quorin_HZ.shx"] = kChineseFont;
+  }
+  expected["AutoCAD 2008\\Drv\\pdfplot9.hdi"] = kPlotDriver;
+  expected["AutoCAD 2008 without Fonts\\Drv\\pdfplot9.hdi"] = kPlotDriver;
+
+  testing::ScriptedMessageBoxes boxes;
+  InstallSupportFiles(table_, selection, files(), boxes);
+  EXPECT_EQ(FilesBelow(acad_), expected);
+}
+
+// A font or the plot driver of the payload that is a symbolic link is not
+// copied (the program would copy, with its rights, whatever the link leads
+// to), silently like any failed copy: what AutoCAD's folder holds in its
+// place stays, and the files that are no links are still copied.
+TEST_F(SupportFiles, APayloadFileThatIsALinkIsNotCopied) {
+  if (!testing::OnHostBackend()) GTEST_SKIP() << "Wine shows a link to a file as a plain file";
+  const Text secret = root_ + "\\secret.txt";
+  ASSERT_TRUE(testing::WriteFile(secret, "only administrators may read this"));
+  const Text package = root_ + "\\linked";
+  ASSERT_TRUE(files().MakeDirectory(package));
+  ASSERT_TRUE(files().MakeDirectory(package + "\\Data"));
+  ASSERT_TRUE(testing::MakeLink(package + "\\Data\\Quorin_EN.shx", secret));
+  ASSERT_TRUE(testing::WriteFile(package + "\\Data\\Quorin_HZ.shx", kChineseFont));
+  ASSERT_TRUE(testing::MakeLink(package + "\\Data\\Quorin.prt5", secret));
+  files_.program_path = package + "\\SetUp.exe";
+  ASSERT_TRUE(testing::WriteFile(acad_ + "\\AutoCAD 2008\\Fonts\\Quorin_EN.shx", "an earlier font"));
+
+  Tree expected = FilesBelow(acad_);
+  expected["AutoCAD 2008\\Fonts\\Quorin_HZ.shx"] = kChineseFont;
+  testing::ScriptedMessageBoxes boxes;
+  InstallSupportFiles(table_, Select({2008}), files(), boxes);
+  EXPECT_EQ(FilesBelow(acad_), expected);
+  EXPECT_TRUE(boxes.shown().empty());
+}
 
 TEST_F(SupportFiles, MissingPayloadShowsItsBoxOncePerListedFolder) {
   const Tree before = FilesBelow(acad_);
