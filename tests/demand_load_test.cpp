@@ -249,7 +249,6 @@ TEST(RegisterSelectedReleases, AnEntryThatCannotBeMadeIsLeftOutAlone) {
   testing::RefusingRegistry refusing(registry(), {},
                                      {Text("HKLM\\") + k2009 + "Applications\\Quorin2009",
                                       Text("HKLM\\") + k2018En + "Applications\\Quorin2018"});
-  const long handles = testing::OpenPlatformHandleCount();
   RegisterSelectedReleases(table, Select({2009, 2018}), refusing);
 
   EXPECT_EQ(refusing.refused(), 2);
@@ -259,15 +258,16 @@ TEST(RegisterSelectedReleases, AnEntryThatCannotBeMadeIsLeftOutAlone) {
   EXPECT_EQ(Applications(k2018),
             (Entries{{"AcadVBA", "<LOADCTRLS is not the DWORD 2>"}, {"Quorin2018", f + "Quorin2018.ARX"}}));
   EXPECT_EQ(TrustedPaths(), folder);
-  if (handles >= 0) EXPECT_EQ(testing::OpenPlatformHandleCount(), handles);
+  EXPECT_EQ(refusing.open_keys(), 0u);
 }
 
 TEST(RegisterSelectedReleases, ClosesEveryKeyItOpens) {
   const AcadReleaseTable table = DiscoveredMachine("D:\\Q");
   const long before = testing::OpenPlatformHandleCount();
-  if (before < 0) GTEST_SKIP() << "this backend cannot count its open handles";
-  RegisterSelectedReleases(table, Select({2009, 2018, 2020, 2021}), registry());
-  EXPECT_EQ(testing::OpenPlatformHandleCount(), before);
+  testing::KeyPathRegistry counting(registry());
+  RegisterSelectedReleases(table, Select({2009, 2018, 2020, 2021}), counting);
+  EXPECT_EQ(counting.open_keys(), 0u);
+  if (before >= 0) EXPECT_EQ(testing::OpenPlatformHandleCount(), before);
 }
 
 }  // namespace

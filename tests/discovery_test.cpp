@@ -108,10 +108,11 @@ TEST(Discovery, RealisticMachine) {
 TEST(Discovery, ClosesEveryKeyItOpens) {
   testing::LoadRegistryFixture("realistic_machine");
   const long before = testing::OpenPlatformHandleCount();
-  if (before < 0) GTEST_SKIP() << "this backend cannot count its open handles";
+  testing::KeyPathRegistry registry(platform::SystemRegistry());
   AcadReleaseTable table;
-  DiscoverAcadReleases(table, platform::SystemRegistry());
-  EXPECT_EQ(testing::OpenPlatformHandleCount(), before);
+  DiscoverAcadReleases(table, registry);
+  EXPECT_EQ(registry.open_keys(), 0u);
+  if (before >= 0) EXPECT_EQ(testing::OpenPlatformHandleCount(), before);
   EXPECT_TRUE(table.IsDetected(2021));
 }
 
@@ -155,12 +156,11 @@ TEST(Discovery, KeysThatDoNotOpenHideOnlyWhatLiesBelowThem) {
   for (const Case& c : cases) {
     testing::LoadRegistryFixture("realistic_machine");
     testing::RefusingRegistry registry(platform::SystemRegistry(), {c.unopenable});
-    const long handles = testing::OpenPlatformHandleCount();
     AcadReleaseTable table;
     DiscoverAcadReleases(table, registry);
     EXPECT_GT(registry.refused(), 0) << c.unopenable;
     EXPECT_EQ(Contents(table), c.expected) << c.unopenable;
-    if (handles >= 0) EXPECT_EQ(testing::OpenPlatformHandleCount(), handles) << c.unopenable;
+    EXPECT_EQ(registry.open_keys(), 0u) << c.unopenable;
   }
   // Nor is a release key whose name cannot be read: subkey 0 of both views'
   // AutoCAD keys, R17.1 and R23.1.

@@ -78,20 +78,23 @@ class KeyPathRegistry : public platform::ForwardingRegistry {
                platform::KeyHandle* out) override {
     const std::string whole = PathBelow(parent, path);
     const long result = real().OpenKey(parent, path, access, out);
-    if (result == platform::kOk) paths_[*out] = whole;
+    if (result == platform::kOk) Remember(*out, whole);
     return result;
   }
   long CreateKey(platform::KeyHandle parent, const char* path, platform::KeyHandle* out) override {
     const std::string whole = PathBelow(parent, path);
     const long result = real().CreateKey(parent, path, out);
-    if (result == platform::kOk) paths_[*out] = whole;
+    if (result == platform::kOk) Remember(*out, whole);
     return result;
   }
   long CloseKey(platform::KeyHandle key) override {
-    // Under Wine RegOpenKey answers the root itself for an empty path.
-    if (key != platform::kCurrentUser && key != platform::kLocalMachine) paths_.erase(key);
+    paths_.erase(key);
     return real().CloseKey(key);
   }
+
+  // Keys opened or made through here and not closed yet: what a program
+  // leaves open, on either backend (Wine counts no handles of a process).
+  size_t open_keys() const { return paths_.size(); }
 
   // The whole path of an open key; "?" for one not opened through here.
   std::string PathOf(platform::KeyHandle key) const {
@@ -121,6 +124,12 @@ class KeyPathRegistry : public platform::ForwardingRegistry {
   }
 
  private:
+  void Remember(platform::KeyHandle key, const std::string& path) {
+    // Under Wine RegOpenKey answers the root itself for an empty path: a
+    // root is never a key to close.
+    if (key != platform::kCurrentUser && key != platform::kLocalMachine) paths_[key] = path;
+  }
+
   std::map<platform::KeyHandle, std::string> paths_;
 };
 

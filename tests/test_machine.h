@@ -75,7 +75,8 @@ Text MakeFileNamedOutsideCp936(const Text& folder, const std::string& bytes);
 bool MakeWideNamedKey(platform::KeyHandle root, const Text& parent_path, const std::u16string& name);
 
 // Open registry keys, searches and snapshots of this process, where the
-// backend can count them (-1 where it cannot).
+// backend can count them (-1 where it cannot: Wine keeps no count of a
+// process's handles).
 long OpenPlatformHandleCount();
 
 // A free drive letter whose root is `folder`, as "R:" (no backslash), for a

@@ -246,7 +246,9 @@ bool MakeWideNamedKey(platform::KeyHandle root, const Text& parent_path, const s
 
 long OpenPlatformHandleCount() {
   DWORD count = 0;
-  if (!GetProcessHandleCount(GetCurrentProcess(), &count)) return -1;
+  // Wine answers 0 whatever the process holds: a count no running Windows
+  // process has, so no count at all.
+  if (!GetProcessHandleCount(GetCurrentProcess(), &count) || count == 0) return -1;
   return static_cast<long>(count);
 }
 

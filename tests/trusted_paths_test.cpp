@@ -160,9 +160,10 @@ TEST(AddTrustedPath, ReadsAndWritesLongListsWhole) {
 TEST(AddTrustedPath, ClosesEveryKeyItOpens) {
   testing::LoadRegistryFixture("trusted_paths/profiles");
   const long before = testing::OpenPlatformHandleCount();
-  if (before < 0) GTEST_SKIP() << "this backend cannot count its open handles";
-  AddTrustedPath(TableWithFolder(kFolder), registry());
-  EXPECT_EQ(testing::OpenPlatformHandleCount(), before);
+  testing::KeyPathRegistry counting(registry());
+  AddTrustedPath(TableWithFolder(kFolder), counting);
+  EXPECT_EQ(counting.open_keys(), 0u);
+  if (before >= 0) EXPECT_EQ(testing::OpenPlatformHandleCount(), before);
 }
 
 TEST(AddTrustedPath, SkipsProfilesThatCannotBeNamedOrOpened) {
@@ -220,7 +221,6 @@ TEST(AddTrustedPath, ReadsAGrowingListAgainAndLeavesOneThatNeverHoldsStill) {
     testing::LoadRegistryFixture("trusted_paths/profiles");
     const Text unnamed = Variables2021(kUnnamed);
     testing::GrowingValueRegistry growing(registry(), unnamed, kTrustedPathsValue, c.growths, addition);
-    const long handles = testing::OpenPlatformHandleCount();
 
     AddTrustedPath(TableWithFolder(kFolder), growing);
 
@@ -242,7 +242,7 @@ TEST(AddTrustedPath, ReadsAGrowingListAgainAndLeavesOneThatNeverHoldsStill) {
     for (const Profile& p : FixtureProfiles()) {
       if (p.variables != unnamed) EXPECT_EQ(TrustedPaths(p.variables), p.after) << p.name;
     }
-    if (handles >= 0) EXPECT_EQ(testing::OpenPlatformHandleCount(), handles);
+    EXPECT_EQ(growing.open_keys(), 0u);
   }
 }
 
@@ -279,7 +279,6 @@ TEST(AddTrustedPath, KeysThatDoNotOpenOrCannotBeMadeLeaveOnlyTheirProfilesAlone)
     SCOPED_TRACE(c.what);
     testing::LoadRegistryFixture("trusted_paths/profiles");
     testing::RefusingRegistry refusing(registry(), c.unopenable, c.uncreatable);
-    const long handles = testing::OpenPlatformHandleCount();
 
     AddTrustedPath(TableWithFolder(kFolder), refusing);
 
@@ -287,7 +286,7 @@ TEST(AddTrustedPath, KeysThatDoNotOpenOrCannotBeMadeLeaveOnlyTheirProfilesAlone)
     for (const Profile& p : FixtureProfiles()) {
       EXPECT_EQ(TrustedPaths(p.variables), c.left_alone.count(p.name) ? p.before : p.after) << p.name;
     }
-    if (handles >= 0) EXPECT_EQ(testing::OpenPlatformHandleCount(), handles);
+    EXPECT_EQ(refusing.open_keys(), 0u);
   }
   // Nor do those of a release key whose name cannot be read: subkey 0,
   // R23.1.
