@@ -18,20 +18,25 @@ constexpr int kReadAttempts = 3;
 // Reads "TRUSTEDPATHS" of the variables key at `path` whole, whatever its
 // size. Returns true with `*current` and `*type` set (empty and REG_SZ when
 // the key or the value is missing), false when the list could not be
-// written back as it was, and so is left alone: the value is there but could
-// not be read whole; it is no string (REG_SZ or REG_EXPAND_SZ); it holds a
-// character that code page 936 lacks; or it holds more after its first NUL,
-// which reading it as a text would cut.
+// written back as it was, and so is left alone: the key or the value is
+// there but could not be read whole; it is no string (REG_SZ or
+// REG_EXPAND_SZ); it holds a character that code page 936 lacks; or it holds
+// more after its first NUL, which reading it as a text would cut.
 bool ReadTrustedPaths(platform::Registry& registry, const Text& path, Text* current, std::uint32_t* type) {
   *current = Text();
   *type = platform::kRegSz;
-  const RegKey key = RegKey::Open(registry, platform::kCurrentUser, path, Access::kDefault);
-  if (!key.valid()) return true;
+  // Only a key or a value that is not there is an empty list: one that is
+  // there but cannot be read could still be written, and would be lost.
+  platform::KeyHandle handle = platform::kNoKey;
+  const long opened = registry.OpenKey(platform::kCurrentUser, path.c_str(), Access::kDefault, &handle);
+  if (opened == platform::kFileNotFound) return true;
+  if (opened != platform::kOk) return false;
+  const RegKey key(registry, handle);
   for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
     std::uint32_t size = 0;
     const long result = key.QueryValueSize(kTrustedPathsValue, &size);
-    if (result == platform::kNoUnicodeTranslation) return false;
-    if (result != platform::kOk) return true;
+    if (result == platform::kFileNotFound) return true;
+    if (result != platform::kOk) return false;
     // One byte more than the data, so that data stored without its NUL
     // still comes back as a terminated text.
     std::string data;

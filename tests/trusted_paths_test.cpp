@@ -273,6 +273,9 @@ TEST(AddTrustedPath, KeysThatDoNotOpenOrCannotBeMadeLeaveOnlyTheirProfilesAlone)
       {"the first Profiles key", {release2020 + "\\ACAD-3001:804\\Profiles"}, {}, {"orphan"}},
       // Permissions that shut the program out of the key altogether.
       {"a profile's Variables", {unnamed}, {unnamed}, {"unnamed"}},
+      // A Variables key that is there but does not open is no missing one:
+      // making it again would open it, and its list would be replaced.
+      {"a profile's Variables that only RegCreateKey opens", {unnamed}, {}, {"unnamed"}},
       {"a missing Variables that cannot be made", {}, {no_variables}, {"NoVariables"}},
   };
   for (const Case& c : cases) {
@@ -310,6 +313,65 @@ TEST(ListSubkeys, AppendsTheNamesThatOpenInEnumerationOrder) {
   const TextList expected = {
       "kept", kUnnamed, "NoVariables", "OtherCase", "Separator", "TwoBytes", "\xC9\xE8\xBC\xC6\x81\x5C"};
   EXPECT_EQ(names, expected);
+}
+
+// A "TRUSTEDPATHS" that is no plain list (another type, or more after its
+// first NUL) could only be written back with part of it lost: it is left
+// byte for byte. A list of REG_EXPAND_SZ stays one, and NULs that only pad a
+// list are no part of it.
+TEST(AddTrustedPath, LeavesWhatIsNoListByteForByte) {
+  struct Case {
+    const char* profile;
+    std::uint32_t type;
+    std::string data;
+    const char* after;  // null: left as it was
+  };
+  using std::string_literals::operator""s;
+  const Case cases[] = {
+      {"MultiString", platform::kRegMultiSz, "D:\\a\0E:\\b\0\0"s, nullptr},
+      {"Binary", platform::kRegBinary, "D:\\tools"s, nullptr},
+      {"Number", platform::kRegDword, "\x01\0\0\0"s, nullptr},
+      {"NoType", platform::kRegNone, "D:\\tools\0"s, nullptr},
+      {"TextAfterNul", platform::kRegSz, "D:\\a\0E:\\b\0"s, nullptr},
+      {"NulPadded", platform::kRegSz, "D:\\a\0\0\0"s, "D:\\A;C:\\QUORIN\\Q-VELMARIX"},
+      {"Expandable", platform::kRegExpandSz, "%AppData%\\tools\0"s,
+       "%APPDATA%\\TOOLS;C:\\QUORIN\\Q-VELMARIX"},
+  };
+  testing::LoadRegistryFixture("trusted_paths/profiles");
+  std::vector<std::string> before;
+  for (const Case& c : cases) {
+    const RegKey variables = RegKey::Create(registry(), platform::kCurrentUser, Variables2021(c.profile));
+    ASSERT_EQ(registry().SetValue(variables.get(), kTrustedPathsValue, c.type,
+                                  reinterpret_cast<const unsigned char*>(c.data.data()),
+                                  static_cast<std::uint32_t>(c.data.size())),
+              platform::kOk)
+        << c.profile;
+    std::uint32_t type = 0;
+    std::string stored;
+    ASSERT_TRUE(testing::ReadStoredValue(platform::kCurrentUser, Variables2021(c.profile), kTrustedPathsValue,
+                                         &type, &stored))
+        << c.profile;
+    before.push_back(stored);
+  }
+
+  AddTrustedPath(TableWithFolder(kFolder), registry());
+
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    std::uint32_t type = 0;
+    std::string stored;
+    ASSERT_TRUE(testing::ReadStoredValue(platform::kCurrentUser, Variables2021(c.profile), kTrustedPathsValue,
+                                         &type, &stored))
+        << c.profile;
+    EXPECT_EQ(type, c.type) << c.profile;
+    if (c.after != nullptr) {
+      EXPECT_EQ(TrustedPaths(Variables2021(c.profile)), c.after) << c.profile;
+    } else {
+      EXPECT_TRUE(stored == before[i]) << c.profile << " was rewritten";
+    }
+  }
+  // The other profiles are updated as ever.
+  EXPECT_EQ(TrustedPaths(Variables2021(kUnnamed)), "D:\\TOOLS;C:\\QUORIN\\Q-VELMARIX");
 }
 
 struct TextCase {
