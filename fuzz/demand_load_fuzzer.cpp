@@ -20,11 +20,6 @@ namespace {
 
 using platform::HostRegistry;
 
-HostRegistry& Registry() {
-  static HostRegistry* registry = new HostRegistry();
-  return *registry;
-}
-
 // The parent of an upper-cased key path ("" for a key of the root).
 std::string ParentOf(const std::string& path) {
   const Text text(path);
@@ -78,8 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace quorin;
   using namespace quorin::fuzz;
   FuzzedDataProvider input(data, size);
-  HostRegistry& registry = Registry();
-  registry.Clear();
+  HostRegistry& registry = FreshRegistry();
 
   ReleaseSelection selection{};
   for (auto& flag : selection) {

@@ -15,11 +15,6 @@ namespace {
 using platform::HostRegistry;
 using platform::KeyHandle;
 
-HostRegistry& Registry() {
-  static HostRegistry* registry = new HostRegistry();
-  return *registry;
-}
-
 std::string Describe(const AcadReleaseTable& table) {
   std::string out;
   for (int index = 0; index < kReleaseCount; ++index) {
@@ -77,8 +72,7 @@ void CheckInstallation(HostRegistry& registry, int year, const Text& key_path, c
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace quorin;
   using namespace quorin::fuzz;
-  HostRegistry& registry = Registry();
-  registry.Clear();
+  HostRegistry& registry = FreshRegistry();
   if (size > 0 && data[0] == 'W') registry.SetSubkeyOrder(platform::SubkeyOrder::kWindows);
   LoadRegTextLeniently(registry, std::string(reinterpret_cast<const char*>(data), size));
   const RegistrySnapshot before = Snapshot(registry, platform::kLocalMachine);

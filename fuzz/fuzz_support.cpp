@@ -10,6 +10,12 @@ using platform::Access;
 using platform::HostRegistry;
 using platform::KeyHandle;
 
+HostRegistry& FreshRegistry() {
+  static HostRegistry* registry = new HostRegistry();
+  registry->Clear();
+  return *registry;
+}
+
 std::string Escaped(const std::string& bytes) {
   std::string out;
   for (unsigned char c : bytes) {

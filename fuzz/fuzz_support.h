@@ -30,6 +30,10 @@ namespace quorin::fuzz {
     if (!(condition)) ::quorin::fuzz::Fail(__FILE__, __LINE__, #condition, (detail)); \
   } while (0)
 
+// The one registry of a target's process, emptied for the next input: a
+// new one per input would cost more than the input's own work.
+platform::HostRegistry& FreshRegistry();
+
 // Bytes made readable for a message: printable ASCII as it is, the rest as \xNN.
 std::string Escaped(const std::string& bytes);
 

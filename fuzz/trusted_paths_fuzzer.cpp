@@ -90,11 +90,6 @@ Text KeyName(FuzzedDataProvider& input) {
   return Text(name);
 }
 
-HostRegistry& Registry() {
-  static HostRegistry* registry = new HostRegistry();
-  return *registry;
-}
-
 // What a variables key held before the edit, read as the edit reads it.
 struct Before {
   bool present = false;  // the value is there
@@ -134,8 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace quorin;
   using namespace quorin::fuzz;
   FuzzedDataProvider input(data, size);
-  HostRegistry& registry = Registry();
-  registry.Clear();
+  HostRegistry& registry = FreshRegistry();
 
   static const char* const kFolders[] = {"C:\\Quorin\\Q-Velmarix", "D:\\\x81\x5C\\Q-Velmarix",
                                          "c:\\quorin\\q-velmarix", "E:\\\xD6\xD0\xCE\xC4\\Q-Velmarix"};
