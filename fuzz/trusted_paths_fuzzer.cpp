@@ -27,7 +27,7 @@ using platform::KeyHandle;
 // meanwhile. What each key's list was last made is kept.
 class RacingRegistry : public platform::ForwardingRegistry {
  public:
-  RacingRegistry(HostRegistry& real, int races) : ForwardingRegistry(real), host_(real), races_(races) {}
+  RacingRegistry(platform::Registry& real, int races) : ForwardingRegistry(real), races_(races) {}
 
   long OpenKey(KeyHandle parent, const char* path, platform::Access access, KeyHandle* out) override {
     const long result = real().OpenKey(parent, path, access, out);
@@ -57,15 +57,13 @@ class RacingRegistry : public platform::ForwardingRegistry {
  private:
   void Grow(KeyHandle key) {
     std::uint32_t type = 0;
-    std::vector<unsigned char> stored;
-    if (host_.StoredValue(key, kTrustedPathsValue, &type, &stored) != platform::kOk) return;
+    std::uint32_t size = 0;
+    if (real().QueryValue(key, kTrustedPathsValue, &type, nullptr, &size) != platform::kOk) return;
     if (type != platform::kRegSz && type != platform::kRegExpandSz) return;
-    unsigned char buffer[20000] = {};
-    std::uint32_t size = sizeof buffer - 8;
-    std::uint32_t read_type = 0;
-    if (real().QueryValue(key, kTrustedPathsValue, &read_type, buffer, &size) != platform::kOk) return;
+    std::vector<unsigned char> buffer(size + 1, 0);
+    if (real().QueryValue(key, kTrustedPathsValue, &type, buffer.data(), &size) != platform::kOk) return;
     const std::string text =
-        Text::FromBuffer(reinterpret_cast<const char*>(buffer), size).bytes() + ";R:\\ACE";
+        Text::FromBuffer(reinterpret_cast<const char*>(buffer.data()), size).bytes() + ";R:\\ACE";
     if (real().SetValue(key, kTrustedPathsValue, type, reinterpret_cast<const unsigned char*>(text.c_str()),
                         static_cast<std::uint32_t>(text.size() + 1)) == platform::kOk) {
       ++grown[paths_[key]];
@@ -73,7 +71,6 @@ class RacingRegistry : public platform::ForwardingRegistry {
     }
   }
 
-  HostRegistry& host_;
   int races_;
   std::map<KeyHandle, std::string> paths_;
   std::map<KeyHandle, int> raced_;

@@ -41,15 +41,10 @@ long RegKey::QueryValueSize(const Text& value_name, std::uint32_t* size) const {
 }
 
 bool RegKey::ReadText(const Text& value_name, std::uint32_t buffer_size, Text* text) const {
-  if (!valid()) return false;
-  std::vector<unsigned char> buffer(buffer_size, 0);
-  std::uint32_t type = kRegSz;
-  std::uint32_t size = buffer_size;
-  if (registry_->QueryValue(handle_, value_name.c_str(), &type, buffer.data(), &size) != kOk) {
-    return false;
-  }
-  if (size > buffer_size) size = buffer_size;
-  *text = Text::FromBuffer(reinterpret_cast<const char*>(buffer.data()), size);
+  std::uint32_t type = kRegNone;
+  std::string data;
+  if (ReadValue(value_name, buffer_size, &type, &data) != kOk) return false;
+  *text = Text::FromBuffer(data.data(), data.size());
   return true;
 }
 

@@ -209,16 +209,14 @@ class GrowingValueRegistry : public KeyPathRegistry {
     const platform::RegKey key =
         platform::RegKey::Open(real(), platform::kCurrentUser, key_path_, platform::Access::kDefault);
     std::uint32_t size = 0;
-    Text text;
+    std::uint32_t type = platform::kRegNone;
+    std::string data;
     if (key.QueryValueSize(value_name_, &size) != platform::kOk ||
-        !key.ReadText(value_name_, size + 1, &text)) {
+        key.ReadValue(value_name_, size + 1, &type, &data) != platform::kOk) {
       ADD_FAILURE() << "the value to lengthen cannot be read";
       return;
     }
-    std::uint32_t type = platform::kRegNone;
-    std::uint32_t ignored = 0;
-    real().QueryValue(key.get(), value_name_.c_str(), &type, nullptr, &ignored);
-    const Text longer = text + addition_;
+    const Text longer = Text::FromBuffer(data.data(), data.size()) + addition_;
     if (real().SetValue(key.get(), value_name_.c_str(), type,
                         reinterpret_cast<const unsigned char*>(longer.c_str()),
                         static_cast<std::uint32_t>(longer.size() + 1)) != platform::kOk) {
