@@ -66,6 +66,11 @@ class CountingBoxes final : public quorin::MessageBoxes {
     std::fprintf(stderr, "box: %s\n", text.c_str());
     return quorin::BoxAnswer::kAbort;
   }
+  bool AskYesNo(const Text& text, const Text&) override {
+    ++shown;
+    std::fprintf(stderr, "box: %s\n", text.c_str());
+    return false;
+  }
   int shown = 0;
 };
 

@@ -22,7 +22,13 @@ constexpr std::uint32_t kReplaceRights = platform::kAccessDelete | platform::kAc
 // Rights on a folder that let their holder replace what it holds.
 constexpr std::uint32_t kReplaceChildRights = platform::kAccessDeleteChild | platform::kAccessGenericAll;
 
-enum class Refusal { kNone, kLink, kUntrusted, kNotMade };
+enum class Refusal {
+  kNone,
+  kLink,
+  kUntrusted,
+  kNotMade,
+  kDeclined,  // the user said no to a volume without permissions; no box follows
+};
 
 // Why the folders were refused, and the object named in the box.
 struct Verdict {
@@ -37,58 +43,18 @@ bool IsFolder(std::uint32_t attributes) {
   return attributes != platform::kInvalidAttributes && (attributes & platform::kAttrDirectory) != 0;
 }
 
-// Splits an absolute folder without a trailing backslash into its root
-// ("C:\", "\\server\share\") and the names below it. False for any other
-// form, and for an empty, "." or ".." level.
-bool SplitFolder(const Text& folder, Text* root, std::vector<Text>* names) {
-  const std::string& b = folder.bytes();
-  size_t rest = 0;
-  if (b.size() >= 2 && b[1] == ':' && ((b[0] >= 'A' && b[0] <= 'Z') || (b[0] >= 'a' && b[0] <= 'z'))) {
-    if (b.size() > 2 && b[2] != '\\') return false;  // "C:name" is relative to C:'s current folder
-    *root = folder.Left(2) + "\\";
-    rest = 3;
-  } else if (b.size() > 2 && b[0] == '\\' && b[1] == '\\') {
-    const size_t server_end = folder.Mid(2).FindChar('\\');
-    if (server_end == Text::npos || server_end == 0) return false;
-    const size_t share_start = 2 + server_end + 1;
-    const size_t share_end = folder.Mid(share_start).FindChar('\\');
-    const size_t end = share_end == Text::npos ? folder.size() : share_start + share_end;
-    if (end == share_start) return false;
-    *root = folder.Left(end) + "\\";
-    rest = end + 1;
-  } else {
-    return false;
-  }
-  names->clear();
-  if (rest >= folder.size()) return true;
-  // Levels split at backslashes that are characters of their own.
-  Text level;
-  for (size_t i = rest; i <= folder.size();) {
-    const bool at_end = i == folder.size();
-    if (at_end || (folder.CharSizeAt(i) == 1 && b[i] == '\\')) {
-      if (level.empty() || level == "." || level == "..") return false;
-      names->push_back(level);
-      level = Text();
-      if (at_end) break;
-      ++i;
-      continue;
-    }
-    const size_t n = folder.CharSizeAt(i);
-    level += Text(folder.c_str() + i, n);
-    i += n;
-  }
-  return true;
-}
-
 // The checks and writes of one preparation: the file system and whose
 // objects may be trusted.
 class FolderGuard {
  public:
-  explicit FolderGuard(FileSystem& files) : files_(files), user_(files.RunningUserSid()) {}
+  // `judge`: the volume keeps permissions, so owners and lists are read,
+  // judged and written; on one that keeps none only links are refused.
+  FolderGuard(FileSystem& files, bool judge) : files_(files), user_(files.RunningUserSid()), judge_(judge) {}
 
-  bool Trusted(const std::string& owner) const { return IsTrustedAccount(owner, user_); }
+  bool judges() const { return judge_; }
+  bool Trusted(const std::string& owner) const { return !judge_ || IsTrustedAccount(owner, user_); }
   bool Loose(const FileSecurity& security, std::uint32_t rights) const {
-    return GrantsOthers(security, rights, user_);
+    return judge_ && GrantsOthers(security, rights, user_);
   }
 
   // Opens `name` in the open folder `parent` into `*child`, not following a
@@ -105,8 +71,24 @@ class FolderGuard {
   }
 
   // The owner and list of an open node; refused when they cannot be read.
+  // Nothing is read where nothing is judged.
   Verdict Read(const OpenNode& node, const Text& path, FileSecurity* security) {
+    if (!judge_) return Verdict();
     return files_.ReadNodeSecurity(node.get(), security) ? Verdict() : Refused(Refusal::kUntrusted, path);
+  }
+
+  // Moves the entry `name` of the open folder `parent` (`path`, which the
+  // caller no longer holds open) aside to the first free name of
+  // "<name>.old", "<name>.old2", ... in the same folder, nothing replaced
+  // and nothing deleted. Refused when it cannot be moved.
+  Verdict MoveAside(const OpenNode& parent, const Text& path, const Text& name) {
+    for (int n = 1; n <= kAsideNames; ++n) {
+      const Text aside = n == 1 ? name + ".old" : name + Text::Format(".old%d", n);
+      const NodeResult moved = files_.RenameChild(parent.get(), name, aside);
+      if (moved == NodeResult::kDone) return Verdict();
+      if (moved != NodeResult::kExists) break;
+    }
+    return Refused(Refusal::kUntrusted, path);
   }
 
   // Makes the folder `name` in `parent` with the Program Files list.
@@ -174,11 +156,13 @@ class FolderGuard {
   }
 
   // Gives `item` `security` through its handle, then everything below it
+  // (nothing where nothing is judged)
   // the list inherited from there, owned by Administrators. A folder is
   // listed again once nobody else can add to it: a link found there now
   // is refused, an entry that came since the check is checked and
   // protected as well.
   Verdict Protect(Item& item, const FileSecurity& security) {
+    if (!judge_) return Verdict();
     if (!files_.WriteNodeSecurity(item.node.get(), security)) return Refused(Refusal::kUntrusted, item.path);
     if (!item.folder) return Verdict();
     std::vector<DirEntry> entries;
@@ -200,69 +184,28 @@ class FolderGuard {
     return Verdict();
   }
 
-  bool Write(const OpenNode& node, const FileSecurity& security) {
-    return files_.WriteNodeSecurity(node.get(), security);
-  }
+  // How many names MoveAside tries.
+  static constexpr int kAsideNames = 99;
 
  private:
   FileSystem& files_;
   const std::string user_;
+  const bool judge_;
 };
-
-// The first link at any depth of `folder`, by its listings; empty when
-// there is none.
-Text FindLinkBelow(FileSystem& files, const Text& folder) {
-  platform::DirSearch listing(files, JoinPath(folder, "*.*"));
-  for (bool more = listing.valid(); more; more = listing.Next()) {
-    const DirEntry& entry = listing.entry();
-    if (entry.name == "." || entry.name == "..") continue;
-    const Text path = JoinPath(folder, entry.name);
-    if (platform::IsLinkEntry(entry)) return path;
-    if (entry.attributes & platform::kAttrDirectory) {
-      const Text inner = FindLinkBelow(files, path);
-      if (!inner.empty()) return inner;
-    }
-  }
-  return Text();
-}
-
-// True when `path` names a link, by its entry in its folder's listing.
-bool NamesLink(FileSystem& files, const Text& path) {
-  const platform::DirSearch search(files, path);
-  return search.valid() && platform::IsLinkEntry(search.entry());
-}
-
-// On a volume that keeps no permissions: links are refused, the folders
-// made as they are, and one box says that others may change them.
-Verdict PrepareWithoutPermissions(const Text& chosen_folder, const Text& install_folder, bool chosen_is_root,
-                                  FileSystem& files, MessageBoxes& boxes) {
-  if (!chosen_is_root && NamesLink(files, chosen_folder)) return Refused(Refusal::kLink, chosen_folder);
-  if (NamesLink(files, install_folder)) return Refused(Refusal::kLink, install_folder);
-  const Text inner = FindLinkBelow(files, install_folder);
-  if (!inner.empty()) return Refused(Refusal::kLink, inner);
-  // Folders that cannot be made show up in the copies.
-  files.MakeDirectory(chosen_folder);
-  files.MakeDirectory(install_folder);
-  boxes.ShowOk(Text::Format(kUnprotectedFolderFormat, install_folder.c_str()), kInstallBoxTitle);
-  return Verdict();
-}
 
 Verdict Prepare(const Text& chosen_folder, const Text& install_folder, FileSystem& files,
                 MessageBoxes& boxes) {
   Text root;
   std::vector<Text> names;
-  if (!SplitFolder(chosen_folder, &root, &names)) return Refused(Refusal::kNotMade, chosen_folder);
+  if (!SplitAbsoluteFolder(chosen_folder, &root, &names)) return Refused(Refusal::kNotMade, chosen_folder);
   const Text subfolder = install_folder.Mid(install_folder.ReverseFindChar('\\') + 1);
   const platform::SecurityPrivileges privileges(files);
-  FolderGuard guard(files);
 
   NodeHandle root_handle = platform::kNoNode;
   const NodeResult opened = files.OpenRoot(root, &root_handle);
   OpenNode folder(files, root_handle);
   if (opened != NodeResult::kDone) return Refused(Refusal::kNotMade, chosen_folder);
-  if (!files.KeepsPermissions(folder.get())) {
-    return PrepareWithoutPermissions(chosen_folder, install_folder, names.empty(), files, boxes);
-  }
+  FolderGuard guard(files, files.KeepsPermissions(folder.get()));
   FileSecurity security;
   if (Verdict v = guard.Read(folder, root, &security)) return v;
   Text path = WithoutTrailingBackslash(root);
@@ -270,7 +213,10 @@ Verdict Prepare(const Text& chosen_folder, const Text& install_folder, FileSyste
   // Down to the chosen folder: every level above it must exist and be
   // trusted. Each stays open, so nobody renames it meanwhile.
   std::vector<OpenNode> above;
-  bool protect_chosen = false;
+  // An earlier install whose chosen folder has a loose list is moved aside
+  // whole, never adopted: whoever could change it may have changed
+  // anything in it, or still hold it open for changing.
+  bool replace_chosen = false;
   for (size_t level = 0; level < names.size(); ++level) {
     const bool chosen = level + 1 == names.size();
     const Text parent_path = level == 0 ? root : path;
@@ -281,44 +227,70 @@ Verdict Prepare(const Text& chosen_folder, const Text& install_folder, FileSyste
     if (Verdict v = guard.Open(folder, path, names[level], &child, &info)) return v;
     if (!child.valid()) {
       if (!chosen) return Refused(Refusal::kNotMade, chosen_folder);
-      if (Verdict v = guard.Make(folder, chosen_folder, names[level], &child)) return v;
-      security = platform::ProgramFilesSecurity();
     } else {
       if (!IsFolder(info.attributes)) return Refused(Refusal::kNotMade, chosen_folder);
       if (Verdict v = guard.Read(child, path, &security)) return v;
       if (!guard.Trusted(security.owner)) return Refused(Refusal::kUntrusted, path);
       if (guard.Loose(security, kReplaceRights)) {
-        // An administrator's earlier install, made before it was protected,
-        // is taken over; a folder with other things in it is not.
+        // Only a folder that holds nothing but an earlier install folder
+        // is moved aside; one that holds other things is the user's.
         if (!chosen || !guard.HoldsOnly(child, subfolder)) return Refused(Refusal::kUntrusted, path);
-        protect_chosen = true;
-        security = platform::ProgramFilesSecurity();  // what it will have
+        replace_chosen = true;
+        child.Close();  // a folder held open cannot be renamed
       }
     }
+    if (chosen && !child.valid()) break;  // made below, with the writes
     above.push_back(std::move(folder));
     folder = std::move(child);
   }
+  const bool chosen_exists = names.empty() || (folder.valid() && above.size() == names.size());
 
-  // The install folder: looked at whole before anything is written.
-  if (guard.Loose(security, kReplaceChildRights)) {
-    return Refused(Refusal::kUntrusted, names.empty() ? root : chosen_folder);
-  }
+  // The install folder: looked at whole before anything is written, unless
+  // it goes aside with its chosen folder or is made new.
   FolderGuard::Item install;
   install.path = install_folder;
   install.folder = true;
-  NodeInfo info;
-  if (Verdict v = guard.Open(folder, install_folder, subfolder, &install.node, &info)) return v;
-  if (install.node.valid()) {
-    if (!IsFolder(info.attributes)) return Refused(Refusal::kNotMade, install_folder);
-    FileSecurity existing;
-    if (Verdict v = guard.Read(install.node, install_folder, &existing)) return v;
-    if (!guard.Trusted(existing.owner)) return Refused(Refusal::kUntrusted, install_folder);
-    if (Verdict v = guard.CheckBelow(&install)) return v;
+  bool replace_install = false;
+  if (chosen_exists && !replace_chosen) {
+    if (guard.Loose(security, kReplaceChildRights)) {
+      return Refused(Refusal::kUntrusted, names.empty() ? root : chosen_folder);
+    }
+    NodeInfo info;
+    if (Verdict v = guard.Open(folder, install_folder, subfolder, &install.node, &info)) return v;
+    if (install.node.valid()) {
+      if (!IsFolder(info.attributes)) return Refused(Refusal::kNotMade, install_folder);
+      FileSecurity existing;
+      if (Verdict v = guard.Read(install.node, install_folder, &existing)) return v;
+      if (!guard.Trusted(existing.owner)) return Refused(Refusal::kUntrusted, install_folder);
+      if (guard.Loose(existing, kReplaceRights)) {
+        replace_install = true;  // an earlier loose install: moved aside below
+        install.node.Close();
+      } else if (Verdict v = guard.CheckBelow(&install)) {
+        return v;
+      }
+    }
+  }
+
+  // A volume that keeps no permissions cannot keep others out: the user
+  // decides, and the default answer installs nothing.
+  if (!guard.judges() &&
+      !boxes.AskYesNo(Text::Format(kUnprotectedFolderFormat, install_folder.c_str()), kInstallBoxTitle)) {
+    return Refused(Refusal::kDeclined, install_folder);
   }
 
   // Nothing refused it: now the writes.
-  if (protect_chosen && !guard.Write(folder, platform::ProgramFilesSecurity())) {
-    return Refused(Refusal::kUntrusted, chosen_folder);
+  if (!chosen_exists || replace_chosen) {
+    // `folder` is the open folder above the chosen one.
+    if (replace_chosen) {
+      if (Verdict v = guard.MoveAside(folder, chosen_folder, names.back())) return v;
+    }
+    OpenNode made;
+    if (Verdict v = guard.Make(folder, chosen_folder, names.back(), &made)) return v;
+    above.push_back(std::move(folder));
+    folder = std::move(made);
+  }
+  if (replace_install) {
+    if (Verdict v = guard.MoveAside(folder, install_folder, subfolder)) return v;
   }
   if (!install.node.valid()) return guard.Make(folder, install_folder, subfolder, &install.node);
   return guard.Protect(install, platform::ProgramFilesSecurity());
@@ -327,12 +299,19 @@ Verdict Prepare(const Text& chosen_folder, const Text& install_folder, FileSyste
 }  // namespace
 
 bool IsUsableFolderText(const Text& folder_text) {
-  if (folder_text.FindChar(';') != Text::npos) return false;
   Text root;
-  std::vector<Text> names;
-  return SplitFolder(WithoutTrailingBackslash(folder_text), &root, &names) &&
-         // "C:" alone is C:'s current folder, not its root.
-         !(folder_text.size() == 2 && folder_text.bytes()[1] == ':');
+  std::vector<Text> levels;
+  if (!SplitAbsoluteFolder(WithoutTrailingBackslash(folder_text), &root, &levels) ||
+      // "C:" alone is C:'s current folder, not its root.
+      (folder_text.size() == 2 && folder_text.bytes()[1] == ':')) {
+    return false;
+  }
+  // The folder picker's rule for every level, so that the name checked is
+  // the name that is used, and the trusted paths stay one entry each.
+  for (const Text& level : levels) {
+    if (!IsValidFolderName(level)) return false;
+  }
+  return root.FindChar(';') == Text::npos && root.FindChar('%') == Text::npos;
 }
 
 bool IsTrustedAccount(const std::string& sid, const std::string& running_user) {
@@ -341,6 +320,7 @@ bool IsTrustedAccount(const std::string& sid, const std::string& running_user) {
 }
 
 bool GrantsOthers(const FileSecurity& security, std::uint32_t rights, const std::string& running_user) {
+  if (security.grants_unread) return true;  // a list it cannot judge is no tight list
   for (const platform::AccessEntry& entry : security.entries) {
     if (!entry.allow || (entry.flags & platform::kInheritOnly) != 0 || (entry.mask & rights) == 0) continue;
     // The creator placeholders match nobody on the object itself; the
@@ -358,6 +338,7 @@ FolderPreparation PrepareInstallFolders(const Text& chosen_folder, const Text& i
                                         FileSystem& files, MessageBoxes& boxes) {
   const Verdict verdict = Prepare(chosen_folder, install_folder, files, boxes);
   if (!verdict) return FolderPreparation::kReady;
+  if (verdict.refusal == Refusal::kDeclined) return FolderPreparation::kRefused;
   const char* format = verdict.refusal == Refusal::kLink      ? kLinkRefusedFormat
                        : verdict.refusal == Refusal::kNotMade ? kFolderNotMadeFormat
                                                               : kUntrustedFolderFormat;

@@ -21,8 +21,9 @@ enum class FolderPreparation {
 };
 
 // True for a folder text the install command can take: "X:\..." or
-// "\\server\share...", one trailing backslash at most, no empty, "." or
-// ".." level, and no ';' (it would split the trusted paths).
+// "\\server\share...", one trailing backslash at most, and every level a
+// name the folder picker takes (IsValidFolderName: no trailing dot or
+// blank, no character Windows forbids, no ';' or '%').
 bool IsUsableFolderText(const Text& folder_text);
 
 // True for an account that may change the install folder: Administrators,
@@ -33,7 +34,8 @@ bool IsTrustedAccount(const std::string& sid, const std::string& running_user);
 // trusted, on the object itself: entries that only pass on to children
 // (inherit-only) do not count, and neither do the creator placeholders.
 // Deny entries are not looked at: whatever they take away, an allow entry
-// of another account is enough to refuse.
+// of another account is enough to refuse. A list with rights it could not
+// read (no list at all, allow entries of other kinds) grants them all.
 bool GrantsOthers(const platform::FileSecurity& security, std::uint32_t rights,
                   const std::string& running_user);
 

@@ -7,7 +7,7 @@
 
 namespace quorin {
 
-enum class BoxAnswer { kOk, kAbort, kRetry, kIgnore };
+enum class BoxAnswer { kOk, kAbort, kRetry, kIgnore, kYes, kNo };
 
 class MessageBoxes {
  public:
@@ -19,6 +19,10 @@ class MessageBoxes {
   // setup dialog; the answer is kAbort, kRetry or kIgnore, and kIgnore too
   // when the box could not be shown.
   virtual BoxAnswer AskAbortRetryIgnore(const Text& text, const Text& title) = 0;
+  // A Yes/No question with the warning icon whose default button is No,
+  // owned by the setup dialog; true only for Yes (false too when the box
+  // could not be shown).
+  virtual bool AskYesNo(const Text& text, const Text& title) = 0;
 };
 
 class ProgressBar {

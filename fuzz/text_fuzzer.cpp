@@ -119,7 +119,7 @@ void CheckFolderName(const Text& name) {
     for (char edge : {'\t', ' ', '.'}) valid = valid && b.front() != edge && b.back() != edge;
   }
   for (size_t k = 0; valid && k < starts.size(); ++k) {
-    if (IsSingle(b, starts, k) && std::string("\"*/:<>?\\|;").find(b[starts[k]]) != std::string::npos) {
+    if (IsSingle(b, starts, k) && std::string("\"*/:<>?\\|;%").find(b[starts[k]]) != std::string::npos) {
       valid = false;
     }
   }

@@ -61,9 +61,15 @@ struct FileSecurity {
   std::string owner;
   bool is_protected = false;
   std::vector<AccessEntry> entries;
+  // True when the list grants rights that `entries` cannot show: there is
+  // no list at all (a NULL list grants everyone everything), or it holds
+  // allow entries of a kind not read here (callback, object, conditional).
+  // Such a list is never taken for a tight one.
+  bool grants_unread = false;
 
   friend bool operator==(const FileSecurity& a, const FileSecurity& b) {
-    return a.owner == b.owner && a.is_protected == b.is_protected && a.entries == b.entries;
+    return a.owner == b.owner && a.is_protected == b.is_protected && a.entries == b.entries &&
+           a.grants_unread == b.grants_unread;
   }
   friend bool operator!=(const FileSecurity& a, const FileSecurity& b) { return !(a == b); }
 };

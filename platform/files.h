@@ -147,6 +147,12 @@ class FileSystem {
   // or kFailed.
   virtual NodeResult MakeChildFolder(NodeHandle folder, const Text& name, const FileSecurity& security,
                                      NodeHandle* child) = 0;
+  // Renames the entry `name` of the open folder `folder` to `new_name` in
+  // the same folder, the entry itself (a link is not followed), never
+  // replacing anything: kDone, kExists (`new_name` is taken), kMissing or
+  // kFailed (refused: Windows refuses while anyone holds the entry, or
+  // anything in a folder, open without sharing deletes).
+  virtual NodeResult RenameChild(NodeHandle folder, const Text& name, const Text& new_name) = 0;
   // The entries of an open folder, without "." and "..". False when it
   // cannot be listed.
   virtual bool ListChildren(NodeHandle folder, std::vector<DirEntry>* entries) = 0;

@@ -50,6 +50,9 @@ class ForwardingFileSystem : public FileSystem {
                              NodeHandle* child) override {
     return real_.MakeChildFolder(folder, name, security, child);
   }
+  NodeResult RenameChild(NodeHandle folder, const Text& name, const Text& new_name) override {
+    return real_.RenameChild(folder, name, new_name);
+  }
   bool ListChildren(NodeHandle folder, std::vector<DirEntry>* entries) override {
     return real_.ListChildren(folder, entries);
   }

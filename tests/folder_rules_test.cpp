@@ -134,6 +134,9 @@ TEST(FolderNames, Validity) {
       {"a<b", false},
       {"a>b", false},
       {"a;b", false},                                      // it would split AutoCAD's trusted paths
+      {"a%b%", false},                                     // an expanding list of trusted paths would expand it
+      {"a|b", false},
+      {"a?b", false},
       {"\xD0\xC2\xBD\xA8\xCE\xC4\xBC\xFE\xBC\xD0", true},  // 新建文件夹
   };
   for (const Case& c : cases) EXPECT_EQ(IsValidFolderName(c.name), c.valid) << c.name;

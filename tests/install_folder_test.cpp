@@ -49,6 +49,7 @@ class WatchedNodes final : public platform::ForwardingFileSystem {
 
   std::string refuse_list_of;     // WriteNodeSecurity fails for this name
   std::string refuse_listing_of;  // ListChildren fails for this name
+  std::string refuse_rename_of;   // RenameChild fails for this name, as for one held open
   std::string hook_after_open;    // `hook` runs after this name is opened
   std::function<void()> hook;
 
@@ -70,6 +71,10 @@ class WatchedNodes final : public platform::ForwardingFileSystem {
   bool WriteNodeSecurity(NodeHandle node, const FileSecurity& security) override {
     if (!refuse_list_of.empty() && names_[node] == refuse_list_of) return false;
     return real().WriteNodeSecurity(node, security);
+  }
+  NodeResult RenameChild(NodeHandle folder, const Text& name, const Text& new_name) override {
+    if (!refuse_rename_of.empty() && name.bytes() == refuse_rename_of) return NodeResult::kFailed;
+    return real().RenameChild(folder, name, new_name);
   }
   bool ListChildren(NodeHandle folder, std::vector<platform::DirEntry>* entries) override {
     if (!refuse_listing_of.empty() && names_[folder] == refuse_listing_of) return false;
@@ -203,6 +208,7 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
     }
   };
   const FileSecurity loose = LooseAdministrators();
+  const auto parent_of = [](const Text& path) { return path.Left(path.ReverseFindChar('\\')); };
   Text outside_name;  // as the listing shows it
 
   const Case cases[] = {
@@ -233,12 +239,52 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
        },
        InstallOutcome::kFolderRefused, untrusted,
        [&](const Text& chosen) { EXPECT_FALSE(files.Exists(chosen + "\\Q-Velmarix")); }},
-      {"an administrator's earlier install with a loose list", true,
-       [&](const Text&, const Text& chosen, WatchedNodes&) { earlier_install(chosen, &loose); },
+      {"an administrator's earlier install with a loose list, a file renamed and rewritten by a user", true,
+       [&](const Text&, const Text& chosen, WatchedNodes&) {
+         earlier_install(chosen, &loose);
+         // Modify lets a user rename an administrator's file and write into
+         // it; its owner stays Administrators.
+         ASSERT_TRUE(testing::RenameForTest(chosen + "\\Q-Velmarix\\Quorin2010.arx",
+                                            chosen + "\\Q-Velmarix\\acad.arx"));
+         ASSERT_TRUE(testing::WriteFile(chosen + "\\Q-Velmarix\\acad.arx", "rewritten"));
+         ASSERT_TRUE(testing::WriteFile(chosen + "\\Q-Velmarix\\Quorin2010.arx", "earlier"));
+         ASSERT_TRUE(files.MakeDirectory(parent_of(chosen) + "\\Quorin.old"));  // taken: the next name is used
+       },
        InstallOutcome::kCompleted, none,
        [&](const Text& chosen) {
          both_protected(chosen);
          EXPECT_EQ(testing::ReadFile(chosen + "\\Q-Velmarix\\Quorin2010.arx"), "arx");
+         EXPECT_FALSE(files.Exists(chosen + "\\Q-Velmarix\\acad.arx"));
+         // The earlier tree is beside it, whole, and nothing was deleted.
+         const Text aside = parent_of(chosen) + "\\Quorin.old2";
+         EXPECT_EQ(testing::ReadFile(aside + "\\Q-Velmarix\\acad.arx"), "rewritten");
+         EXPECT_EQ(testing::ReadFile(aside + "\\Q-Velmarix\\Quorin2010.arx"), "earlier");
+         EXPECT_TRUE(files.Exists(aside + "\\Q-Velmarix\\" + kLibrary));
+         EXPECT_EQ(SecurityOf(aside), platform::Describe(loose));
+       }},
+      {"a trusted folder holding an earlier install folder with a loose list", true,
+       [&](const Text&, const Text& chosen, WatchedNodes&) {
+         earlier_install(chosen, &loose);
+         ASSERT_EQ(files.SetSecurity(chosen, platform::ProgramFilesSecurity()), platform::SecurityResult::kDone);
+         ASSERT_TRUE(testing::WriteFile(chosen + "\\Q-Velmarix\\acad.arx", "a user's"));
+       },
+       InstallOutcome::kCompleted, none,
+       [&](const Text& chosen) {
+         both_protected(chosen);
+         EXPECT_FALSE(files.Exists(chosen + "\\Q-Velmarix\\acad.arx"));
+         EXPECT_EQ(testing::ReadFile(chosen + "\\Q-Velmarix.old\\acad.arx"), "a user's");
+         EXPECT_EQ(testing::ReadFile(chosen + "\\Q-Velmarix.old\\Quorin2010.arx"), "earlier");
+       }},
+      {"an earlier loose install that cannot be moved aside (held open)", true,
+       [&](const Text&, const Text& chosen, WatchedNodes& watched) {
+         earlier_install(chosen, &loose);
+         watched.refuse_rename_of = "Quorin";
+       },
+       InstallOutcome::kFolderRefused, untrusted,
+       [&](const Text& chosen) {
+         EXPECT_EQ(SecurityOf(chosen), platform::Describe(loose));
+         EXPECT_EQ(testing::ReadFile(chosen + "\\Q-Velmarix\\Quorin2010.arx"), "earlier");
+         EXPECT_FALSE(files.Exists(parent_of(chosen) + "\\Quorin.old"));
        }},
       {"an administrator's folder with a loose list, holding other things", true,
        [&](const Text&, const Text& chosen, WatchedNodes&) {
@@ -281,6 +327,25 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
        InstallOutcome::kFolderRefused,
        [](const Text& parent, const Text&) { return std::vector<std::string>{UntrustedBox(parent)}; },
        [&](const Text& chosen) { EXPECT_FALSE(files.Exists(chosen + "\\Q-Velmarix")); }},
+      {"a folder above it without a list (a NULL list grants everyone everything)", true,
+       [&](const Text& parent, const Text&, WatchedNodes&) {
+         FileSecurity no_list;
+         no_list.owner = kSidAdministrators;
+         no_list.grants_unread = true;
+         ASSERT_EQ(files.SetSecurity(parent, no_list), platform::SecurityResult::kDone);
+       },
+       InstallOutcome::kFolderRefused,
+       [](const Text& parent, const Text&) { return std::vector<std::string>{UntrustedBox(parent)}; },
+       [&](const Text& chosen) { EXPECT_FALSE(files.Exists(chosen)); }},
+      {"a folder above it with an allow entry of a kind not read (callback, object)", true,
+       [&](const Text& parent, const Text&, WatchedNodes&) {
+         FileSecurity unread = platform::ProgramFilesSecurity();
+         unread.grants_unread = true;
+         ASSERT_EQ(files.SetSecurity(parent, unread), platform::SecurityResult::kDone);
+       },
+       InstallOutcome::kFolderRefused,
+       [](const Text& parent, const Text&) { return std::vector<std::string>{UntrustedBox(parent)}; },
+       [&](const Text& chosen) { EXPECT_FALSE(files.Exists(chosen)); }},
       {"a folder above it that is missing", false,
        [](const Text& parent, const Text&, WatchedNodes&) { (void)parent; }, InstallOutcome::kFolderRefused,
        [](const Text&, const Text& chosen) { return std::vector<std::string>{NotMadeBox(chosen)}; }, nothing},
@@ -354,13 +419,6 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
          // Written before it: the install folder itself stays protected.
          EXPECT_EQ(SecurityOf(chosen + "\\Q-Velmarix"), ProgramFiles());
        }},
-      {"a loose chosen folder that refuses its list", true,
-       [&](const Text&, const Text& chosen, WatchedNodes& watched) {
-         earlier_install(chosen, &loose);
-         watched.refuse_list_of = "Quorin";
-       },
-       InstallOutcome::kFolderRefused, untrusted,
-       [&](const Text& chosen) { EXPECT_NE(SecurityOf(chosen + "\\Q-Velmarix"), ProgramFiles()); }},
       {"a junction swapped in during the walk", true,
        [&](const Text&, const Text& chosen, WatchedNodes& watched) {
          earlier_install(chosen, nullptr);
@@ -516,27 +574,43 @@ TEST_F(InstallFolder, ADriveRootKeepsItsListAndOnlyTheSubfolderIsProtected) {
 }
 
 #ifndef _WIN32
-// FAT, or a share the program cannot change: the folder is used as it is,
-// after one box that says the installed files stay changeable; links are
-// still refused. (Wine's drives all report permissions.)
-TEST_F(InstallFolder, ADriveWithoutPermissionsIsUsedAsItIsAfterOneBox) {
+// FAT, or a share the program cannot change: nothing keeps other users out,
+// so the user is asked, and only Yes installs; links are still refused,
+// before the question. (Wine's drives all report permissions.)
+TEST_F(InstallFolder, ADriveWithoutPermissionsIsUsedOnlyWhenTheUserSaysYes) {
   testing::ScratchDrive scratch_drive(root_);
   const Text drive = scratch_drive.drive();
   ASSERT_FALSE(drive.empty());
   scratch_drive.KeepNoPermissions();
-  RecordingUi ui;
-  ASSERT_EQ(Run(drive + "\\Quorin", ui), InstallOutcome::kCompleted);
   const Text installed = drive + "\\Quorin\\Q-Velmarix";
-  EXPECT_EQ(ui.Boxes(), (std::vector<std::string>{
-                            Box(testing::kSetupTitle, WithPath(testing::kUnprotectedFolderFormat, installed)),
-                            DoneBox()}));
+  const std::string question =
+      "yn " + Box(testing::kSetupTitle, WithPath(testing::kUnprotectedFolderFormat, installed));
+
+  RecordingUi declined({BoxAnswer::kNo});
+  EXPECT_EQ(Run(drive + "\\Quorin", declined), InstallOutcome::kFolderRefused);
+  EXPECT_EQ(declined.Boxes(), std::vector<std::string>{question});
+  EXPECT_FALSE(files_.Exists(drive + "\\Quorin"));
+  EXPECT_FALSE(Registered());
+
+  RecordingUi ui({BoxAnswer::kYes});
+  ASSERT_EQ(Run(drive + "\\Quorin", ui), InstallOutcome::kCompleted);
+  EXPECT_EQ(ui.Boxes(), (std::vector<std::string>{question, DoneBox()}));
   EXPECT_EQ(testing::ReadFile(installed + "\\Quorin2010.arx"), "arx");
   EXPECT_EQ(SecurityOf(installed), "<none>");
 
+  // A link as the chosen folder, as its install folder or anywhere in that.
   ASSERT_TRUE(testing::MakeLink(drive + "\\Linked", elsewhere_));
-  RecordingUi linked;
-  EXPECT_EQ(Run(drive + "\\Linked", linked), InstallOutcome::kFolderRefused);
-  EXPECT_EQ(linked.Boxes(), std::vector<std::string>{LinkBox(drive + "\\Linked")});
+  ASSERT_TRUE(files_.MakeDirectory(drive + "\\Holder"));
+  ASSERT_TRUE(testing::MakeLink(drive + "\\Holder\\Q-Velmarix", elsewhere_));
+  ASSERT_TRUE(testing::MakeLink(installed + "\\" + kLibrary + "\\inner", elsewhere_));
+  for (const Text& link : {drive + "\\Linked", drive + "\\Holder\\Q-Velmarix",
+                           installed + "\\" + kLibrary + "\\inner"}) {
+    SCOPED_TRACE(link.bytes());
+    const Text chosen = link.Left(link.Find("\\", 3) == Text::npos ? link.size() : link.Find("\\", 3));
+    RecordingUi linked;
+    EXPECT_EQ(Run(chosen, linked), InstallOutcome::kFolderRefused);
+    EXPECT_EQ(linked.Boxes(), std::vector<std::string>{LinkBox(link)});
+  }
 }
 #endif
 
@@ -548,26 +622,41 @@ TEST(FolderTexts, OnlyWholePathsWithoutSemicolonsAreTaken) {
         "D:\\\x81\x5C", "D:\\\xD0\xC2\xBD\xA8\xCE\xC4\xBC\xFE\xBC\xD0"}) {
     EXPECT_TRUE(IsUsableFolderText(text)) << text;
   }
-  for (const char* text : {"C:", "C:Quorin", "Quorin", "\\Quorin", "\\\\server", "\\\\server\\", "C:\\a;b",
-                           "C:\\a\\\\b", "C:\\a\\..\\b", "C:\\.", "C:\\a\\\\"}) {
+  for (const char* text :
+       {"C:", "C:Quorin", "Quorin", "\\Quorin", "\\\\server", "\\\\server\\", "C:\\a;b", "C:\\a\\\\b",
+        "C:\\a\\..\\b", "C:\\.", "C:\\a\\\\",
+        // Windows would use another name than the one checked.
+        "C:\\Quorin.", "C:\\Quorin ", "C:\\Quorin.\\", "C:\\a.\\Quorin",
+        // Names Windows forbids, and a variable of an expanding list.
+        "C:\\a*b", "C:\\a?b", "C:\\a\"b", "C:\\a<b", "C:\\a>b", "C:\\a|b", "C:\\a:b", "C:\\%WINDIR%"}) {
     EXPECT_FALSE(IsUsableFolderText(text)) << text;
   }
 }
 
-TEST(FolderTexts, ASemicolonIsRefusedByTheInstallCommandWithNothingMade) {
+// A text whose folder Windows would name otherwise (a trailing dot or
+// blank: "C:\\Quorin." is made as "Quorin." but copied into "C:\\Quorin"),
+// or that would split or expand the trusted paths, is refused before
+// anything is made, whatever is there already.
+TEST(FolderTexts, TheInstallCommandRefusesWhatThePickerRefusesWithNothingMade) {
   testing::LoadRegistryFixture("e2e/two_releases");
   const Text scratch = testing::MakeScratchFolder();
   testing::ProgramFiles files(scratch + "\\SetUp.exe");
   AcadReleaseTable table;
   ReleaseSelection selection{};
-  bool pending = false;
-  RecordingUi ui;
-  const platform::Platform system{platform::SystemRegistry(), files, platform::SystemProcessList()};
-  EXPECT_EQ(RunInstallation(InstallChoices{scratch + "\\a;b", selection}, &pending, table, system, ui),
-            InstallOutcome::kInvalidFolderText);
-  EXPECT_TRUE(ui.shown().empty());
-  EXPECT_FALSE(files.Exists(scratch + "\\a;b"));
-  EXPECT_FALSE(files.Exists(scratch + "\\a"));
+  selection[ReleaseIndex(2010)] = 1;
+  for (const char* typed : {"a;b", "Quorin.", "Quorin ", "Quorin.\\", "%TEMP%"}) {
+    SCOPED_TRACE(typed);
+    bool pending = false;
+    RecordingUi ui;
+    const platform::Platform system{platform::SystemRegistry(), files, platform::SystemProcessList()};
+    EXPECT_EQ(RunInstallation(InstallChoices{scratch + "\\" + typed, selection}, &pending, table, system, ui),
+              InstallOutcome::kInvalidFolderText);
+    EXPECT_TRUE(ui.shown().empty());
+    EXPECT_FALSE(files.Exists(scratch + "\\" + typed));
+    EXPECT_FALSE(files.Exists(scratch + "\\a"));
+    EXPECT_FALSE(files.Exists(scratch + "\\Quorin"));
+    EXPECT_TRUE(table.installFolder.empty());
+  }
 }
 
 // Who may be trusted with the install folder, and which entries of a list
@@ -609,6 +698,13 @@ TEST(TrustedFolders, OwnersAndEntriesThatLetOthersReplaceIt) {
     security.entries = {row.entry};
     EXPECT_EQ(GrantsOthers(security, replace, me), row.loose) << platform::Describe(security);
   }
+  // A list with rights that could not be read grants them all, whatever
+  // the entries it could read say.
+  FileSecurity unread = platform::ProgramFilesSecurity();
+  unread.grants_unread = true;
+  EXPECT_TRUE(GrantsOthers(unread, replace, me));
+  unread.entries.clear();
+  EXPECT_TRUE(GrantsOthers(unread, replace, me));
 }
 
 }  // namespace

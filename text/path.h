@@ -4,9 +4,26 @@
 #ifndef QUORIN_TEXT_PATH_H_
 #define QUORIN_TEXT_PATH_H_
 
+#include <vector>
+
 #include "text/text.h"
 
 namespace quorin {
+
+// True for a name that a folder level may have wherever this program makes
+// or takes one: not empty; not starting or ending with a tab, a blank or a
+// dot (Windows drops a trailing dot or blank, so the name checked would not
+// be the name used); none of the characters Windows forbids in names
+// (" * / : < > ? \ |), no ';' (it would split AutoCAD's trusted paths) and
+// no '%' (a list of trusted paths may expand it). Whole characters: a trail
+// byte 0x5C or 0x7C is part of its character.
+bool IsValidFolderName(const Text& component);
+
+// Splits an absolute folder without a trailing backslash into its root
+// ("C:\", "\\server\share\") and the levels below it, by whole
+// characters. False for any other form ("C:name", "\name", a relative
+// path), and for an empty, "." or ".." level.
+bool SplitAbsoluteFolder(const Text& folder, Text* root, std::vector<Text>* levels);
 
 // "folder\name": the two texts joined by one backslash, whatever their length.
 inline Text JoinPath(const Text& folder, const Text& name) {

@@ -5,28 +5,6 @@
 namespace quorin {
 namespace {
 
-bool IsEdgeByte(char c) { return c == '\t' || c == ' ' || c == '.'; }
-
-// The characters Windows forbids in a name, and ';', which would split the
-// folder into two entries of AutoCAD's trusted paths.
-bool IsForbidden(char c) {
-  switch (c) {
-    case '"':
-    case '*':
-    case '/':
-    case ':':
-    case '<':
-    case '>':
-    case '?':
-    case '\\':
-    case '|':
-    case ';':
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // End of the component that starts at `from`: the next backslash that is a
@@ -39,18 +17,6 @@ size_t ComponentEnd(const Text& path, size_t from) {
 }
 
 }  // namespace
-
-bool IsValidFolderName(const Text& component) {
-  if (component.empty()) return false;
-  const std::string& bytes = component.bytes();
-  if (IsEdgeByte(bytes.front()) || IsEdgeByte(bytes.back())) return false;
-  // Whole characters only: a double-byte character whose trail byte is
-  // 0x5C or 0x7C is a letter of the name, not \ or |.
-  for (size_t i = 0; i < bytes.size(); i += component.CharSizeAt(i)) {
-    if (component.CharSizeAt(i) == 1 && IsForbidden(bytes[i])) return false;
-  }
-  return true;
-}
 
 int WalkFolderPath(const Text& path, bool create, platform::FileSystem& files) {
   const Text text = path.Left(kPickerPathLimit);

@@ -3,8 +3,9 @@
 #ifndef QUORIN_UI_FOLDER_RULES_H_
 #define QUORIN_UI_FOLDER_RULES_H_
 
-#include "text/text.h"
 #include "platform/files.h"
+#include "text/path.h"
+#include "text/text.h"
 
 namespace quorin {
 
@@ -28,10 +29,6 @@ class FolderPrompts {
   // An OK box with the warning icon.
   virtual void Warn(const Text& text) = 0;
 };
-
-// False for an empty component, one that starts or ends with a tab, a blank
-// or a dot, or one holding any of " * / : < > ? \ | ;.
-bool IsValidFolderName(const Text& component);
 
 // Checks "X:\a\b" level by level (create = false), or also makes every
 // missing level (create = true), each with the list of a folder under

@@ -117,6 +117,10 @@ BoxAnswer Dlg_Setup::AskAbortRetryIgnore(const Text& text, const Text& title) {
   return BoxAnswerOfMessageBox(ShowMessageBox(m_hWnd, text, title, MB_ABORTRETRYIGNORE));
 }
 
+bool Dlg_Setup::AskYesNo(const Text& text, const Text& title) {
+  return ShowMessageBox(m_hWnd, text, title, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+}
+
 void Dlg_Setup::ShowProgressBar() {
   ShowWindow(GetDlgItem(IDC_FOLDER_LABEL), SW_HIDE);
   ShowWindow(GetDlgItem(IDC_INSTALL_DIR), SW_HIDE);

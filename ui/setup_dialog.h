@@ -46,6 +46,7 @@ class Dlg_Setup : public CDialog, private InstallUi {
   // The installation's boxes, owned by this dialog, and its progress bar.
   void ShowOk(const Text& text, const Text& title) override;
   BoxAnswer AskAbortRetryIgnore(const Text& text, const Text& title) override;
+  bool AskYesNo(const Text& text, const Text& title) override;
   void ShowProgressBar() override;
   void SetRange(int low, int high) override;
   void SetStep(int step) override;

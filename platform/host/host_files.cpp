@@ -592,6 +592,35 @@ NodeResult HostFileSystem::MakeChildFolder(NodeHandle folder, const Text& name, 
   return NodeResult::kDone;
 }
 
+NodeResult HostFileSystem::RenameChild(NodeHandle folder, const Text& name, const Text& new_name) {
+  const Node* parent = NodeOf(folder);
+  if (parent == nullptr || !IsSingleName(name) || !IsSingleName(new_name) ||
+      !host_cp936::IsText(name.bytes()) || !host_cp936::IsText(new_name.bytes())) {
+    return NodeResult::kFailed;
+  }
+  const std::string real_name = FindNameIn(parent->fd, name);
+  if (real_name.empty()) return NodeResult::kMissing;
+  // Windows' names are one in any letter case: a new name taken in another
+  // case is taken.
+  if (!FindNameIn(parent->fd, new_name).empty()) return NodeResult::kExists;
+  if (::renameat2(parent->fd, real_name.c_str(), parent->fd, new_name.c_str(), RENAME_NOREPLACE) != 0) {
+    return errno == EEXIST ? NodeResult::kExists : NodeResult::kFailed;
+  }
+  // Hidden and system bits go with the name they were set on.
+  std::string folder_path;
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", parent->fd);
+  char target[4096] = {};
+  const ssize_t length = ::readlink(link, target, sizeof target - 1);
+  if (length > 0) folder_path.assign(target, static_cast<size_t>(length));
+  const auto bits = hidden_system_.find(folder_path + "/" + real_name);
+  if (bits != hidden_system_.end()) {
+    hidden_system_[folder_path + "/" + new_name.bytes()] = bits->second;
+    hidden_system_.erase(bits);
+  }
+  return NodeResult::kDone;
+}
+
 bool HostFileSystem::ListChildren(NodeHandle folder, std::vector<DirEntry>* entries) {
   const Node* node = NodeOf(folder);
   if (node == nullptr) return false;

@@ -78,6 +78,7 @@ class HostFileSystem final : public FileSystem {
   NodeResult OpenChild(NodeHandle folder, const Text& name, NodeHandle* child, NodeInfo* info) override;
   NodeResult MakeChildFolder(NodeHandle folder, const Text& name, const FileSecurity& security,
                              NodeHandle* child) override;
+  NodeResult RenameChild(NodeHandle folder, const Text& name, const Text& new_name) override;
   bool ListChildren(NodeHandle folder, std::vector<DirEntry>* entries) override;
   bool ReadNodeSecurity(NodeHandle node, FileSecurity* security) override;
   bool WriteNodeSecurity(NodeHandle node, const FileSecurity& security) override;

@@ -7,6 +7,7 @@
 #include <tlhelp32.h>
 #include <io.h>
 
+#include <cstring>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -49,12 +50,15 @@ using NtQueryDirectoryFileFn = NTSTATUS(NTAPI*)(HANDLE, HANDLE, PIO_APC_ROUTINE,
                                                 PVOID, ULONG, FILE_INFORMATION_CLASS, BOOLEAN,
                                                 PUNICODE_STRING, BOOLEAN);
 
+using NtSetInformationFileFn = NTSTATUS(NTAPI*)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, FILE_INFORMATION_CLASS);
+
 struct NtCalls {
   NtCreateFileFn create_file = nullptr;
   NtQueryDirectoryFileFn query_directory = nullptr;
+  NtSetInformationFileFn set_information = nullptr;
 };
 
-// ntdll's two calls; either is nullptr when ntdll lacks it.
+// ntdll's calls; each is nullptr when ntdll lacks it.
 const NtCalls& Nt() {
   static const NtCalls calls = [] {
     NtCalls found;
@@ -64,6 +68,8 @@ const NtCalls& Nt() {
           reinterpret_cast<NtCreateFileFn>(reinterpret_cast<void*>(GetProcAddress(ntdll, "NtCreateFile")));
       found.query_directory = reinterpret_cast<NtQueryDirectoryFileFn>(
           reinterpret_cast<void*>(GetProcAddress(ntdll, "NtQueryDirectoryFile")));
+      found.set_information = reinterpret_cast<NtSetInformationFileFn>(
+          reinterpret_cast<void*>(GetProcAddress(ntdll, "NtSetInformationFile")));
     }
     return found;
   }();
@@ -159,6 +165,15 @@ NTSTATUS OpenExisting(HANDLE folder, const std::wstring& name, ACCESS_MASK acces
   }
   return status;
 }
+
+// FILE_RENAME_INFORMATION: the new name, relative to RootDirectory.
+struct RenameInformation {
+  BOOLEAN ReplaceIfExists;
+  HANDLE RootDirectory;
+  ULONG FileNameLength;
+  WCHAR FileName[1];
+};
+constexpr FILE_INFORMATION_CLASS kFileRenameInformation = static_cast<FILE_INFORMATION_CLASS>(10);
 
 // A buffer for directory entries, aligned as they are.
 using EntryBuffer = std::vector<LONGLONG>;
@@ -386,6 +401,31 @@ class Win32FileSystem final : public FileSystem {
     if (!Succeeded(status)) return NodeResult::kFailed;
     *child = reinterpret_cast<NodeHandle>(made.Release());
     return NodeResult::kDone;
+  }
+
+  // Opened for deleting, shared with nobody who deletes: refused while
+  // anyone holds it so (and, for a folder, while anything in it is open).
+  NodeResult RenameChild(NodeHandle folder, const Text& name, const Text& new_name) override {
+    std::wstring wide, wide_new;
+    if (folder == kNoNode || !SingleName(name, &wide) || !SingleName(new_name, &wide_new) ||
+        Nt().set_information == nullptr) {
+      return NodeResult::kFailed;
+    }
+    OwnedHandle entry;
+    const NTSTATUS opened = OpenIn(HandleOf(folder), wide, DELETE | SYNCHRONIZE, FILE_OPEN, kNodeOptions,
+                                   nullptr, &entry);
+    if (!Succeeded(opened)) return IsMissing(opened) ? NodeResult::kMissing : NodeResult::kFailed;
+    std::vector<unsigned char> buffer(sizeof(RenameInformation) + wide_new.size() * sizeof(wchar_t));
+    auto* rename = reinterpret_cast<RenameInformation*>(buffer.data());
+    rename->ReplaceIfExists = FALSE;
+    rename->RootDirectory = HandleOf(folder);
+    rename->FileNameLength = static_cast<ULONG>(wide_new.size() * sizeof(wchar_t));
+    std::memcpy(rename->FileName, wide_new.data(), rename->FileNameLength);
+    IO_STATUS_BLOCK io = {};
+    const NTSTATUS status = Nt().set_information(entry.get(), &io, rename,
+                                                 static_cast<ULONG>(buffer.size()), kFileRenameInformation);
+    if (status == kStatusObjectNameCollision) return NodeResult::kExists;
+    return Succeeded(status) ? NodeResult::kDone : NodeResult::kFailed;
   }
 
   // Lists through a handle of its own (OpenListing), never the node's.

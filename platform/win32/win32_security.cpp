@@ -83,6 +83,7 @@ PrivilegeState& Privileges() {
 }  // namespace
 
 bool Win32Descriptor::Build(const FileSecurity& security) {
+  if (security.grants_unread) return false;  // nothing here writes what it could not read
   const LocalMemory owner = SidOf(security.owner);
   if (!owner) return false;
   owner_.assign(GetLengthSid(owner.get()), 0);
@@ -137,11 +138,25 @@ bool Win32ReadSecurity(HANDLE file, FileSecurity* security) {
   DWORD revision = 0;
   GetSecurityDescriptorControl(descriptor, &control, &revision);
   read.is_protected = (control & SE_DACL_PROTECTED) != 0;
+  // No list at all grants everyone everything.
+  read.grants_unread = dacl == nullptr;
   for (DWORD i = 0; dacl != nullptr && i < dacl->AceCount; ++i) {
     void* ace = nullptr;
-    if (!GetAce(dacl, i, &ace)) continue;
+    if (!GetAce(dacl, i, &ace)) {
+      read.grants_unread = true;
+      continue;
+    }
     const auto* header = static_cast<const ACE_HEADER*>(ace);
-    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE && header->AceType != ACCESS_DENIED_ACE_TYPE) continue;
+    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE && header->AceType != ACCESS_DENIED_ACE_TYPE) {
+      // Deny entries of other kinds only take rights away; an allow entry
+      // of a kind not read here (callback, object, conditional) may grant
+      // anything to anyone.
+      const bool denies = header->AceType == ACCESS_DENIED_OBJECT_ACE_TYPE ||
+                          header->AceType == ACCESS_DENIED_CALLBACK_ACE_TYPE ||
+                          header->AceType == ACCESS_DENIED_CALLBACK_OBJECT_ACE_TYPE;
+      if (!denies) read.grants_unread = true;
+      continue;
+    }
     // Allowed and denied entries share one layout.
     auto* entry = static_cast<ACCESS_ALLOWED_ACE*>(ace);
     read.entries.push_back(AccessEntry{header->AceType == ACCESS_ALLOWED_ACE_TYPE, header->AceFlags,

@@ -19,13 +19,14 @@
 namespace quorin::testing {
 
 struct ShownBox {
-  enum Kind { kOk, kAbortRetryIgnore };
+  enum Kind { kOk, kAbortRetryIgnore, kYesNo };
   Kind kind;
   Text text;
   Text title;
 };
 
-// The boxes shown, and the answers to the Abort/Retry/Ignore ones, in order.
+// The boxes shown, and the answers to the Abort/Retry/Ignore and Yes/No
+// ones, in order.
 // A box past the end of the script fails the test and is answered Abort, so
 // that no loop runs on for ever.
 class BoxScript {
@@ -42,13 +43,17 @@ class BoxScript {
 
  protected:
   void RecordOk(const Text& text, const Text& title) { Record(ShownBox{ShownBox::kOk, text, title}); }
-  BoxAnswer RecordAndAnswer(const Text& text, const Text& title) {
-    Record(ShownBox{ShownBox::kAbortRetryIgnore, text, title});
+  BoxAnswer RecordAndAnswer(const Text& text, const Text& title,
+                            ShownBox::Kind kind = ShownBox::kAbortRetryIgnore) {
+    Record(ShownBox{kind, text, title});
     if (next_answer_ >= answers_.size()) {
-      ADD_FAILURE() << "unexpected Abort/Retry/Ignore box: " << text.bytes();
-      return BoxAnswer::kAbort;
+      ADD_FAILURE() << "unexpected box that asks: " << text.bytes();
+      return kind == ShownBox::kYesNo ? BoxAnswer::kNo : BoxAnswer::kAbort;
     }
     return answers_[next_answer_++];
+  }
+  bool RecordAndAnswerYesNo(const Text& text, const Text& title) {
+    return RecordAndAnswer(text, title, ShownBox::kYesNo) == BoxAnswer::kYes;
   }
 
  private:
@@ -70,6 +75,7 @@ class ScriptedMessageBoxes final : public MessageBoxes, public BoxScript {
   BoxAnswer AskAbortRetryIgnore(const Text& text, const Text& title) override {
     return RecordAndAnswer(text, title);
   }
+  bool AskYesNo(const Text& text, const Text& title) override { return RecordAndAnswerYesNo(text, title); }
 };
 
 class CountingProgressBar final : public ProgressBar {
@@ -101,6 +107,10 @@ class RecordingUi final : public InstallUi, public BoxScript {
     log_.push_back("ari " + title.bytes());
     return RecordAndAnswer(text, title);
   }
+  bool AskYesNo(const Text& text, const Text& title) override {
+    log_.push_back("yn " + title.bytes());
+    return RecordAndAnswerYesNo(text, title);
+  }
   void ShowProgressBar() override {
     log_.push_back("bar");
     bar_shown_ = true;
@@ -115,12 +125,12 @@ class RecordingUi final : public InstallUi, public BoxScript {
   const Log& log() const { return log_; }
   bool bar_shown() const { return bar_shown_; }
   // Each box shown as "TITLE|TEXT", with "ari " before an Abort/Retry/Ignore
-  // box's.
+  // box's and "yn " before a Yes/No box's.
   std::vector<std::string> Boxes() const {
     std::vector<std::string> boxes;
     for (const ShownBox& box : shown()) {
-      boxes.push_back((box.kind == ShownBox::kAbortRetryIgnore ? "ari " : "") + box.title.bytes() + "|" +
-                      box.text.bytes());
+      const char* kind = box.kind == ShownBox::kAbortRetryIgnore ? "ari " : box.kind == ShownBox::kYesNo ? "yn " : "";
+      boxes.push_back(kind + box.title.bytes() + "|" + box.text.bytes());
     }
     return boxes;
   }
