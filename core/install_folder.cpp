@@ -94,8 +94,8 @@ class FolderGuard {
   // Makes the folder `name` in `parent` with the Program Files list.
   Verdict Make(const OpenNode& parent, const Text& path, const Text& name, OpenNode* child) {
     NodeHandle handle = platform::kNoNode;
-    const NodeResult result =
-        files_.MakeChildFolder(parent.get(), name, platform::ProgramFilesSecurity(), &handle);
+    const FileSecurity protected_list = platform::ProgramFilesSecurity();
+    const NodeResult result = files_.MakeChildFolder(parent.get(), name, &protected_list, &handle);
     *child = OpenNode(files_, handle);
     if (result == NodeResult::kDone) return Verdict();
     // Someone made it since it was looked at: theirs, not ours.

@@ -1,5 +1,8 @@
 #include "core/payload_copy.h"
 
+#include <vector>
+
+#include "core/held_folders.h"
 #include "core/messages.h"
 #include "core/preinstall_checks.h"
 #include "text/path.h"
@@ -8,8 +11,10 @@ namespace quorin {
 namespace {
 
 using platform::DirEntry;
-using platform::DirSearch;
 using platform::FileSystem;
+using platform::NodeHandle;
+using platform::NodeInfo;
+using platform::OpenNode;
 
 // Entries neither pass copies: ".", "..", folders, and links, which would
 // copy whatever they lead to with the program's rights. Other reparse
@@ -20,9 +25,7 @@ bool IsSkippedEntry(const DirEntry& entry) {
 }
 
 // An existing target loses the bits that make Windows refuse to replace it.
-void ClearTargetAttributes(FileSystem& files, const Text& target) {
-  ClearAttributes(files, target, platform::kAttrReadOnly | platform::kAttrHidden | platform::kAttrSystem);
-}
+constexpr std::uint32_t kTargetBits = platform::kAttrReadOnly | platform::kAttrHidden | platform::kAttrSystem;
 
 // Names of the payload's top level that the first pass leaves out.
 bool IsLeftOutOfInstallFolder(const Text& name) {
@@ -31,96 +34,139 @@ bool IsLeftOutOfInstallFolder(const Text& name) {
          name.EqualsIgnoringAsciiCase(kChineseFontName);
 }
 
-// A listed name that may be joined below a folder: the file system gave it
-// in code page 936 exactly, and it holds no separator or drive colon that
-// would lead the joined path out of the folder.
+// A listed name that may be used in a folder: the file system gave it in
+// code page 936 exactly, and it holds no separator or drive colon.
 bool IsJoinableName(const DirEntry& entry) {
   return entry.exact_name && entry.name.FindChar('\\') == Text::npos &&
          entry.name.FindChar('/') == Text::npos && entry.name.FindChar(':') == Text::npos;
 }
 
-// Walks every entry of `folder`'s listing, stepping the bar at the start of
-// each entry and once more when the listing runs out, and hands each entry
-// to `visit`; a false answer stops the walk. No step when the listing cannot
-// be opened. Returns false when `visit` stopped it.
-template <typename Visit>
-bool WalkListing(FileSystem& files, const Text& folder, ProgressBar& bar, Visit visit) {
-  DirSearch listing(files, JoinPath(folder, "*.*"));
-  if (!listing.valid()) return true;
-  for (bool first = true;; first = false) {
-    bar.StepIt();
-    if (!first && !listing.Next()) return true;
-    if (!visit(listing.entry())) return false;
+// The entries of the open folder `folder` (`path`) as a listing of
+// "path\*.*" gives them: "." and ".." first, but in a drive's root.
+bool ListAsSearched(FileSystem& files, const OpenNode& folder, const Text& path, std::vector<DirEntry>* entries) {
+  std::vector<DirEntry> listed;
+  if (!folder.valid() || !files.ListChildren(folder.get(), &listed)) return false;
+  Text root;
+  std::vector<Text> levels;
+  const bool is_root = SplitAbsoluteFolder(WithoutTrailingBackslash(path), &root, &levels) && levels.empty();
+  entries->clear();
+  if (!is_root) {
+    entries->push_back(DirEntry{".", platform::kAttrDirectory});
+    entries->push_back(DirEntry{"..", platform::kAttrDirectory});
   }
+  entries->insert(entries->end(), listed.begin(), listed.end());
+  return true;
+}
+
+// Walks the entries of the open folder `folder` (`path`), stepping the bar
+// at the start of each entry and once more when they run out, and hands
+// each entry to `visit`; a false answer stops the walk. No step when the
+// folder cannot be listed. Returns false when `visit` stopped it.
+template <typename Visit>
+bool WalkListing(FileSystem& files, const OpenNode& folder, const Text& path, ProgressBar& bar, Visit visit) {
+  std::vector<DirEntry> entries;
+  if (!ListAsSearched(files, folder, path, &entries)) return true;
+  for (size_t i = 0;; ++i) {
+    bar.StepIt();
+    if (i == entries.size()) return true;
+    if (!visit(entries[i])) return false;
+  }
+}
+
+// Opens a payload file for reading, losing its read-only bit and (for the
+// first pass) its download mark through its handle, so that the copy
+// carries neither. kLink and kHardLink for a link or a file with more
+// than one name, which are never copied.
+Reached OpenSource(FileSystem& files, const OpenNode& folder, const Text& name, bool remove_mark,
+                   OpenNode* source) {
+  NodeInfo info;
+  const Reached reached = OpenSingleFile(files, folder, name, platform::FileAccess::kRead, source, &info);
+  if (reached != Reached::kOpened) return reached;
+  if (info.attributes & platform::kAttrReadOnly) {
+    files.SetFileAttributesOf(source->get(), info.attributes & ~platform::kAttrReadOnly);
+  }
+  if (remove_mark) files.RemoveStreamOf(source->get(), kZoneIdentifierStream);
+  return Reached::kOpened;
+}
+
+// Writes the open source over the file `name` of `folder`, through a
+// handle of its own; the target never is a link or a file with more names.
+bool CopyOver(FileSystem& files, const OpenNode& source, const OpenNode& folder, const Text& name) {
+  ClearFileAttributes(files, folder, name, kTargetBits);
+  OpenNode target;
+  NodeInfo info;
+  return OpenSingleFile(files, folder, name, platform::FileAccess::kWrite, &target, &info) == Reached::kOpened &&
+         files.CopyFileData(source.get(), target.get());
 }
 
 }  // namespace
 
-void ClearAttributes(FileSystem& files, const Text& path, std::uint32_t bits) {
-  const std::uint32_t attributes = files.GetAttributes(path);
-  if (attributes == platform::kInvalidAttributes || (attributes & bits) == 0) return;
-  files.SetAttributes(path, attributes & ~bits);
-}
-
-void ClearReadOnly(FileSystem& files, const Text& path) {
-  ClearAttributes(files, path, platform::kAttrReadOnly);
-}
-
 bool CopyPayloadFiles(const PayloadCopyJob& job, FileSystem& files, MessageBoxes& boxes) {
-  Text payload;
-  if (!LocatePayloadFolder(files, boxes, &payload)) return false;
-  // An existing folder or one that cannot be made shows up in the copies.
-  files.MakeDirectory(job.destFolder);
+  OpenNode payload;
+  Text payload_path;
+  if (!OpenPayloadFolder(files, boxes, &payload, &payload_path)) return false;
+  // A folder that cannot be made or opened shows up in the copies.
+  OpenNode dest;
+  OpenOrMakeFolder(files, job.destFolder, &dest);
 
-  return WalkListing(files, payload, job.progressBar, [&](const DirEntry& entry) {
+  return WalkListing(files, payload, payload_path, job.progressBar, [&](const DirEntry& entry) {
     if (IsSkippedEntry(entry) || IsLeftOutOfInstallFolder(entry.name)) return true;
-    // A name that cannot be joined is a file that cannot be copied: the box
+    // A name that cannot be used is a file that cannot be copied: the box
     // shows its target as the name reads, and no file call ever sees it.
     const bool joinable = IsJoinableName(entry);
-    const Text source = JoinPath(payload, entry.name);
     const Text target = JoinPath(job.destFolder, entry.name);
+    OpenNode source;
     if (joinable) {
-      // The payload file itself loses its read-only bit and download mark,
-      // so that the copy carries neither.
-      ClearReadOnly(files, source);
-      RemoveZoneIdentifier(files, source);
+      const Reached opened = OpenSource(files, payload, entry.name, /*remove_mark=*/true, &source);
+      // A link, or a file with more names, is left out like a link entry.
+      if (opened == Reached::kLink || opened == Reached::kHardLink) return true;
     }
     for (;;) {
-      if (joinable) {
-        ClearTargetAttributes(files, target);
-        if (files.CopyFileTo(source, target, false)) break;
-      }
+      if (source.valid() && CopyOver(files, source, dest, entry.name)) break;
       const BoxAnswer answer =
           boxes.AskAbortRetryIgnore(Text::Format(kCopyFailedFormat, target.c_str()), kInstallBoxTitle);
       if (answer == BoxAnswer::kAbort) return false;
       // Ignore, and a box that could not be shown: leave this file out.
       if (answer != BoxAnswer::kRetry) break;
+      if (joinable && !source.valid()) OpenSource(files, payload, entry.name, false, &source);
     }
-    if (joinable) ClearReadOnly(files, target);
+    if (joinable) ClearFileAttributes(files, dest, entry.name, platform::kAttrReadOnly);
     return true;
   });
 }
 
 void CopyExtensionLibrary(const PayloadCopyJob& job, FileSystem& files, MessageBoxes& boxes) {
-  Text payload;
-  if (!LocatePayloadFolder(files, boxes, &payload)) return;
-  const Text source_folder = JoinPath(payload, kExtensionLibraryFolder);
-  const Text target_folder = JoinPath(job.destFolder, kExtensionLibraryFolder);
-  files.MakeDirectory(target_folder);
+  OpenNode payload;
+  Text payload_path;
+  if (!OpenPayloadFolder(files, boxes, &payload, &payload_path)) return;
+  OpenNode dest;
+  OpenFolderFromRoot(files, job.destFolder, &dest);
+  OpenNode target_folder;
+  if (dest.valid()) {
+    NodeHandle made = platform::kNoNode;
+    if (files.MakeChildFolder(dest.get(), kExtensionLibraryFolder, nullptr, &made) == platform::NodeResult::kDone) {
+      target_folder = OpenNode(files, made);
+    } else {
+      OpenSubfolder(files, dest, kExtensionLibraryFolder, &target_folder);
+    }
+  }
   // A library folder that is a link is no library: nothing is copied.
-  if (IsLink(files, source_folder)) return;
+  OpenNode source_folder;
+  if (OpenSubfolder(files, payload, kExtensionLibraryFolder, &source_folder) != Reached::kOpened) return;
 
-  WalkListing(files, source_folder, job.progressBar, [&](const DirEntry& entry) {
-    // Silent like any failed copy of this pass.
-    if (IsSkippedEntry(entry) || !IsJoinableName(entry)) return true;
-    const Text source = JoinPath(source_folder, entry.name);
-    const Text target = JoinPath(target_folder, entry.name);
-    ClearReadOnly(files, source);
-    ClearTargetAttributes(files, target);
-    files.CopyFileTo(source, target, false);  // silent: the library is optional
-    ClearReadOnly(files, target);
-    return true;
-  });
+  WalkListing(files, source_folder, JoinPath(payload_path, kExtensionLibraryFolder), job.progressBar,
+              [&](const DirEntry& entry) {
+                // Silent like any failed copy of this pass.
+                if (IsSkippedEntry(entry) || !IsJoinableName(entry)) return true;
+                OpenNode source;
+                if (OpenSource(files, source_folder, entry.name, /*remove_mark=*/false, &source) !=
+                    Reached::kOpened) {
+                  return true;
+                }
+                CopyOver(files, source, target_folder, entry.name);  // silent: the library is optional
+                ClearFileAttributes(files, target_folder, entry.name, platform::kAttrReadOnly);
+                return true;
+              });
 }
 
 }  // namespace quorin

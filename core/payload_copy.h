@@ -56,12 +56,6 @@ bool CopyPayloadFiles(const PayloadCopyJob& job, platform::FileSystem& files, Me
 // Returns nothing.
 void CopyExtensionLibrary(const PayloadCopyJob& job, platform::FileSystem& files, MessageBoxes& boxes);
 
-// Clears the attribute `bits` of `path`, keeping its other attributes, when
-// it exists and has any of them. Returns nothing; failures are ignored.
-void ClearAttributes(platform::FileSystem& files, const Text& path, std::uint32_t bits);
-// ClearAttributes with the read-only bit alone.
-void ClearReadOnly(platform::FileSystem& files, const Text& path);
-
 }  // namespace quorin
 
 #endif  // QUORIN_CORE_PAYLOAD_COPY_H_

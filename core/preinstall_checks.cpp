@@ -1,5 +1,6 @@
 #include "core/preinstall_checks.h"
 
+#include "core/held_folders.h"
 #include "core/messages.h"
 #include "text/path.h"
 
@@ -17,6 +18,12 @@ bool IsAcadRunning(platform::ProcessList& processes) {
 }
 
 bool LocatePayloadFolder(platform::FileSystem& files, MessageBoxes& boxes, Text* folder) {
+  platform::OpenNode payload;
+  return OpenPayloadFolder(files, boxes, &payload, folder);
+}
+
+bool OpenPayloadFolder(platform::FileSystem& files, MessageBoxes& boxes, platform::OpenNode* payload,
+                       Text* folder) {
   const Text program = files.ModuleFileName();
   // Character by character: a trail byte 0x5C in the folder's name is no
   // backslash.
@@ -29,17 +36,29 @@ bool LocatePayloadFolder(platform::FileSystem& files, MessageBoxes& boxes, Text*
     return false;
   }
   const Text program_folder = program.Left(last_backslash);
+  platform::NodeHandle handle = platform::kNoNode;
+  // "C:" is the program folder of "C:\SetUp.exe": its root is meant.
+  const Text opened_as = program_folder.EndsWithChar(':') ? program_folder + "\\" : program_folder;
+  const bool opened = files.OpenFolder(opened_as, &handle) == platform::NodeResult::kDone;
+  platform::OpenNode program_node(files, handle);
 
   // A "Data" that is a junction or symbolic link is not used: the program
   // would copy whatever it leads to with its rights.
   *folder = JoinPath(program_folder, kPayloadFolderName);
-  if (GetPathKind(files, *folder) == PathKind::kFolder && !IsLink(files, *folder)) return true;
+  if (opened && OpenSubfolder(files, program_node, kPayloadFolderName, payload) == Reached::kOpened) return true;
 
   // Unpacked flat: the payload lies beside the program.
   *folder = JoinPath(program_folder, kFlatPayloadMarker);
-  if (GetPathKind(files, *folder) == PathKind::kFile) {
-    *folder = program_folder;
-    return true;
+  platform::NodeHandle marker = platform::kNoNode;
+  platform::NodeInfo info;
+  if (opened && files.OpenChild(program_node.get(), kFlatPayloadMarker, &marker, &info) ==
+                    platform::NodeResult::kDone) {
+    files.CloseNode(marker);
+    if ((info.attributes & platform::kAttrDirectory) == 0) {
+      *folder = program_folder;
+      *payload = std::move(program_node);
+      return true;
+    }
   }
 
   boxes.ShowOk(kMissingPayloadMessage, kInstallBoxTitle);

@@ -36,6 +36,13 @@ bool IsAcadRunning(platform::ProcessList& processes);
 // page 936 form): then nothing is looked for.
 bool LocatePayloadFolder(platform::FileSystem& files, MessageBoxes& boxes, Text* folder);
 
+// LocatePayloadFolder through handles: the program's folder is opened by
+// its path, and "Data" or "Quorin2010.arx" looked up in it through its
+// handle; `*payload` is then the payload folder, held open, from which
+// every payload file is opened. The same answer and box.
+bool OpenPayloadFolder(platform::FileSystem& files, MessageBoxes& boxes, platform::OpenNode* payload,
+                       Text* folder);
+
 // What `path` names, by a one-entry directory search on it: kNone when
 // nothing, kFolder for a directory, kFile for anything else.
 PathKind GetPathKind(platform::FileSystem& files, const Text& path);

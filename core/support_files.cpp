@@ -1,5 +1,6 @@
 #include "core/support_files.h"
 
+#include "core/held_folders.h"
 #include "core/payload_copy.h"
 #include "core/preinstall_checks.h"
 #include "text/path.h"
@@ -7,11 +8,25 @@
 namespace quorin {
 namespace {
 
-// Copies one payload file over `target`; a payload entry that is a junction
-// or symbolic link is not copied.
-void CopyPayloadEntry(platform::FileSystem& files, const Text& source, const Text& target) {
-  if (IsLink(files, source)) return;
-  files.CopyFileTo(source, target, false);
+using platform::FileAccess;
+using platform::NodeInfo;
+using platform::OpenNode;
+
+// Copies the payload file `source_name` over `target_name` of the open
+// folder `folder` of AutoCAD. Silent, as every failure here: nothing is
+// copied from a payload file that is a link or has more names, and nothing
+// is written into a target that is a link or has more names (AutoCAD's
+// folder may be one that users can change, and the program would write
+// wherever that leads).
+void CopySupportFile(platform::FileSystem& files, const OpenNode& payload, const Text& source_name,
+                     const OpenNode& folder, const Text& target_name) {
+  OpenNode source, target;
+  NodeInfo info;
+  if (OpenSingleFile(files, payload, source_name, FileAccess::kRead, &source, &info) != Reached::kOpened ||
+      OpenSingleFile(files, folder, target_name, FileAccess::kWrite, &target, &info) != Reached::kOpened) {
+    return;
+  }
+  files.CopyFileData(source.get(), target.get());
 }
 
 }  // namespace
@@ -29,18 +44,23 @@ void InstallSupportFiles(const AcadReleaseTable& table, ReleaseSelection selecti
 
 void CopySupportFiles(const Text& acad_folder, bool plot_driver, platform::FileSystem& files,
                       MessageBoxes& boxes) {
-  Text payload;
-  if (!LocatePayloadFolder(files, boxes, &payload)) return;
+  OpenNode payload;
+  Text payload_path;
+  if (!OpenPayloadFolder(files, boxes, &payload, &payload_path)) return;
 
-  // Whole texts, however long the AutoCAD folder: a path the system cannot
-  // take fails in the copy, never lands in a cut-off folder.
-  const Text fonts = JoinPath(acad_folder, "Fonts");
-  for (const char* font : {kEnglishFontName, kChineseFontName}) {
-    CopyPayloadEntry(files, JoinPath(payload, font), JoinPath(fonts, font));
+  // AutoCAD's folder, its Fonts and its Drv are reached from the drive's
+  // root through handles, a link anywhere on the way leaving this
+  // installation alone. The whole text, however long: a path the system
+  // cannot take fails, never lands in a cut-off folder.
+  OpenNode acad;
+  if (OpenFolderFromRoot(files, acad_folder, &acad) != Reached::kOpened) return;
+  OpenNode fonts;
+  if (OpenSubfolder(files, acad, "Fonts", &fonts) == Reached::kOpened) {
+    for (const char* font : {kEnglishFontName, kChineseFontName}) CopySupportFile(files, payload, font, fonts, font);
   }
-  if (plot_driver) {
-    const Text drivers = JoinPath(acad_folder, "Drv");
-    CopyPayloadEntry(files, JoinPath(payload, kPlotDriverSource), JoinPath(drivers, kPlotDriverTarget));
+  OpenNode drivers;
+  if (plot_driver && OpenSubfolder(files, acad, "Drv", &drivers) == Reached::kOpened) {
+    CopySupportFile(files, payload, kPlotDriverSource, drivers, kPlotDriverTarget);
   }
 }
 

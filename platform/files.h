@@ -83,6 +83,13 @@ enum class NodeResult {
   kFailed,   // refused, or not a name the file system can hold
 };
 
+// What a file is opened for by FileSystem::OpenFile.
+enum class FileAccess {
+  kRead,        // its data, and its attributes (changed where that is allowed)
+  kAttributes,  // its attributes only: for any file, read-only ones too
+  kWrite,       // its data and attributes; made (inheriting its folder's list) when missing
+};
+
 using SearchHandle = std::uintptr_t;
 inline constexpr SearchHandle kNoSearch = 0;
 
@@ -143,10 +150,33 @@ class FileSystem {
   // the file's link count. kDone, kMissing or kFailed.
   virtual NodeResult OpenChild(NodeHandle folder, const Text& name, NodeHandle* child, NodeInfo* info) = 0;
   // Makes the folder `name` in the open folder `folder` with the owner and
-  // list of `security` from its first moment, and opens it. kDone, kExists
-  // or kFailed.
-  virtual NodeResult MakeChildFolder(NodeHandle folder, const Text& name, const FileSecurity& security,
+  // list of `*security` from its first moment (the list `folder` passes on
+  // when null), and opens it. kDone, kExists or kFailed.
+  virtual NodeResult MakeChildFolder(NodeHandle folder, const Text& name, const FileSecurity* security,
                                      NodeHandle* child) = 0;
+  // Opens a folder by its full path, for the program's own folder: links on
+  // the way are followed (where the user keeps the program is theirs), and
+  // everything below it is then reached through the handle. kDone,
+  // kMissing or kFailed.
+  virtual NodeResult OpenFolder(const Text& path, NodeHandle* folder) = 0;
+  // Opens the file `name` of the open folder `folder` for `access`, the
+  // name itself: a link is never followed, and one is answered kFailed
+  // with `*info` saying what the listing shows. `*info` is the file's
+  // attributes, reparse tag and link count. kDone, kMissing (never for
+  // kWrite, which makes a missing file) or kFailed (refused, in use, a
+  // folder, read-only for kWrite).
+  virtual NodeResult OpenFile(NodeHandle folder, const Text& name, FileAccess access, NodeHandle* file,
+                              NodeInfo* info) = 0;
+  // Makes the file `target` (opened for kWrite) hold the data of `source`
+  // (opened for kRead), whole and nothing more, and take its attributes,
+  // as CopyFile does. False when a read or write fails.
+  virtual bool CopyFileData(NodeHandle source, NodeHandle target) = 0;
+  // SetFileAttributes through the handle of a file opened for kRead (where
+  // allowed), kAttributes or kWrite.
+  virtual bool SetFileAttributesOf(NodeHandle file, std::uint32_t attributes) = 0;
+  // Deletes the named stream `stream` (":Zone.Identifier") of an open
+  // file. False when there is none, or the volume keeps no named streams.
+  virtual bool RemoveStreamOf(NodeHandle file, const Text& stream) = 0;
   // Renames the entry `name` of the open folder `folder` to `new_name` in
   // the same folder, the entry itself (a link is not followed), never
   // replacing anything: kDone, kExists (`new_name` is taken), kMissing or

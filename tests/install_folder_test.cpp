@@ -62,7 +62,7 @@ class WatchedNodes final : public platform::ForwardingFileSystem {
     }
     return result;
   }
-  NodeResult MakeChildFolder(NodeHandle folder, const Text& name, const FileSecurity& security,
+  NodeResult MakeChildFolder(NodeHandle folder, const Text& name, const FileSecurity* security,
                              NodeHandle* child) override {
     const NodeResult result = real().MakeChildFolder(folder, name, security, child);
     if (result == NodeResult::kDone) names_[*child] = name.bytes();

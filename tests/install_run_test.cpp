@@ -2,6 +2,7 @@
 // drives it: what it asks of the dialog, in what order it copies and
 // registers, and what a warning, an empty folder text or an Abort leave.
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "tests/support/scratch_drive.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/test_machine.h"
+#include "text/path.h"
 
 namespace quorin {
 namespace {
@@ -48,23 +50,52 @@ class RecordingFiles final : public platform::ForwardingFileSystem {
     return real().MakeDirectory(path);
   }
   platform::NodeResult MakeChildFolder(platform::NodeHandle folder, const Text& name,
-                                       const platform::FileSecurity& security,
+                                       const platform::FileSecurity* security,
                                        platform::NodeHandle* child) override {
     log_.push_back("mkdir " + name.bytes());
-    return real().MakeChildFolder(folder, name, security, child);
+    return Held(real().MakeChildFolder(folder, name, security, child), folder, name, child);
   }
-  bool CopyFileTo(const Text& source, const Text& target, bool fail_if_exists) override {
-    log_.push_back("copy " + Relative(target));
-    return real().CopyFileTo(source, target, fail_if_exists);
+  platform::NodeResult OpenRoot(const Text& root, platform::NodeHandle* node) override {
+    const platform::NodeResult result = real().OpenRoot(root, node);
+    if (result == platform::NodeResult::kDone) paths_[*node] = WithoutTrailingBackslash(root);
+    return result;
+  }
+  platform::NodeResult OpenFolder(const Text& path, platform::NodeHandle* node) override {
+    const platform::NodeResult result = real().OpenFolder(path, node);
+    if (result == platform::NodeResult::kDone) paths_[*node] = path;
+    return result;
+  }
+  platform::NodeResult OpenChild(platform::NodeHandle folder, const Text& name, platform::NodeHandle* child,
+                                 platform::NodeInfo* info) override {
+    return Held(real().OpenChild(folder, name, child, info), folder, name, child);
+  }
+  platform::NodeResult OpenFile(platform::NodeHandle folder, const Text& name, platform::FileAccess access,
+                                platform::NodeHandle* file, platform::NodeInfo* info) override {
+    return Held(real().OpenFile(folder, name, access, file, info), folder, name, file);
+  }
+  // A copy is logged by the path its target was opened under.
+  bool CopyFileData(platform::NodeHandle source, platform::NodeHandle target) override {
+    log_.push_back("copy " + Relative(paths_[target]));
+    return real().CopyFileData(source, target);
+  }
+  void CloseNode(platform::NodeHandle node) override {
+    paths_.erase(node);
+    real().CloseNode(node);
   }
 
  private:
+  platform::NodeResult Held(platform::NodeResult result, platform::NodeHandle folder, const Text& name,
+                            const platform::NodeHandle* opened) {
+    if (result == platform::NodeResult::kDone) paths_[*opened] = paths_[folder] + "\\" + name;
+    return result;
+  }
   std::string Relative(const Text& path) const {
     return path.bytes().rfind(root_.bytes() + "\\", 0) == 0 ? path.bytes().substr(root_.size() + 1)
                                                             : path.bytes();
   }
   Log& log_;
   Text root_;
+  std::map<platform::NodeHandle, Text> paths_;
 };
 
 // The real registry, with every change logged.

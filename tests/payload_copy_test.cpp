@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/held_folders.h"
 #include "core/payload_copy.h"
 #include "platform/forwarding_files.h"
 #include "tests/program_files.h"
@@ -342,54 +343,38 @@ TEST_F(PayloadCopy, InstallFolderOf260BytesOrMoreIsNeverCut) {
 
 // Listings with entries added at their end, as a file system may list
 // names that lead out of the folder (Windows lists none such, a Unix file
-// system under Wine can); records every path the other file calls get.
+// system under Wine can); records every name the other file calls get.
 class ForeignEntries final : public platform::ForwardingFileSystem {
  public:
   ForeignEntries(platform::FileSystem& real, std::vector<platform::DirEntry> added)
       : ForwardingFileSystem(real), added_(std::move(added)) {}
 
-  platform::SearchHandle FindFirst(const Text& pattern, platform::DirEntry* entry) override {
-    const platform::SearchHandle search = real().FindFirst(pattern, entry);
-    if (search != platform::kNoSearch && pattern.bytes().find("*") != std::string::npos) {
-      pending_[search] = added_;
-    }
-    return search;
-  }
-  bool FindNext(platform::SearchHandle search, platform::DirEntry* entry) override {
-    if (real().FindNext(search, entry)) return true;
-    std::vector<platform::DirEntry>& pending = pending_[search];
-    if (pending.empty()) return false;
-    *entry = pending.front();
-    pending.erase(pending.begin());
+  bool ListChildren(platform::NodeHandle folder, std::vector<platform::DirEntry>* entries) override {
+    if (!real().ListChildren(folder, entries)) return false;
+    entries->insert(entries->end(), added_.begin(), added_.end());
     return true;
   }
-  void FindEnd(platform::SearchHandle search) override {
-    pending_.erase(search);
-    real().FindEnd(search);
+  platform::NodeResult OpenChild(platform::NodeHandle folder, const Text& name, platform::NodeHandle* child,
+                                 platform::NodeInfo* info) override {
+    paths.push_back(name);
+    return real().OpenChild(folder, name, child, info);
   }
-  bool CopyFileTo(const Text& source, const Text& target, bool fail_if_exists) override {
-    paths.push_back(source);
-    paths.push_back(target);
-    return real().CopyFileTo(source, target, fail_if_exists);
+  platform::NodeResult OpenFile(platform::NodeHandle folder, const Text& name, platform::FileAccess access,
+                                platform::NodeHandle* file, platform::NodeInfo* info) override {
+    paths.push_back(name);
+    return real().OpenFile(folder, name, access, file, info);
   }
-  std::uint32_t GetAttributes(const Text& path) override {
-    paths.push_back(path);
-    return real().GetAttributes(path);
-  }
-  bool SetAttributes(const Text& path, std::uint32_t attributes) override {
-    paths.push_back(path);
-    return real().SetAttributes(path, attributes);
-  }
-  bool RemoveFile(const Text& path) override {
-    paths.push_back(path);
-    return real().RemoveFile(path);
+  platform::NodeResult MakeChildFolder(platform::NodeHandle folder, const Text& name,
+                                       const platform::FileSecurity* security,
+                                       platform::NodeHandle* child) override {
+    paths.push_back(name);
+    return real().MakeChildFolder(folder, name, security, child);
   }
 
-  TextList paths;
+  TextList paths;  // every name a file call was given
 
  private:
   std::vector<platform::DirEntry> added_;
-  std::map<platform::SearchHandle, std::vector<platform::DirEntry>> pending_;
 };
 
 TEST_F(PayloadCopy, NamesThatCannotBeJoinedAreFilesThatCannotBeCopied) {
@@ -432,20 +417,28 @@ TEST_F(PayloadCopy, NamesThatCannotBeJoinedAreFilesThatCannotBeCopied) {
   EXPECT_FALSE(written);
 }
 
-TEST(ClearReadOnly, ClearsOnlyTheReadOnlyBitOfWhatExists) {
+// The bits are cleared through a handle of the file itself: only on what
+// exists and is a file of one name, and only the bits asked for.
+TEST(ClearFileAttributes, ClearsOnlyTheBitsOfAFileOfOneName) {
   platform::FileSystem& files = platform::SystemFileSystem();
   const Text folder = testing::MakeScratchFolder();
-  const Text file = folder + "\\file.arx";
-  ASSERT_TRUE(testing::WriteFile(file, "x"));
-  ASSERT_TRUE(files.SetAttributes(file, kAttrReadOnly));
-  ClearReadOnly(files, file);
-  EXPECT_EQ(files.GetAttributes(file) & kAttrReadOnly, 0u);
-  ClearReadOnly(files, file);  // already writable: stays so
-  EXPECT_EQ(files.GetAttributes(file) & kAttrReadOnly, 0u);
-  ClearReadOnly(files, folder + "\\missing.arx");
+  ASSERT_TRUE(testing::WriteFile(folder + "\\file.arx", "x"));
+  ASSERT_TRUE(files.SetAttributes(folder + "\\file.arx", kAttrReadOnly | platform::kAttrArchive));
+  platform::OpenNode held;
+  ASSERT_EQ(OpenFolderFromRoot(files, folder, &held), Reached::kOpened);
+  ClearFileAttributes(files, held, "file.arx", kAttrReadOnly);
+  EXPECT_EQ(files.GetAttributes(folder + "\\file.arx") & (kAttrReadOnly | platform::kAttrArchive),
+            platform::kAttrArchive);
+  ClearFileAttributes(files, held, "file.arx", kAttrReadOnly);  // already writable: stays so
+  EXPECT_EQ(files.GetAttributes(folder + "\\file.arx") & kAttrReadOnly, 0u);
+  ClearFileAttributes(files, held, "missing.arx", kAttrReadOnly);
   EXPECT_FALSE(files.Exists(folder + "\\missing.arx"));
-  ClearReadOnly(files, folder);
-  EXPECT_NE(files.GetAttributes(folder) & kAttrDirectory, 0u);
+  if (!testing::OnHostBackend()) return;  // Wine 8 reports no second name
+  ASSERT_TRUE(testing::WriteFile(folder + "\\elsewhere", "y"));
+  ASSERT_TRUE(files.SetAttributes(folder + "\\elsewhere", kAttrReadOnly));
+  ASSERT_TRUE(testing::MakeHardLink(folder + "\\linked.arx", folder + "\\elsewhere"));
+  ClearFileAttributes(files, held, "linked.arx", kAttrReadOnly);
+  EXPECT_NE(files.GetAttributes(folder + "\\elsewhere") & kAttrReadOnly, 0u);
 }
 
 }  // namespace

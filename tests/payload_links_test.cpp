@@ -6,12 +6,15 @@
 // reparse point and a link to a file as a plain file, so the file links
 // are proven on the host only.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/payload_copy.h"
 #include "core/preinstall_checks.h"
 #include "core/support_files.h"
+#include "platform/forwarding_files.h"
 #include "tests/program_files.h"
 #include "tests/support/expected_texts.h"
 #include "tests/support/scripted_ui.h"
@@ -94,6 +97,46 @@ TEST_F(PayloadLinks, AJunctionALinkAndHiddenFilesInstalledTwice) {
   }
 }
 
+// A payload file is opened through the payload folder's handle, as the
+// name itself: one swapped for a link after the listing, or one with a
+// second name (whose data anyone who can write that name chose), is not
+// copied, silently; nothing is done to what it leads to.
+TEST_F(PayloadLinks, ASourceSwappedForALinkOrWithASecondNameIsNotCopied) {
+  if (!testing::OnHostBackend()) GTEST_SKIP() << "Wine shows a link to a file as a plain file";
+  class SwapAfterListing final : public platform::ForwardingFileSystem {
+   public:
+    SwapAfterListing(platform::FileSystem& real, Text payload, Text secret)
+        : ForwardingFileSystem(real), payload_(std::move(payload)), secret_(std::move(secret)) {}
+    bool ListChildren(platform::NodeHandle folder, std::vector<platform::DirEntry>* entries) override {
+      const bool listed = real().ListChildren(folder, entries);
+      if (!swapped_ && listed) {
+        swapped_ = true;
+        EXPECT_TRUE(testing::RenameForTest(payload_ + "\\swapped.arx", payload_ + "\\swapped.old"));
+        EXPECT_TRUE(testing::MakeLink(payload_ + "\\swapped.arx", secret_ + "\\secret.arx"));
+      }
+      return listed;
+    }
+
+   private:
+    Text payload_, secret_;
+    bool swapped_ = false;
+  };
+  ASSERT_TRUE(files_.MakeDirectory(payload_));
+  Put(payload_ + "\\Quorin2010.arx", "arx");
+  Put(payload_ + "\\swapped.arx", "listed as a file");
+  ASSERT_TRUE(testing::MakeHardLink(payload_ + "\\linked.arx", secret_ + "\\secret.arx"));
+  SwapAfterListing swapping(files_, payload_, secret_);
+
+  ScriptedMessageBoxes boxes;
+  ASSERT_TRUE(CopyPayloadFiles(Job(), swapping, boxes));
+  EXPECT_TRUE(boxes.shown().empty());
+  EXPECT_EQ(testing::ReadFile(dest_ + "\\Quorin2010.arx"), "arx");
+  EXPECT_FALSE(Has(dest_ + "\\swapped.arx"));
+  EXPECT_FALSE(Has(dest_ + "\\linked.arx"));
+  // Not even its read-only bit was cleared through either name.
+  EXPECT_NE(files_.GetAttributes(secret_ + "\\secret.arx") & kAttrReadOnly, 0u);
+}
+
 TEST_F(PayloadLinks, ADataFolderThatIsALinkIsNoPayload) {
   Put(secret_ + "\\Quorin2010.arx", "secret module");
   ASSERT_TRUE(testing::MakeLink(payload_, secret_));
@@ -166,7 +209,7 @@ TEST(HostFileSystemLikeWindows, HiddenOrSystemTargetsRefuseCopiesUntilTheBitsGo)
     EXPECT_EQ(files.GetAttributes(target) & bits, bits);
     EXPECT_FALSE(files.CopyFileTo(folder + "\\new", target, false));
     EXPECT_EQ(testing::ReadFile(target), "old");
-    ClearAttributes(files, target, kAttrReadOnly | kAttrHidden | kAttrSystem);
+    ASSERT_TRUE(files.SetAttributes(target, platform::kAttrNormal));
     EXPECT_TRUE(files.CopyFileTo(folder + "\\new", target, false));
     EXPECT_EQ(testing::ReadFile(target), "new");
   }

@@ -1,6 +1,7 @@
 // The fonts and the 2008 plot driver copied into AutoCAD's own folders, over
 // real folders that stand in for AutoCAD installations.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <string>
@@ -171,6 +172,83 @@ TEST_F(SupportFiles, APayloadFileThatIsALinkIsNotCopied) {
   InstallSupportFiles(table_, Select({2008}), files(), boxes);
   EXPECT_EQ(FilesBelow(acad_), expected);
   EXPECT_TRUE(boxes.shown().empty());
+}
+
+// Where users may change an AutoCAD folder, they may put a link where the
+// program writes. A link as a level of the AutoCAD folder, as its Fonts or
+// Drv, or as a target, and a target with a second name elsewhere, leave
+// that file (or that installation) alone, silently; nothing is written
+// outside AutoCAD's folders, and the other installations get their fonts.
+TEST_F(SupportFiles, LinksOnTheWayOrAsTargetsAreNeverWrittenThrough) {
+  struct Case {
+    const char* state;
+    bool host_only;  // Wine shows a link to a file as a plain file
+    // Lays out the attack on `acad` ("AutoCAD 2008"), leading to `elsewhere`.
+    std::function<void(const Text& acad, const Text& elsewhere)> arrange;
+    Tree added_in_2008;  // what the 2008 installation still gets
+  };
+  const Case cases[] = {
+      {"Fonts is a link", false,
+       [&](const Text& acad, const Text& elsewhere) {
+         ASSERT_TRUE(testing::RenameForTest(acad + "\\Fonts", root_ + "\\moved"));
+         ASSERT_TRUE(testing::MakeLink(acad + "\\Fonts", elsewhere));
+       },
+       {{"AutoCAD 2008\\Drv\\pdfplot9.hdi", kPlotDriver}}},
+      {"Drv is a link", false,
+       [&](const Text& acad, const Text& elsewhere) {
+         ASSERT_TRUE(testing::RenameForTest(acad + "\\Drv", root_ + "\\moved"));
+         ASSERT_TRUE(testing::MakeLink(acad + "\\Drv", elsewhere));
+       },
+       {{"AutoCAD 2008\\Fonts\\Quorin_EN.shx", kEnglishFont}, {"AutoCAD 2008\\Fonts\\Quorin_HZ.shx", kChineseFont}}},
+      {"a level of the AutoCAD folder is a link", false,
+       [&](const Text& acad, const Text& elsewhere) {
+         ASSERT_TRUE(files().MakeDirectory(elsewhere + "\\Fonts"));
+         ASSERT_TRUE(files().MakeDirectory(elsewhere + "\\Drv"));
+         ASSERT_TRUE(testing::RenameForTest(acad, root_ + "\\moved"));
+         ASSERT_TRUE(testing::MakeLink(acad, elsewhere));
+       },
+       {}},
+      {"a font target with a second name elsewhere", false,
+       [&](const Text& acad, const Text& elsewhere) {
+         ASSERT_TRUE(testing::MakeHardLink(acad + "\\Fonts\\Quorin_EN.shx", elsewhere + "\\victim.dll"));
+       },
+       {{"AutoCAD 2008\\Fonts\\Quorin_EN.shx", "a system file"},  // the same file, unchanged
+        {"AutoCAD 2008\\Fonts\\Quorin_HZ.shx", kChineseFont},
+        {"AutoCAD 2008\\Drv\\pdfplot9.hdi", kPlotDriver}}},
+      {"a target that is a link", true,
+       [&](const Text& acad, const Text& elsewhere) {
+         ASSERT_TRUE(testing::MakeLink(acad + "\\Drv\\pdfplot9.hdi.new", elsewhere + "\\victim.dll"));
+         ASSERT_TRUE(testing::RenameForTest(acad + "\\Drv\\pdfplot9.hdi", root_ + "\\moved"));
+         ASSERT_TRUE(testing::RenameForTest(acad + "\\Drv\\pdfplot9.hdi.new", acad + "\\Drv\\pdfplot9.hdi"));
+       },
+       {{"AutoCAD 2008\\Fonts\\Quorin_EN.shx", kEnglishFont},
+        {"AutoCAD 2008\\Fonts\\Quorin_HZ.shx", kChineseFont},
+        {"AutoCAD 2008\\Drv\\pdfplot9.hdi", "a system file"}}},  // read through the link, unchanged
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    if (c.host_only && !testing::OnHostBackend()) continue;
+    SetUp();  // a machine of its own
+    const Text elsewhere = root_ + "\\System32";
+    ASSERT_TRUE(files().MakeDirectory(elsewhere));
+    ASSERT_TRUE(testing::WriteFile(elsewhere + "\\victim.dll", "a system file"));
+    c.arrange(acad_ + "\\AutoCAD 2008", elsewhere);
+    if (HasFatalFailure()) return;
+    const Tree before_elsewhere = FilesBelow(elsewhere);
+    Tree before_2018 = FilesBelow(acad_ + "\\AutoCAD 2018");
+
+    testing::ScriptedMessageBoxes boxes;
+    InstallSupportFiles(table_, Select({2008, 2018}), files(), boxes);
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_EQ(FilesBelow(elsewhere), before_elsewhere) << "written through a link";
+    EXPECT_EQ(testing::ReadFile(elsewhere + "\\victim.dll"), "a system file");
+    before_2018["Fonts\\Quorin_EN.shx"] = kEnglishFont;
+    before_2018["Fonts\\Quorin_HZ.shx"] = kChineseFont;
+    EXPECT_EQ(FilesBelow(acad_ + "\\AutoCAD 2018"), before_2018);
+    for (const auto& [path, bytes] : c.added_in_2008) {
+      EXPECT_EQ(testing::ReadFile(acad_ + "\\" + path.c_str()), bytes) << path;
+    }
+  }
 }
 
 TEST_F(SupportFiles, MissingPayloadShowsItsBoxOncePerListedFolder) {

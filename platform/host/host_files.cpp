@@ -568,7 +568,7 @@ NodeResult HostFileSystem::OpenChild(NodeHandle folder, const Text& name, NodeHa
   return NodeResult::kDone;
 }
 
-NodeResult HostFileSystem::MakeChildFolder(NodeHandle folder, const Text& name, const FileSecurity& security,
+NodeResult HostFileSystem::MakeChildFolder(NodeHandle folder, const Text& name, const FileSecurity* security,
                                            NodeHandle* child) {
   *child = kNoNode;
   const Node* parent = NodeOf(folder);
@@ -580,17 +580,158 @@ NodeResult HostFileSystem::MakeChildFolder(NodeHandle folder, const Text& name, 
     return errno == EEXIST ? NodeResult::kExists : NodeResult::kFailed;
   }
   const int fd = ::openat(parent->fd, name.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
-  struct stat st;
+  struct stat st, above;
   if (fd < 0) return NodeResult::kFailed;
-  if (::fstat(fd, &st) != 0) {
+  if (::fstat(fd, &st) != 0 || ::fstat(parent->fd, &above) != 0) {
     ::close(fd);
     return NodeResult::kFailed;
   }
-  if (DriveKeepsPermissions(parent->drive)) security_[IdOf(st)] = security;
+  if (DriveKeepsPermissions(parent->drive)) {
+    // What this (elevated) program makes belongs to Administrators.
+    security_[IdOf(st)] =
+        security != nullptr ? *security : InheritedSecurity(SecurityOf(above), true, kSidAdministrators);
+  }
   reparse_tags_.erase(IdOf(st));
   *child = AddNode(fd, parent->drive);
   return NodeResult::kDone;
 }
+
+std::string HostFileSystem::FolderPathOf(const Node& node) {
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", node.fd);
+  char target[4096] = {};
+  const ssize_t length = ::readlink(link, target, sizeof target - 1);
+  const std::string path = length > 0 ? std::string(target, static_cast<size_t>(length)) : std::string();
+  return path == "/" ? std::string() : path;  // so that "/" + name is the name's path
+}
+
+NodeResult HostFileSystem::OpenFolder(const Text& path, NodeHandle* folder) {
+  *folder = kNoNode;
+  const std::string host = host_cp936::IsText(path.bytes()) ? ToHostPath(path) : std::string();
+  if (host.empty()) return NodeResult::kMissing;
+  const int fd = ::open(host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? NodeResult::kMissing : NodeResult::kFailed;
+  const std::string& p = path.bytes();
+  const char drive =
+      p.size() >= 2 && p[1] == ':' ? static_cast<char>(std::toupper(static_cast<unsigned char>(p[0]))) : 'Z';
+  *folder = AddNode(fd, drive);
+  return NodeResult::kDone;
+}
+
+NodeResult HostFileSystem::OpenFile(NodeHandle folder, const Text& name, FileAccess access, NodeHandle* file,
+                                    NodeInfo* info) {
+  *file = kNoNode;
+  *info = NodeInfo();
+  const Node* parent = NodeOf(folder);
+  if (parent == nullptr || !IsSingleName(name) || !host_cp936::IsText(name.bytes())) {
+    return NodeResult::kFailed;
+  }
+  std::string real_name = FindNameIn(parent->fd, name);
+  const std::string folder_path = FolderPathOf(*parent);
+  struct stat st;
+  if (real_name.empty()) {
+    if (access != FileAccess::kWrite) return NodeResult::kMissing;
+    real_name = name.bytes();
+    const int made = ::openat(parent->fd, real_name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                              0666);
+    if (made < 0) return NodeResult::kFailed;
+    ::close(made);
+    RecordNew(folder_path + "/" + real_name, false);
+  }
+  if (::fstatat(parent->fd, real_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return NodeResult::kMissing;
+  const std::string host_path = folder_path + "/" + real_name;
+  const std::uint32_t tag = ReparseTagOf(st);
+  info->attributes = AttributesOf(host_path);
+  info->reparse_tag = tag;
+  info->link_count = static_cast<std::uint32_t>(st.st_nlink);
+  if (S_ISLNK(st.st_mode) || S_ISDIR(st.st_mode)) return NodeResult::kFailed;
+  // As Windows: a read-only file is not opened for writing, not even by an
+  // administrator; a file held open without sharing is not opened at all.
+  if (held_open_.count(host_path) != 0 && access != FileAccess::kAttributes) return NodeResult::kFailed;
+  if (access == FileAccess::kWrite && !Writable(st)) return NodeResult::kFailed;
+  const int fd = ::openat(parent->fd, real_name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return NodeResult::kFailed;
+  int data_fd = -1;
+  if (access != FileAccess::kAttributes) {
+    data_fd = ::openat(parent->fd, real_name.c_str(),
+                       (access == FileAccess::kWrite ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC);
+    struct stat opened, held;
+    // The same file as the one looked at, or nothing.
+    if (data_fd < 0 || ::fstat(data_fd, &opened) != 0 || ::fstat(fd, &held) != 0 ||
+        IdOf(opened) != IdOf(held) || IdOf(held) != IdOf(st)) {
+      if (data_fd >= 0) ::close(data_fd);
+      ::close(fd);
+      return NodeResult::kFailed;
+    }
+  }
+  *file = AddNode(fd, parent->drive);
+  nodes_[*file].data_fd = data_fd;
+  nodes_[*file].host_path = host_path;
+  return NodeResult::kDone;
+}
+
+bool HostFileSystem::CopyFileData(NodeHandle source, NodeHandle target) {
+  const Node* from = NodeOf(source);
+  const Node* to = NodeOf(target);
+  struct stat source_stat, target_stat;
+  if (from == nullptr || to == nullptr || from->data_fd < 0 || to->data_fd < 0 ||
+      ::fstat(from->data_fd, &source_stat) != 0 || ::fstat(to->data_fd, &target_stat) != 0 ||
+      (::fcntl(to->data_fd, F_GETFL) & O_ACCMODE) != O_RDWR) {
+    return false;
+  }
+  if (::lseek(from->data_fd, 0, SEEK_SET) != 0 || ::lseek(to->data_fd, 0, SEEK_SET) != 0) return false;
+  static char buffer[1 << 20];
+  off_t copied = 0;
+  for (;;) {
+    const ssize_t got = ::read(from->data_fd, buffer, sizeof buffer);
+    if (got < 0) return false;
+    if (got == 0) break;
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = ::write(to->data_fd, buffer + done, static_cast<size_t>(got - done));
+      if (put <= 0) return false;
+      done += put;
+    }
+    copied += got;
+  }
+  if (::ftruncate(to->data_fd, copied) != 0) return false;
+  // The copy takes the source's attributes along, read-only included.
+  ::fchmod(to->data_fd, source_stat.st_mode & 07777);
+  const auto source_bits = hidden_system_.find(from->host_path);
+  if (source_bits != hidden_system_.end()) {
+    hidden_system_[to->host_path] = source_bits->second;
+  } else {
+    hidden_system_.erase(to->host_path);
+  }
+  return true;
+}
+
+bool HostFileSystem::SetFileAttributesOf(NodeHandle file, std::uint32_t attributes) {
+  const Node* node = NodeOf(file);
+  struct stat st;
+  if (node == nullptr || node->host_path.empty() || ::fstat(node->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    return false;
+  }
+  mode_t mode = st.st_mode & 07777;
+  if (attributes & kAttrReadOnly) {
+    mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+  } else if ((mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    mode |= S_IWUSR;
+  }
+  // Through the handle: /proc's name of the descriptor is the file itself.
+  char self[64];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", node->fd);
+  if (::chmod(self, mode) != 0) return false;
+  const std::uint32_t bits = attributes & (kAttrHidden | kAttrSystem);
+  if (bits != 0) {
+    hidden_system_[node->host_path] = bits;
+  } else {
+    hidden_system_.erase(node->host_path);
+  }
+  return true;
+}
+
+// A Linux file has no named streams, like a volume of Wine.
+bool HostFileSystem::RemoveStreamOf(NodeHandle, const Text&) { return false; }
 
 NodeResult HostFileSystem::RenameChild(NodeHandle folder, const Text& name, const Text& new_name) {
   const Node* parent = NodeOf(folder);
@@ -607,12 +748,7 @@ NodeResult HostFileSystem::RenameChild(NodeHandle folder, const Text& name, cons
     return errno == EEXIST ? NodeResult::kExists : NodeResult::kFailed;
   }
   // Hidden and system bits go with the name they were set on.
-  std::string folder_path;
-  char link[64];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", parent->fd);
-  char target[4096] = {};
-  const ssize_t length = ::readlink(link, target, sizeof target - 1);
-  if (length > 0) folder_path.assign(target, static_cast<size_t>(length));
+  const std::string folder_path = FolderPathOf(*parent);
   const auto bits = hidden_system_.find(folder_path + "/" + real_name);
   if (bits != hidden_system_.end()) {
     hidden_system_[folder_path + "/" + new_name.bytes()] = bits->second;
@@ -677,6 +813,7 @@ void HostFileSystem::CloseNode(NodeHandle handle) {
   const auto found = nodes_.find(handle);
   if (found == nodes_.end()) return;
   ::close(found->second.fd);
+  if (found->second.data_fd >= 0) ::close(found->second.data_fd);
   nodes_.erase(found);
 }
 

@@ -76,8 +76,14 @@ class HostFileSystem final : public FileSystem {
   SecurityResult SetSecurity(const Text& path, const FileSecurity& security) override;
   NodeResult OpenRoot(const Text& root, NodeHandle* node) override;
   NodeResult OpenChild(NodeHandle folder, const Text& name, NodeHandle* child, NodeInfo* info) override;
-  NodeResult MakeChildFolder(NodeHandle folder, const Text& name, const FileSecurity& security,
+  NodeResult MakeChildFolder(NodeHandle folder, const Text& name, const FileSecurity* security,
                              NodeHandle* child) override;
+  NodeResult OpenFolder(const Text& path, NodeHandle* folder) override;
+  NodeResult OpenFile(NodeHandle folder, const Text& name, FileAccess access, NodeHandle* file,
+                      NodeInfo* info) override;
+  bool CopyFileData(NodeHandle source, NodeHandle target) override;
+  bool SetFileAttributesOf(NodeHandle file, std::uint32_t attributes) override;
+  bool RemoveStreamOf(NodeHandle file, const Text& stream) override;
   NodeResult RenameChild(NodeHandle folder, const Text& name, const Text& new_name) override;
   bool ListChildren(NodeHandle folder, std::vector<DirEntry>* entries) override;
   bool ReadNodeSecurity(NodeHandle node, FileSecurity* security) override;
@@ -102,6 +108,8 @@ class HostFileSystem final : public FileSystem {
     int fd = -1;
     char drive = 'Z';
     bool privileged = false;  // opened while the privileges were held
+    int data_fd = -1;         // a file opened for its data: read, or read and write
+    std::string host_path;    // where it was opened, for the hidden and system bits
   };
 
   // The attributes of `host_path`, hidden and system bits included.
@@ -121,6 +129,8 @@ class HostFileSystem final : public FileSystem {
   // The open node `handle`, or null.
   const Node* NodeOf(NodeHandle handle) const;
   NodeHandle AddNode(int fd, char drive);
+  // The host path of the open folder `node`, "" when unknown.
+  static std::string FolderPathOf(const Node& node);
 
   std::map<char, std::string> drives_;
   std::set<char> drives_without_permissions_;

@@ -138,7 +138,7 @@ bool SingleName(const Text& name, std::wstring* wide) {
 // the folder itself once more), with `security` for a new one. Returns the
 // status; `*opened` holds the handle on success.
 NTSTATUS OpenIn(HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULONG disposition, ULONG options,
-                PSECURITY_DESCRIPTOR security, OwnedHandle* opened) {
+                PSECURITY_DESCRIPTOR security, OwnedHandle* opened, ULONG share = kNodeShare) {
   const NtCreateFileFn create_file = Nt().create_file;
   if (create_file == nullptr) return kStatusProcedureNotFound;
   UNICODE_STRING object_name;
@@ -149,8 +149,8 @@ NTSTATUS OpenIn(HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULO
   InitializeObjectAttributes(&attributes, &object_name, OBJ_CASE_INSENSITIVE, folder, security);
   IO_STATUS_BLOCK io = {};
   HANDLE handle = nullptr;
-  const NTSTATUS status = create_file(&handle, access, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL,
-                                      kNodeShare, disposition, options, nullptr, 0);
+  const NTSTATUS status = create_file(&handle, access, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL, share,
+                                      disposition, options, nullptr, 0);
   if (Succeeded(status)) opened->Reset(handle);
   return status;
 }
@@ -384,23 +384,153 @@ class Win32FileSystem final : public FileSystem {
     return NodeResult::kDone;
   }
 
-  NodeResult MakeChildFolder(NodeHandle folder, const Text& name, const FileSecurity& security,
+  NodeResult MakeChildFolder(NodeHandle folder, const Text& name, const FileSecurity* security,
                              NodeHandle* child) override {
     *child = kNoNode;
     std::wstring wide;
     Win32Descriptor descriptor;
-    if (folder == kNoNode || !SingleName(name, &wide) || !descriptor.Build(security)) {
+    if (folder == kNoNode || !SingleName(name, &wide) || (security != nullptr && !descriptor.Build(*security))) {
       return NodeResult::kFailed;
     }
     OwnedHandle made;
     // The descriptor goes with the creation: the folder has its owner and
     // list from its first moment.
-    const NTSTATUS status = OpenIn(HandleOf(folder), wide, kNodeAccess | kChangeAccess | kFolderAccess,
-                                   FILE_CREATE, kNodeOptions | FILE_DIRECTORY_FILE, descriptor.get(), &made);
+    const NTSTATUS status =
+        OpenIn(HandleOf(folder), wide, kNodeAccess | kChangeAccess | kFolderAccess, FILE_CREATE,
+               kNodeOptions | FILE_DIRECTORY_FILE, security != nullptr ? descriptor.get() : nullptr, &made);
     if (status == kStatusObjectNameCollision) return NodeResult::kExists;
     if (!Succeeded(status)) return NodeResult::kFailed;
     *child = reinterpret_cast<NodeHandle>(made.Release());
     return NodeResult::kDone;
+  }
+
+  NodeResult OpenFolder(const Text& path, NodeHandle* folder) override {
+    *folder = kNoNode;
+    std::wstring wide;
+    if (!cp936::ToWide(path, &wide)) return NodeResult::kMissing;
+    OwnedHandle opened(CreateFileW(wide.c_str(), kNodeAccess | kFolderAccess, kNodeShare, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!opened) {
+      const DWORD error = GetLastError();
+      return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? NodeResult::kMissing
+                                                                            : NodeResult::kFailed;
+    }
+    BY_HANDLE_FILE_INFORMATION file = {};
+    if (!GetFileInformationByHandle(opened.get(), &file) || !(file.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      return NodeResult::kMissing;  // a file of that name is no folder
+    }
+    *folder = reinterpret_cast<NodeHandle>(opened.Release());
+    return NodeResult::kDone;
+  }
+
+  // The listing first, as for OpenChild: under Wine it is the only sign of
+  // a link. Files are opened as CopyFile opens them: the source shared
+  // with readers, the target with nobody.
+  NodeResult OpenFile(NodeHandle folder, const Text& name, FileAccess access, NodeHandle* file,
+                      NodeInfo* info) override {
+    *file = kNoNode;
+    *info = NodeInfo();
+    std::wstring wide;
+    if (folder == kNoNode || !SingleName(name, &wide)) return NodeResult::kFailed;
+    std::uint32_t listed_attributes = 0, listed_tag = 0;
+    const NodeResult listed = ListedAs(HandleOf(folder), wide, &listed_attributes, &listed_tag);
+    if (listed == NodeResult::kFailed || (listed == NodeResult::kMissing && access != FileAccess::kWrite)) {
+      return listed;
+    }
+    if (listed == NodeResult::kDone) {
+      info->attributes = listed_attributes;
+      info->reparse_tag = listed_tag;
+      if (IsLinkAttributes(listed_attributes, listed_tag) || (listed_attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        return NodeResult::kFailed;
+      }
+    }
+    constexpr ACCESS_MASK kAttributeAccess = FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE;
+    constexpr ULONG kFileOptions = FILE_OPEN_REPARSE_POINT | FILE_NON_DIRECTORY_FILE |
+                                   FILE_SYNCHRONOUS_IO_NONALERT | FILE_SEQUENTIAL_ONLY;
+    OwnedHandle opened;
+    NTSTATUS status;
+    switch (access) {
+      case FileAccess::kRead:
+        status = OpenIn(HandleOf(folder), wide, kAttributeAccess | FILE_READ_DATA, FILE_OPEN, kFileOptions,
+                        nullptr, &opened, FILE_SHARE_READ);
+        if (status == kStatusAccessDenied) {
+          status = OpenIn(HandleOf(folder), wide, FILE_READ_ATTRIBUTES | SYNCHRONIZE | FILE_READ_DATA, FILE_OPEN,
+                          kFileOptions, nullptr, &opened, FILE_SHARE_READ);
+        }
+        break;
+      case FileAccess::kAttributes:
+        status = OpenIn(HandleOf(folder), wide, kAttributeAccess, FILE_OPEN, kFileOptions, nullptr, &opened,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+        break;
+      case FileAccess::kWrite:
+      default:
+        status = OpenIn(HandleOf(folder), wide, kAttributeAccess | FILE_READ_DATA | FILE_WRITE_DATA, FILE_OPEN_IF,
+                        kFileOptions, nullptr, &opened, 0);
+        break;
+    }
+    if (!Succeeded(status)) return IsMissing(status) ? NodeResult::kMissing : NodeResult::kFailed;
+    BY_HANDLE_FILE_INFORMATION held = {};
+    if (!GetFileInformationByHandle(opened.get(), &held)) return NodeResult::kFailed;
+    info->attributes = held.dwFileAttributes;
+    info->reparse_tag = 0;
+    info->link_count = held.nNumberOfLinks;
+    FILE_ATTRIBUTE_TAG_INFO tag = {};
+    if (GetFileInformationByHandleEx(opened.get(), FileAttributeTagInfo, &tag, sizeof tag) &&
+        (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      info->attributes |= tag.FileAttributes;
+      info->reparse_tag = tag.ReparseTag;
+    }
+    // A link put in its place since the listing: opened as itself, never used.
+    if (IsLinkAttributes(info->attributes, info->reparse_tag)) return NodeResult::kFailed;
+    *file = reinterpret_cast<NodeHandle>(opened.Release());
+    return NodeResult::kDone;
+  }
+
+  bool CopyFileData(NodeHandle source, NodeHandle target) override {
+    const HANDLE from = HandleOf(source);
+    const HANDLE to = HandleOf(target);
+    LARGE_INTEGER start = {};
+    if (source == kNoNode || target == kNoNode || !SetFilePointerEx(from, start, nullptr, FILE_BEGIN) ||
+        !SetFilePointerEx(to, start, nullptr, FILE_BEGIN)) {
+      return false;
+    }
+    static std::vector<char> buffer(1 << 20);
+    for (;;) {
+      DWORD got = 0;
+      if (!ReadFile(from, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) return false;
+      if (got == 0) break;
+      DWORD put = 0;
+      if (!WriteFile(to, buffer.data(), got, &put, nullptr) || put != got) return false;
+    }
+    if (!SetEndOfFile(to)) return false;
+    // The copy takes the source's attributes along, as CopyFile's does.
+    BY_HANDLE_FILE_INFORMATION held = {};
+    if (GetFileInformationByHandle(from, &held)) {
+      SetFileAttributesOf(target, held.dwFileAttributes & ~(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+    }
+    return true;
+  }
+
+  bool SetFileAttributesOf(NodeHandle file, std::uint32_t attributes) override {
+    FILE_BASIC_INFO basic = {};  // times of 0 stay as they are
+    basic.FileAttributes = attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
+    return file != kNoNode &&
+           SetFileInformationByHandle(HandleOf(file), FileBasicInfo, &basic, sizeof basic) != FALSE;
+  }
+
+  // The stream is opened relative to the file's own handle: it is that
+  // file's, whatever its name has become.
+  bool RemoveStreamOf(NodeHandle file, const Text& stream) override {
+    std::wstring wide;
+    if (file == kNoNode || !cp936::ToWide(stream, &wide) || wide.size() < 2 || wide[0] != L':') return false;
+    OwnedHandle opened;
+    if (!Succeeded(OpenIn(HandleOf(file), wide, DELETE | SYNCHRONIZE, FILE_OPEN,
+                          FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, &opened,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE))) {
+      return false;
+    }
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    return SetFileInformationByHandle(opened.get(), FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
   }
 
   // Opened for deleting, shared with nobody who deletes: refused while

@@ -1,0 +1,52 @@
+// Folders and files reached through handles: each level opened from its
+// parent's open handle, from a drive's or share's root down, never
+// following a link, so that the object checked is the object used.
+#ifndef QUORIN_CORE_HELD_FOLDERS_H_
+#define QUORIN_CORE_HELD_FOLDERS_H_
+
+#include <cstdint>
+
+#include "platform/files.h"
+#include "text/text.h"
+
+namespace quorin {
+
+enum class Reached {
+  kOpened,
+  kMissing,  // a level is not there
+  kLink,      // a level, or the file, is a link (junction, symbolic link, mount point)
+  kHardLink,  // the file has more than one name
+  kRefused,   // a level is no folder, or it cannot be opened
+};
+
+// Opens the subfolder `name` of the open folder `folder` into `*child`:
+// kLink for a link, kRefused for a file or anything that does not open.
+Reached OpenSubfolder(platform::FileSystem& files, const platform::OpenNode& folder, const Text& name,
+                      platform::OpenNode* child);
+
+// Opens the absolute folder `path` ("C:\a\b", "\\server\share\a") level by
+// level from its root.
+Reached OpenFolderFromRoot(platform::FileSystem& files, const Text& path, platform::OpenNode* folder);
+
+// Opens the absolute folder `path` from its root, making its last level
+// first when it is missing (with the list its folder passes on; one that
+// is there already is fine).
+Reached OpenOrMakeFolder(platform::FileSystem& files, const Text& path, platform::OpenNode* folder);
+
+// Opens the file `name` of the open folder `folder` for `access` into
+// `*file`; `*info` says what it is. kLink for a link; kRefused for a file
+// with more than one name (a hard link: writing it writes elsewhere too,
+// reading it may read what another name was made to hold), and for
+// anything that does not open.
+Reached OpenSingleFile(platform::FileSystem& files, const platform::OpenNode& folder, const Text& name,
+                       platform::FileAccess access, platform::OpenNode* file, platform::NodeInfo* info);
+
+// Clears `bits` of the attributes of the file `name` in `folder`, through
+// a handle of its own, when it is there and has any of them. Nothing for a
+// link, a file with more than one name, or a missing file.
+void ClearFileAttributes(platform::FileSystem& files, const platform::OpenNode& folder, const Text& name,
+                         std::uint32_t bits);
+
+}  // namespace quorin
+
+#endif  // QUORIN_CORE_HELD_FOLDERS_H_
