@@ -55,7 +55,10 @@ file(WRITE ${CMAKE_BINARY_DIR}/SetUp.link "${QUORIN_LINK_KIND}\n")
 # the lean link's map after every link.
 function(quorin_link_lean program)
   target_compile_options(${program} PRIVATE ${QUORIN_WARNINGS} ${QUORIN_LIBRARY_OPTIONS})
-  target_link_options(${program} PRIVATE -Os -flto)
+  # One partition: the whole program is optimised as one unit (and the
+  # mingw-w64 GCC of Debian 12 stops with an internal error when the
+  # program is large enough for it to split the work in two).
+  target_link_options(${program} PRIVATE -Os -flto -flto-partition=one)
   if(NOT QUORIN_LEAN_LINK)
     return()
   endif()

@@ -94,8 +94,7 @@ class FolderGuard {
   // Makes the folder `name` in `parent` with the Program Files list.
   Verdict Make(const OpenNode& parent, const Text& path, const Text& name, OpenNode* child) {
     NodeHandle handle = platform::kNoNode;
-    const FileSecurity protected_list = platform::ProgramFilesSecurity();
-    const NodeResult result = files_.MakeChildFolder(parent.get(), name, &protected_list, &handle);
+    const NodeResult result = files_.MakeChildFolder(parent.get(), name, &protected_list_, &handle);
     *child = OpenNode(files_, handle);
     if (result == NodeResult::kDone) return Verdict();
     // Someone made it since it was looked at: theirs, not ours.
@@ -191,6 +190,8 @@ class FolderGuard {
   FileSystem& files_;
   const std::string user_;
   const bool judge_;
+  // What every folder made here gets from its first moment.
+  const FileSecurity protected_list_ = platform::ProgramFilesSecurity();
 };
 
 Verdict Prepare(const Text& chosen_folder, const Text& install_folder, FileSystem& files,

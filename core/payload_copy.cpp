@@ -51,8 +51,12 @@ bool ListAsSearched(FileSystem& files, const OpenNode& folder, const Text& path,
   const bool is_root = SplitAbsoluteFolder(WithoutTrailingBackslash(path), &root, &levels) && levels.empty();
   entries->clear();
   if (!is_root) {
-    entries->push_back(DirEntry{".", platform::kAttrDirectory});
-    entries->push_back(DirEntry{"..", platform::kAttrDirectory});
+    for (const char* dots : {".", ".."}) {
+      DirEntry entry;
+      entry.name = Text(dots);
+      entry.attributes = platform::kAttrDirectory;
+      entries->push_back(entry);
+    }
   }
   entries->insert(entries->end(), listed.begin(), listed.end());
   return true;

@@ -494,13 +494,14 @@ class Win32FileSystem final : public FileSystem {
         !SetFilePointerEx(to, start, nullptr, FILE_BEGIN)) {
       return false;
     }
-    static std::vector<char> buffer(1 << 20);
+    // One buffer for every copy: the program copies on one thread.
+    static char buffer[1 << 20];
     for (;;) {
       DWORD got = 0;
-      if (!ReadFile(from, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) return false;
+      if (!ReadFile(from, buffer, sizeof buffer, &got, nullptr)) return false;
       if (got == 0) break;
       DWORD put = 0;
-      if (!WriteFile(to, buffer.data(), got, &put, nullptr) || put != got) return false;
+      if (!WriteFile(to, buffer, got, &put, nullptr) || put != got) return false;
     }
     if (!SetEndOfFile(to)) return false;
     // The copy takes the source's attributes along, as CopyFile's does.
