@@ -14,6 +14,7 @@
 #
 # In order, each step stopping the release with a message when it fails:
 #   1. the payload: Quorin2010.arx at its top (any letter case); no link
+#      anywhere; no version control's .git, .svn or .hg (any letter case)
 #      anywhere; every name UTF-8 on this disk and held by code page 936 (and
 #      by Windows); the certificate opens with its password.
 #   2. SetUp.exe built from the commit (HEAD, exported with git archive: what

@@ -78,6 +78,13 @@ refuses "a name code page 936 lacks" "한국.txt: the name holds '한국', which
 refuses "a name Windows does not allow" "a:b.txt: the name holds ':'" --payload "$(variant colon ': >a:b.txt')"
 refuses "names that differ only in letter case" "readme: differs from 'README' only in letter case" \
   --payload "$(variant case ': >README')"
+# What version control keeps, in any letter case, at any depth, a folder or a
+# file (a submodule's .git is one).
+refuses "a .git folder deep in the payload" "Quorin扩展绘图库/样板/.git: version-control data (.git)" \
+  --payload "$(variant git 'mkdir Quorin扩展绘图库/样板/.git && : >Quorin扩展绘图库/样板/.git/HEAD')"
+refuses "a .SVN folder at the payload's top" "Data/.SVN: version-control data (.SVN)" \
+  --payload "$(variant svn 'mkdir .SVN')"
+refuses "a .hg file" "Sub.dir/.hg: version-control data (.hg)" --payload "$(variant hg ': >Sub.dir/.hg')"
 refuses "a wrong password" "does not open with the password given" \
   --payload "$payload" --pkcs12 "$pki/signer.p12" --password-file "$pki/wrong" --url https://quorin.example.com/
 refuses "a wrong password in a variable" "does not open with the password given" \
