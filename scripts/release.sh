@@ -23,9 +23,8 @@
 #      and stripped, with SOURCE_DATE_EPOCH the commit's time: the same commit
 #      gives the same bytes in any folder.
 #   3. signed with Authenticode SHA-256 by osslsigncode and verified, when a
-#      certificate is given (the password is read from a file or a variable
-#      and handed over in a private file, never on a command line); without
-#      one it is UNSIGNED, NOT FOR DISTRIBUTION, and says so.
+#      certificate is given (the password as below); without one it is
+#      UNSIGNED, NOT FOR DISTRIBUTION, and says so.
 #   4. the file to ship checked: a 64-bit GUI program importing system DLLs
 #      only (tests/check_imports.sh) whose manifest asks for administrator
 #      rights (scripts/release/pe_check.py).
@@ -34,11 +33,17 @@
 # --timestamp-url adds an RFC 3161 time stamp from that server (the
 # signature then outlives the certificate). --ca-file is what the signature
 # is verified against (osslsigncode's default: the system's CA bundle).
+#
+# The password is read from its file or variable before any program runs;
+# the variable is then taken out of the environment, so that no program the
+# release starts (cmake, ninja and the compilers of the build, git, the
+# Python helpers) inherits it. openssl (step 1) and osslsigncode (step 3)
+# get it in a private file, never on a command line, that is there only
+# while they run: written just before, removed right after, and removed
+# too when the release stops in between, on an error or a signal.
 set -euo pipefail
 umask 077
 
-here=$(cd "$(dirname "$0")" && pwd)
-repo=$(cd "$here/.." && pwd)
 product="Quorin"
 
 say() { printf 'release: %s\n' "$*" >&2; }
@@ -109,6 +114,26 @@ if [ -n "$signing" ]; then
   fi
 fi
 
+# The password is read here, before this script starts any program, and kept
+# in a shell variable that no program started from here inherits: the
+# variable it came in is taken out of the environment, so neither the build
+# (cmake, ninja, the compilers) nor the helpers see it. Only osslsigncode and
+# openssl get it, in a private file that exists while they run (below).
+if [ -n "$password_env" ]; then
+  password=${!password_env}
+  export -n "$password_env"
+else
+  password=""
+  if [ -n "$password_file" ]; then
+    # Its first line: a file ending in a newline works too.
+    IFS= read -r password <"$password_file" || [ -n "$password" ] || fail "$password_file is empty"
+  fi
+fi
+export -n password
+
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/.." && pwd)
+
 if [ -e "$out" ] || [ -L "$out" ]; then
   [ -d "$out" ] && [ ! -L "$out" ] || fail "$out exists and is not a folder"
   [ -z "$(ls -A "$out")" ] || fail "$out holds files already: give a new or empty folder"
@@ -124,26 +149,28 @@ done
 
 # Everything made goes below $work (removed at the end, whatever happens) or
 # into $staging, beside the output folder, which becomes it at the end.
+# Bash runs the EXIT trap when HUP, INT or TERM ends the script too.
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorin-release.XXXXXX")
 staging=""
-cleanup() { rm -rf "$work" ${staging:+"$staging"}; }
+secret="$work/secret"
+cleanup() { rm -f "$secret"; rm -rf "$work" ${staging:+"$staging"}; }
 trap cleanup EXIT
 
-# The password goes to osslsigncode in a file only this user can read,
-# holding its first line (so a file ending in a newline works too).
-secret="$work/secret"
-if [ -n "$password_file" ]; then
-  IFS= read -r line <"$password_file" || [ -n "$line" ] || fail "$password_file is empty"
-  printf '%s' "$line" >"$secret"
-elif [ -n "$password_env" ]; then
-  printf '%s' "${!password_env}" >"$secret"
-fi
+# The password goes to openssl and osslsigncode in a file only this user can
+# read, written (by the shell itself: printf is no program) just before they
+# read it and removed right after: it is not there while the release builds.
+write_secret() { printf '%s' "$password" >"$secret"; }
 if [ "$signing" = pkcs12 ]; then
   # A wrong password stops the release now rather than after the build.
+  write_secret
+  opens=yes
   if ! openssl pkcs12 -in "$pkcs12" -passin "file:$secret" -noout 2>"$work/pkcs12.log" &&
      ! openssl pkcs12 -legacy -in "$pkcs12" -passin "file:$secret" -noout 2>>"$work/pkcs12.log"; then
-    fail "$pkcs12 does not open with the password given (or is not a PKCS#12 file): $(tail -n 1 "$work/pkcs12.log")"
+    opens=""
   fi
+  rm -f "$secret"
+  [ -n "$opens" ] ||
+    fail "$pkcs12 does not open with the password given (or is not a PKCS#12 file): $(tail -n 1 "$work/pkcs12.log")"
 fi
 if [ -z "$signing" ]; then
   say "no certificate given: SetUp.exe will be UNSIGNED, NOT FOR DISTRIBUTION (Windows shows no publisher for it)"
@@ -191,12 +218,17 @@ if [ -n "$signing" ]; then
     [ -z "$pkcs11_engine" ] || sign+=(-pkcs11engine "$pkcs11_engine")
     sign+=(-pkcs11module "$pkcs11_module" -pkcs11cert "$pkcs11_cert" -key "$pkcs11_key")
   fi
-  [ ! -s "$secret" ] || sign+=(-readpass "$secret")
-  if ! "${sign[@]}" -in "$unsigned" -out "$program" >"$work/sign.log" 2>&1; then
+  if [ -n "$password" ]; then
+    write_secret
+    sign+=(-readpass "$secret")
+  fi
+  signed=yes
+  "${sign[@]}" -in "$unsigned" -out "$program" >"$work/sign.log" 2>&1 || signed=""
+  rm -f "$secret"
+  if [ -z "$signed" ]; then
     cat "$work/sign.log" >&2
     fail "osslsigncode could not sign SetUp.exe (its output is above)"
   fi
-  rm -f "$secret"
   verify=(osslsigncode verify)
   [ -z "$ca_file" ] || verify+=(-CAfile "$ca_file")
   if ! "${verify[@]}" -in "$program" >"$work/verify.log" 2>&1; then

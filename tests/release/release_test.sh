@@ -138,6 +138,75 @@ zip_twice() {
 }
 if zip_twice; then pass "the zip is the same twice"; else flunk "the zip differs between two writes"; fi
 
+# ---- What the build sees, with stand-in tools -----------------------------------
+# git, python3 and cmake are stand-ins first on PATH that note, each time they
+# run, whether the password's variable is in their environment and whether a
+# file holding the password is anywhere in the release's TMPDIR; git and
+# python3 then run the real ones. cmake "builds" SetUp.exe by copying the
+# ordinary build's, its link time stamp made the commit's, so that the
+# release goes on to sign and place it in seconds. When QUORIN_STUB_OUT is
+# set, the build also makes what QUORIN_STUB_APPEARS says appear there:
+# "folder", "link" (to the folder QUORIN_STUB_LINK_TO) or "file" (put into
+# that folder).
+stubs="$tmp/stubs"
+mkdir -p "$stubs"
+head -n 1 "$pki/password" | tr -d '\n' >"$stubs/password"
+{
+  printf '#!/usr/bin/env bash\nset -euo pipefail\nbuilt_exe=%q\n' "$(realpath "$built_exe")"
+  cat <<'EOF_STUB'
+stubs=$(cd "$(dirname "$0")" && pwd)
+name=$(basename "$0")
+export PATH=${PATH#"$stubs:"}
+environment=no file=no
+[ -z "${QUORIN_TEST_PASSWORD+set}" ] || environment=yes
+while IFS= read -r -d '' found; do
+  if cmp -s "$found" "$stubs/password"; then file=yes; fi
+done < <(find "$TMPDIR" -type f -size "$(stat -c %s "$stubs/password")c" -print0)
+echo "$name: password variable $environment, password file $file" >>"$stubs/seen"
+[ "$name" = cmake ] || exec "$name" "$@"
+[ "$1" = --build ] || exit 0
+mkdir -p "$2"
+python3 - "$built_exe" "$2/SetUp.exe" <<'EOF_PY'
+import os, struct, sys
+data = bytearray(open(sys.argv[1], "rb").read())
+struct.pack_into("<I", data, struct.unpack_from("<I", data, 60)[0] + 8, int(os.environ["SOURCE_DATE_EPOCH"]))
+open(sys.argv[2], "wb").write(data)
+EOF_PY
+echo "stand-in" >"$2/SetUp.link"
+case "${QUORIN_STUB_APPEARS-}" in
+  folder) mkdir "$QUORIN_STUB_OUT" ;;
+  link) ln -s "$QUORIN_STUB_LINK_TO" "$QUORIN_STUB_OUT" ;;
+  file) echo "made meanwhile" >"$QUORIN_STUB_OUT/made-meanwhile" ;;
+esac
+EOF_STUB
+} >"$stubs/stub"
+chmod +x "$stubs/stub"
+for name in git python3 cmake; do ln -s stub "$stubs/$name"; done
+# stubbed OUT_PARENT ARGS...: the release with the stand-ins, its TMPDIR and
+# log in OUT_PARENT.stub/, its output folder OUT_PARENT/out.
+stubbed() {
+  local parent=$1
+  shift
+  rm -rf "$parent" "$parent.stub" "$stubs/seen"
+  mkdir -p "$parent" "$parent.stub/tmp"
+  PATH="$stubs:$PATH" TMPDIR="$parent.stub/tmp" "$release" "$@" --out "$parent/out" >"$parent.stub/log" 2>&1
+}
+
+# Signed with the password from a variable: neither the variable nor the
+# password's file is there for git, the Python helper or the build; the file
+# is there for osslsigncode, which signs.
+if ! stubbed "$tmp/stubbed" --payload "$payload" --pkcs12 "$pki/signer.p12" --password-env QUORIN_TEST_PASSWORD \
+       --url https://quorin.example.com/ --ca-file "$pki/ca.pem"; then
+  flunk "the release with stand-in tools was not made:"; sed 's/^/    /' "$tmp/stubbed.stub/log"
+elif grep -q '^cmake: ' "$stubs/seen" && grep -q '^git: ' "$stubs/seen" && grep -q '^python3: ' "$stubs/seen" &&
+     ! grep -v 'password variable no, password file no$' "$stubs/seen" >/dev/null &&
+     osslsigncode verify -CAfile "$pki/ca.pem" -in "$tmp/stubbed/out/SetUp.exe" >/dev/null 2>&1 &&
+     [ -z "$(ls -A "$tmp/stubbed.stub/tmp")" ]; then
+  pass "git, python3 and the build see neither the password's variable nor its file; osslsigncode signs"
+else
+  flunk "what git, python3 and the build saw:"; sed 's/^/    /' "$stubs/seen" "$tmp/stubbed.stub/log"
+fi
+
 # ---- The release, signed -------------------------------------------------------
 out="$tmp/release/out"
 mkdir -p "$tmp/release"
