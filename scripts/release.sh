@@ -9,8 +9,10 @@
 # --out DIR (new, or empty) receives Quorin-<version>.zip (SetUp.exe beside
 # Data, the payload folder copied whole), the same SetUp.exe on its own,
 # SHA256SUMS over both, and RELEASE.txt, the notes. All of it is made in a
-# folder beside DIR and moved into place at the end: a release that stops
-# leaves nothing behind.
+# folder beside DIR and renamed to DIR at the end, in one step that fails
+# when anything has appeared at DIR meanwhile (a folder, a link, a file: it
+# is left as it is, and nothing goes into it). A release that stops leaves
+# nothing behind.
 #
 # In order, each step stopping the release with a message when it fails:
 #   1. the payload: Quorin2010.arx at its top (any letter case); no link
@@ -134,9 +136,13 @@ export -n password
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/.." && pwd)
 
+# An empty folder given as --out makes way for the release at the end; a
+# new one must still be new then.
+out_given_empty=""
 if [ -e "$out" ] || [ -L "$out" ]; then
   [ -d "$out" ] && [ ! -L "$out" ] || fail "$out exists and is not a folder"
   [ -z "$(ls -A "$out")" ] || fail "$out holds files already: give a new or empty folder"
+  out_given_empty=yes
 fi
 out_parent=$(dirname "$out")
 [ -d "$out_parent" ] || fail "$out_parent: no such folder (the output folder goes into it)"
@@ -289,9 +295,18 @@ cp "$program" "$staging/SetUp.exe"
 } >"$staging/RELEASE.txt"
 
 # ---- Into place ------------------------------------------------------------------
+# The release takes the output folder's name in one rename that fails when
+# anything is there (scripts/release/place.py): it never lands inside a
+# folder, or the folder a link leads to, that appeared meanwhile, and
+# replaces nothing. The empty folder given is removed first (only if it is
+# still an empty folder); whatever took its place stops the release.
 chmod 755 "$staging"
 chmod 644 "$staging"/*
-[ ! -d "$out" ] || rmdir "$out"
-mv "$staging" "$out"
+if [ -n "$out_given_empty" ] && [ -d "$out" ] && [ ! -L "$out" ]; then
+  rmdir "$out" 2>/dev/null ||
+    fail "$out holds files now (it was empty when the release began): it is left as it is, and the release is not made"
+fi
+python3 "$here/release/place.py" "$staging" "$out" || exit 1
+staging=""
 say "made $out: $zip_name, SetUp.exe, SHA256SUMS, RELEASE.txt"
 [ -n "$signing" ] || say "SetUp.exe is UNSIGNED, NOT FOR DISTRIBUTION"

@@ -183,18 +183,21 @@ EOF_STUB
 chmod +x "$stubs/stub"
 for name in git python3 cmake; do ln -s stub "$stubs/$name"; done
 # stubbed OUT_PARENT ARGS...: the release with the stand-ins, its TMPDIR and
-# log in OUT_PARENT.stub/, its output folder OUT_PARENT/out.
+# log in OUT_PARENT.stub/ (a new name each time), its output folder
+# OUT_PARENT/out.
 stubbed() {
   local parent=$1
   shift
-  rm -rf "$parent" "$parent.stub" "$stubs/seen"
+  rm -f "$stubs/seen"
   mkdir -p "$parent" "$parent.stub/tmp"
   PATH="$stubs:$PATH" TMPDIR="$parent.stub/tmp" "$release" "$@" --out "$parent/out" >"$parent.stub/log" 2>&1
 }
 
-# Signed with the password from a variable: neither the variable nor the
-# password's file is there for git, the Python helper or the build; the file
-# is there for osslsigncode, which signs.
+# Signed with the password from a variable, into an empty folder given as
+# --out: neither the variable nor the password's file is there for git, the
+# Python helpers or the build; the file is there for osslsigncode, which
+# signs.
+mkdir -p "$tmp/stubbed/out"
 if ! stubbed "$tmp/stubbed" --payload "$payload" --pkcs12 "$pki/signer.p12" --password-env QUORIN_TEST_PASSWORD \
        --url https://quorin.example.com/ --ca-file "$pki/ca.pem"; then
   flunk "the release with stand-in tools was not made:"; sed 's/^/    /' "$tmp/stubbed.stub/log"
@@ -206,6 +209,36 @@ elif grep -q '^cmake: ' "$stubs/seen" && grep -q '^git: ' "$stubs/seen" && grep 
 else
   flunk "what git, python3 and the build saw:"; sed 's/^/    /' "$stubs/seen" "$tmp/stubbed.stub/log"
 fi
+
+# The output folder's name taken while the release is built: by a folder, by
+# a link to a folder, or (when an empty folder was given) by files put into
+# it. The release stops, naming it; what is there stays as it was, nothing is
+# put into it or the folder the link leads to, and nothing is left beside it.
+for appears in folder link file; do
+  parent="$tmp/taken-$appears"
+  elsewhere="$tmp/elsewhere-$appears"
+  mkdir -p "$parent" "$elsewhere"
+  expected="something is at $parent/out now"
+  if [ "$appears" = file ]; then
+    mkdir "$parent/out"
+    expected="$parent/out holds files now"
+  fi
+  case $appears in
+    folder) as_it_was() { [ -d "$parent/out" ] && [ ! -L "$parent/out" ] && [ -z "$(ls -A "$parent/out")" ]; } ;;
+    link) as_it_was() { [ -L "$parent/out" ] && [ -z "$(ls -A "$elsewhere")" ]; } ;;
+    file) as_it_was() { [ "$(ls -A "$parent/out")" = made-meanwhile ]; } ;;
+  esac
+  if QUORIN_STUB_APPEARS=$appears QUORIN_STUB_OUT="$parent/out" QUORIN_STUB_LINK_TO="$elsewhere" \
+       stubbed "$parent" --payload "$payload"; then
+    flunk "the output folder taken by a $appears: the release went ahead"
+  elif ! grep -qF -- "$expected" "$parent.stub/log"; then
+    flunk "the output folder taken by a $appears: no message with '$expected':"; sed 's/^/    /' "$parent.stub/log"
+  elif ! as_it_was || [ "$(ls -A "$parent")" != out ] || [ -n "$(ls -A "$parent.stub/tmp")" ]; then
+    flunk "the output folder taken by a $appears: $(ls -lAR "$parent" "$elsewhere" "$parent.stub/tmp" | tr '\n' ' ')"
+  else
+    pass "the output folder taken by a $appears while building: refused, left as it was"
+  fi
+done
 
 # ---- The release, signed -------------------------------------------------------
 out="$tmp/release/out"
