@@ -3,8 +3,11 @@
 #   release_test.sh SOURCE_DIR BUILT_SETUP_EXE WINE_STATE_DIR
 # BUILT_SETUP_EXE is the one the ordinary build made; WINE_STATE_DIR is
 # scripts/wine-run.sh's. Before that release, the inputs it must refuse, each
-# before anything is built. One build of SetUp.exe in all; making the same
-# release twice in two folders is tests/release/reproducible_test.sh.
+# before anything is built, and releases with stand-ins for git, python3 and
+# cmake (which copies the ordinary build's SetUp.exe): what the build sees of
+# the password, and an output folder taken while the release is made. One
+# build of SetUp.exe in all; making the same release twice in two folders is
+# tests/release/reproducible_test.sh.
 set -euo pipefail
 export LC_ALL=C
 source_dir=$(cd "$1" && pwd)
