@@ -9,11 +9,14 @@
 # --out DIR (new, or empty) receives Quorin-<version>.zip (SetUp.exe beside
 # Data, the payload folder copied whole), the same SetUp.exe on its own,
 # SHA256SUMS over both, and RELEASE.txt, the notes. All of it is made in a
-# folder beside DIR and moved into place at the end: a release that stops
-# leaves nothing behind.
+# folder beside DIR and renamed to DIR at the end, in one step that fails
+# when anything has appeared at DIR meanwhile (a folder, a link, a file: it
+# is left as it is, and nothing goes into it). A release that stops leaves
+# nothing behind.
 #
 # In order, each step stopping the release with a message when it fails:
 #   1. the payload: Quorin2010.arx at its top (any letter case); no link
+#      anywhere; no version control's .git, .svn or .hg (any letter case)
 #      anywhere; every name UTF-8 on this disk and held by code page 936 (and
 #      by Windows); the certificate opens with its password.
 #   2. SetUp.exe built from the commit (HEAD, exported with git archive: what
@@ -22,9 +25,8 @@
 #      and stripped, with SOURCE_DATE_EPOCH the commit's time: the same commit
 #      gives the same bytes in any folder.
 #   3. signed with Authenticode SHA-256 by osslsigncode and verified, when a
-#      certificate is given (the password is read from a file or a variable
-#      and handed over in a private file, never on a command line); without
-#      one it is UNSIGNED, NOT FOR DISTRIBUTION, and says so.
+#      certificate is given (the password as below); without one it is
+#      UNSIGNED, NOT FOR DISTRIBUTION, and says so.
 #   4. the file to ship checked: a 64-bit GUI program importing system DLLs
 #      only (tests/check_imports.sh) whose manifest asks for administrator
 #      rights (scripts/release/pe_check.py).
@@ -33,11 +35,17 @@
 # --timestamp-url adds an RFC 3161 time stamp from that server (the
 # signature then outlives the certificate). --ca-file is what the signature
 # is verified against (osslsigncode's default: the system's CA bundle).
+#
+# The password is read from its file or variable before any program runs;
+# the variable is then taken out of the environment, so that no program the
+# release starts (cmake, ninja and the compilers of the build, git, the
+# Python helpers) inherits it. openssl (step 1) and osslsigncode (step 3)
+# get it in a private file, never on a command line, that is there only
+# while they run: written just before, removed right after, and removed
+# too when the release stops in between, on an error or a signal.
 set -euo pipefail
 umask 077
 
-here=$(cd "$(dirname "$0")" && pwd)
-repo=$(cd "$here/.." && pwd)
 product="Quorin"
 
 say() { printf 'release: %s\n' "$*" >&2; }
@@ -108,9 +116,33 @@ if [ -n "$signing" ]; then
   fi
 fi
 
+# The password is read here, before this script starts any program, and kept
+# in a shell variable that no program started from here inherits: the
+# variable it came in is taken out of the environment, so neither the build
+# (cmake, ninja, the compilers) nor the helpers see it. Only osslsigncode and
+# openssl get it, in a private file that exists while they run (below).
+if [ -n "$password_env" ]; then
+  password=${!password_env}
+  export -n "$password_env"
+else
+  password=""
+  if [ -n "$password_file" ]; then
+    # Its first line: a file ending in a newline works too.
+    IFS= read -r password <"$password_file" || [ -n "$password" ] || fail "$password_file is empty"
+  fi
+fi
+export -n password
+
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/.." && pwd)
+
+# An empty folder given as --out makes way for the release at the end; a
+# new one must still be new then.
+out_given_empty=""
 if [ -e "$out" ] || [ -L "$out" ]; then
   [ -d "$out" ] && [ ! -L "$out" ] || fail "$out exists and is not a folder"
   [ -z "$(ls -A "$out")" ] || fail "$out holds files already: give a new or empty folder"
+  out_given_empty=yes
 fi
 out_parent=$(dirname "$out")
 [ -d "$out_parent" ] || fail "$out_parent: no such folder (the output folder goes into it)"
@@ -123,26 +155,28 @@ done
 
 # Everything made goes below $work (removed at the end, whatever happens) or
 # into $staging, beside the output folder, which becomes it at the end.
+# Bash runs the EXIT trap when HUP, INT or TERM ends the script too.
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorin-release.XXXXXX")
 staging=""
-cleanup() { rm -rf "$work" ${staging:+"$staging"}; }
+secret="$work/secret"
+cleanup() { rm -f "$secret"; rm -rf "$work" ${staging:+"$staging"}; }
 trap cleanup EXIT
 
-# The password goes to osslsigncode in a file only this user can read,
-# holding its first line (so a file ending in a newline works too).
-secret="$work/secret"
-if [ -n "$password_file" ]; then
-  IFS= read -r line <"$password_file" || [ -n "$line" ] || fail "$password_file is empty"
-  printf '%s' "$line" >"$secret"
-elif [ -n "$password_env" ]; then
-  printf '%s' "${!password_env}" >"$secret"
-fi
+# The password goes to openssl and osslsigncode in a file only this user can
+# read, written (by the shell itself: printf is no program) just before they
+# read it and removed right after: it is not there while the release builds.
+write_secret() { printf '%s' "$password" >"$secret"; }
 if [ "$signing" = pkcs12 ]; then
   # A wrong password stops the release now rather than after the build.
+  write_secret
+  opens=yes
   if ! openssl pkcs12 -in "$pkcs12" -passin "file:$secret" -noout 2>"$work/pkcs12.log" &&
      ! openssl pkcs12 -legacy -in "$pkcs12" -passin "file:$secret" -noout 2>>"$work/pkcs12.log"; then
-    fail "$pkcs12 does not open with the password given (or is not a PKCS#12 file): $(tail -n 1 "$work/pkcs12.log")"
+    opens=""
   fi
+  rm -f "$secret"
+  [ -n "$opens" ] ||
+    fail "$pkcs12 does not open with the password given (or is not a PKCS#12 file): $(tail -n 1 "$work/pkcs12.log")"
 fi
 if [ -z "$signing" ]; then
   say "no certificate given: SetUp.exe will be UNSIGNED, NOT FOR DISTRIBUTION (Windows shows no publisher for it)"
@@ -190,12 +224,17 @@ if [ -n "$signing" ]; then
     [ -z "$pkcs11_engine" ] || sign+=(-pkcs11engine "$pkcs11_engine")
     sign+=(-pkcs11module "$pkcs11_module" -pkcs11cert "$pkcs11_cert" -key "$pkcs11_key")
   fi
-  [ ! -s "$secret" ] || sign+=(-readpass "$secret")
-  if ! "${sign[@]}" -in "$unsigned" -out "$program" >"$work/sign.log" 2>&1; then
+  if [ -n "$password" ]; then
+    write_secret
+    sign+=(-readpass "$secret")
+  fi
+  signed=yes
+  "${sign[@]}" -in "$unsigned" -out "$program" >"$work/sign.log" 2>&1 || signed=""
+  rm -f "$secret"
+  if [ -z "$signed" ]; then
     cat "$work/sign.log" >&2
     fail "osslsigncode could not sign SetUp.exe (its output is above)"
   fi
-  rm -f "$secret"
   verify=(osslsigncode verify)
   [ -z "$ca_file" ] || verify+=(-CAfile "$ca_file")
   if ! "${verify[@]}" -in "$program" >"$work/verify.log" 2>&1; then
@@ -256,9 +295,18 @@ cp "$program" "$staging/SetUp.exe"
 } >"$staging/RELEASE.txt"
 
 # ---- Into place ------------------------------------------------------------------
+# The release takes the output folder's name in one rename that fails when
+# anything is there (scripts/release/place.py): it never lands inside a
+# folder, or the folder a link leads to, that appeared meanwhile, and
+# replaces nothing. The empty folder given is removed first (only if it is
+# still an empty folder); whatever took its place stops the release.
 chmod 755 "$staging"
 chmod 644 "$staging"/*
-[ ! -d "$out" ] || rmdir "$out"
-mv "$staging" "$out"
+if [ -n "$out_given_empty" ] && [ -d "$out" ] && [ ! -L "$out" ]; then
+  rmdir "$out" 2>/dev/null ||
+    fail "$out holds files now (it was empty when the release began): it is left as it is, and the release is not made"
+fi
+python3 "$here/release/place.py" "$staging" "$out" || exit 1
+staging=""
 say "made $out: $zip_name, SetUp.exe, SHA256SUMS, RELEASE.txt"
 [ -n "$signing" ] || say "SetUp.exe is UNSIGNED, NOT FOR DISTRIBUTION"

@@ -2,7 +2,9 @@
 """The zip that users download: SetUp.exe beside Data, the payload folder.
 
     release_zip.py check PAYLOAD
-        Refuses a payload that cannot be shipped, naming every file at fault.
+        Refuses a payload that cannot be shipped, naming every file at fault:
+        no Quorin2010.arx at its top, a link, a name Windows or code page 936
+        cannot hold, or a version-control folder (.git, .svn, .hg).
     release_zip.py write --program EXE --payload DIR --epoch SECONDS --out ZIP
         Writes the zip (after the same checks).
 
@@ -44,6 +46,10 @@ REQUIRED_FILE = "quorin2010.arx"
 # What Windows does not allow in a name.
 FORBIDDEN_CHARACTERS = set('<>:"\\|?*') | {chr(c) for c in range(32)}
 RESERVED_NAMES = {"CON", "PRN", "AUX", "NUL"} | {f"{p}{n}" for p in ("COM", "LPT") for n in range(1, 10)}
+
+# What version control keeps beside the files it tracks (history, and often
+# addresses and credentials of the server): never shipped, in any letter case.
+VERSION_CONTROL_NAMES = {".git", ".svn", ".hg"}
 
 LIMIT_32 = 0xFFFFFFFF
 UNICODE_PATH_FIELD = 0x7075
@@ -127,6 +133,10 @@ def walk_payload(payload):
                 name = raw.decode("utf-8")
             except UnicodeDecodeError:
                 problems.append(f"{shown(path_raw)}: its name is not UTF-8, so its characters cannot be told")
+                continue
+            if name.lower() in VERSION_CONTROL_NAMES:
+                problems.append(f"{shown(path_raw)}: version-control data ({name}), never shipped; give a "
+                                "clean copy of the payload (git archive, svn export, hg archive)")
                 continue
             problem = name_problem(name)
             if problem:

@@ -3,8 +3,11 @@
 #   release_test.sh SOURCE_DIR BUILT_SETUP_EXE WINE_STATE_DIR
 # BUILT_SETUP_EXE is the one the ordinary build made; WINE_STATE_DIR is
 # scripts/wine-run.sh's. Before that release, the inputs it must refuse, each
-# before anything is built. One build of SetUp.exe in all; making the same
-# release twice in two folders is tests/release/reproducible_test.sh.
+# before anything is built, and releases with stand-ins for git, python3 and
+# cmake (which copies the ordinary build's SetUp.exe): what the build sees of
+# the password, and an output folder taken while the release is made. One
+# build of SetUp.exe in all; making the same release twice in two folders is
+# tests/release/reproducible_test.sh.
 set -euo pipefail
 export LC_ALL=C
 source_dir=$(cd "$1" && pwd)
@@ -78,6 +81,13 @@ refuses "a name code page 936 lacks" "한국.txt: the name holds '한국', which
 refuses "a name Windows does not allow" "a:b.txt: the name holds ':'" --payload "$(variant colon ': >a:b.txt')"
 refuses "names that differ only in letter case" "readme: differs from 'README' only in letter case" \
   --payload "$(variant case ': >README')"
+# What version control keeps, in any letter case, at any depth, a folder or a
+# file (a submodule's .git is one).
+refuses "a .git folder deep in the payload" "Quorin扩展绘图库/样板/.git: version-control data (.git)" \
+  --payload "$(variant git 'mkdir Quorin扩展绘图库/样板/.git && : >Quorin扩展绘图库/样板/.git/HEAD')"
+refuses "a .SVN folder at the payload's top" "Data/.SVN: version-control data (.SVN)" \
+  --payload "$(variant svn 'mkdir .SVN')"
+refuses "a .hg file" "Sub.dir/.hg: version-control data (.hg)" --payload "$(variant hg ': >Sub.dir/.hg')"
 refuses "a wrong password" "does not open with the password given" \
   --payload "$payload" --pkcs12 "$pki/signer.p12" --password-file "$pki/wrong" --url https://quorin.example.com/
 refuses "a wrong password in a variable" "does not open with the password given" \
@@ -130,6 +140,108 @@ zip_twice() {
     cmp -s "$tmp/a.zip" "$tmp/b.zip"
 }
 if zip_twice; then pass "the zip is the same twice"; else flunk "the zip differs between two writes"; fi
+
+# ---- What the build sees, with stand-in tools -----------------------------------
+# git, python3 and cmake are stand-ins first on PATH that note, each time they
+# run, whether the password's variable is in their environment and whether a
+# file holding the password is anywhere in the release's TMPDIR; git and
+# python3 then run the real ones. cmake "builds" SetUp.exe by copying the
+# ordinary build's, its link time stamp made the commit's, so that the
+# release goes on to sign and place it in seconds. When QUORIN_STUB_OUT is
+# set, the build also makes what QUORIN_STUB_APPEARS says appear there:
+# "folder", "link" (to the folder QUORIN_STUB_LINK_TO) or "file" (put into
+# that folder).
+stubs="$tmp/stubs"
+mkdir -p "$stubs"
+head -n 1 "$pki/password" | tr -d '\n' >"$stubs/password"
+{
+  printf '#!/usr/bin/env bash\nset -euo pipefail\nbuilt_exe=%q\n' "$(realpath "$built_exe")"
+  cat <<'EOF_STUB'
+stubs=$(cd "$(dirname "$0")" && pwd)
+name=$(basename "$0")
+export PATH=${PATH#"$stubs:"}
+environment=no file=no
+[ -z "${QUORIN_TEST_PASSWORD+set}" ] || environment=yes
+while IFS= read -r -d '' found; do
+  if cmp -s "$found" "$stubs/password"; then file=yes; fi
+done < <(find "$TMPDIR" -type f -size "$(stat -c %s "$stubs/password")c" -print0)
+echo "$name: password variable $environment, password file $file" >>"$stubs/seen"
+[ "$name" = cmake ] || exec "$name" "$@"
+[ "$1" = --build ] || exit 0
+mkdir -p "$2"
+python3 - "$built_exe" "$2/SetUp.exe" <<'EOF_PY'
+import os, struct, sys
+data = bytearray(open(sys.argv[1], "rb").read())
+struct.pack_into("<I", data, struct.unpack_from("<I", data, 60)[0] + 8, int(os.environ["SOURCE_DATE_EPOCH"]))
+open(sys.argv[2], "wb").write(data)
+EOF_PY
+echo "stand-in" >"$2/SetUp.link"
+case "${QUORIN_STUB_APPEARS-}" in
+  folder) mkdir "$QUORIN_STUB_OUT" ;;
+  link) ln -s "$QUORIN_STUB_LINK_TO" "$QUORIN_STUB_OUT" ;;
+  file) echo "made meanwhile" >"$QUORIN_STUB_OUT/made-meanwhile" ;;
+esac
+EOF_STUB
+} >"$stubs/stub"
+chmod +x "$stubs/stub"
+for name in git python3 cmake; do ln -s stub "$stubs/$name"; done
+# stubbed OUT_PARENT ARGS...: the release with the stand-ins, its TMPDIR and
+# log in OUT_PARENT.stub/ (a new name each time), its output folder
+# OUT_PARENT/out.
+stubbed() {
+  local parent=$1
+  shift
+  rm -f "$stubs/seen"
+  mkdir -p "$parent" "$parent.stub/tmp"
+  PATH="$stubs:$PATH" TMPDIR="$parent.stub/tmp" "$release" "$@" --out "$parent/out" >"$parent.stub/log" 2>&1
+}
+
+# Signed with the password from a variable, into an empty folder given as
+# --out: neither the variable nor the password's file is there for git, the
+# Python helpers or the build; the file is there for osslsigncode, which
+# signs.
+mkdir -p "$tmp/stubbed/out"
+if ! stubbed "$tmp/stubbed" --payload "$payload" --pkcs12 "$pki/signer.p12" --password-env QUORIN_TEST_PASSWORD \
+       --url https://quorin.example.com/ --ca-file "$pki/ca.pem"; then
+  flunk "the release with stand-in tools was not made:"; sed 's/^/    /' "$tmp/stubbed.stub/log"
+elif grep -q '^cmake: ' "$stubs/seen" && grep -q '^git: ' "$stubs/seen" && grep -q '^python3: ' "$stubs/seen" &&
+     ! grep -v 'password variable no, password file no$' "$stubs/seen" >/dev/null &&
+     osslsigncode verify -CAfile "$pki/ca.pem" -in "$tmp/stubbed/out/SetUp.exe" >/dev/null 2>&1 &&
+     [ -z "$(ls -A "$tmp/stubbed.stub/tmp")" ]; then
+  pass "git, python3 and the build see neither the password's variable nor its file; osslsigncode signs"
+else
+  flunk "what git, python3 and the build saw:"; sed 's/^/    /' "$stubs/seen" "$tmp/stubbed.stub/log"
+fi
+
+# The output folder's name taken while the release is built: by a folder, by
+# a link to a folder, or (when an empty folder was given) by files put into
+# it. The release stops, naming it; what is there stays as it was, nothing is
+# put into it or the folder the link leads to, and nothing is left beside it.
+for appears in folder link file; do
+  parent="$tmp/taken-$appears"
+  elsewhere="$tmp/elsewhere-$appears"
+  mkdir -p "$parent" "$elsewhere"
+  expected="something is at $parent/out now"
+  if [ "$appears" = file ]; then
+    mkdir "$parent/out"
+    expected="$parent/out holds files now"
+  fi
+  case $appears in
+    folder) as_it_was() { [ -d "$parent/out" ] && [ ! -L "$parent/out" ] && [ -z "$(ls -A "$parent/out")" ]; } ;;
+    link) as_it_was() { [ -L "$parent/out" ] && [ -z "$(ls -A "$elsewhere")" ]; } ;;
+    file) as_it_was() { [ "$(ls -A "$parent/out")" = made-meanwhile ]; } ;;
+  esac
+  if QUORIN_STUB_APPEARS=$appears QUORIN_STUB_OUT="$parent/out" QUORIN_STUB_LINK_TO="$elsewhere" \
+       stubbed "$parent" --payload "$payload"; then
+    flunk "the output folder taken by a $appears: the release went ahead"
+  elif ! grep -qF -- "$expected" "$parent.stub/log"; then
+    flunk "the output folder taken by a $appears: no message with '$expected':"; sed 's/^/    /' "$parent.stub/log"
+  elif ! as_it_was || [ "$(ls -A "$parent")" != out ] || [ -n "$(ls -A "$parent.stub/tmp")" ]; then
+    flunk "the output folder taken by a $appears: $(ls -lAR "$parent" "$elsewhere" "$parent.stub/tmp" | tr '\n' ' ')"
+  else
+    pass "the output folder taken by a $appears while building: refused, left as it was"
+  fi
+done
 
 # ---- The release, signed -------------------------------------------------------
 out="$tmp/release/out"
