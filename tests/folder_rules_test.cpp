@@ -102,6 +102,25 @@ TEST_F(FolderRulesTest, ValidateOrCreatePath) {
   }
 }
 
+// The picker makes its levels from their parents' handles: a link on the
+// way (a junction to a system folder, say) is never followed; the path is
+// invalid, and nothing is made where the link leads.
+TEST_F(FolderRulesTest, ALinkOnTheWayIsInvalidAndNothingIsMadeBeyondIt) {
+  platform::FileSystem& files = platform::SystemFileSystem();
+  const Text target = scratch_ + "\\System32";
+  ASSERT_TRUE(files.MakeDirectory(target));
+  ASSERT_TRUE(testing::MakeLink(scratch_ + "\\linked", target));
+  for (const char* typed : {"\\linked\\Quorin", "\\linked\\a\\Quorin"}) {
+    SCOPED_TRACE(typed);
+    ScriptedPrompts prompts(true);
+    EXPECT_EQ(ValidateOrCreatePath(scratch_ + typed, files, prompts), kPathInvalid);
+    ASSERT_EQ(prompts.warnings.size(), 1u);
+    EXPECT_EQ(prompts.warnings[0], testing::WithPath(testing::kInvalidFolderFormat, scratch_ + typed));
+    EXPECT_FALSE(files.Exists(target + "\\Quorin"));
+    EXPECT_FALSE(files.Exists(target + "\\a"));
+  }
+}
+
 TEST_F(FolderRulesTest, OnlyTheFirst259BytesAreChecked) {
   platform::FileSystem& files = platform::SystemFileSystem();
   std::string head = scratch_.bytes() + "\\";

@@ -1,5 +1,8 @@
 #include "ui/folder_rules.h"
 
+#include <vector>
+
+#include "core/held_folders.h"
 #include "core/messages.h"
 
 namespace quorin {
@@ -28,21 +31,43 @@ int WalkFolderPath(const Text& path, bool create, platform::FileSystem& files) {
     return files.Exists(text) ? kPathUsable : kPathCannotCreate;
   }
 
-  size_t start = 3;
-  for (;;) {
+  std::vector<Text> levels;
+  for (size_t start = 3;;) {
     const size_t end = ComponentEnd(text, start);
-    if (!IsValidFolderName(Text(p.substr(start, end - start)))) return kPathInvalid;
-    if (create) {
-      const Text level = text.Left(end);
-      // Made with the list of a folder under Program Files from its first
-      // moment, since it may become the install folder or lie above it.
-      files.MakeDirectoryWith(level, platform::ProgramFilesSecurity());  // an existing level is fine
-      if (!files.Exists(level)) return kPathCannotCreate;
-    }
-    if (end == p.size()) return kPathUsable;
+    levels.push_back(Text(p.substr(start, end - start)));
+    if (!IsValidFolderName(levels.back())) return kPathInvalid;
+    if (end == p.size()) break;
     start = end + 1;
     if (start == p.size()) return kPathInvalid;  // a trailing backslash
   }
+  if (!create) return kPathUsable;
+
+  // Each level is opened, or made, from its parent's handle, never through
+  // a link; a level made gets the list of a folder under Program Files
+  // from its first moment, since it may become the install folder or lie
+  // above it.
+  platform::NodeHandle root = platform::kNoNode;
+  const platform::NodeResult opened = files.OpenRoot(text.Left(3), &root);
+  platform::OpenNode folder(files, root);
+  if (opened != platform::NodeResult::kDone) return kPathCannotCreate;
+  const platform::FileSecurity protected_list = platform::ProgramFilesSecurity();
+  for (const Text& level : levels) {
+    platform::OpenNode child;
+    Reached reached = OpenSubfolder(files, folder, level, &child);
+    if (reached == Reached::kMissing) {
+      platform::NodeHandle made = platform::kNoNode;
+      const platform::NodeResult result = files.MakeChildFolder(folder.get(), level, &protected_list, &made);
+      child = platform::OpenNode(files, made);
+      // Made meanwhile by someone else: looked at as any existing level.
+      reached = result == platform::NodeResult::kDone     ? Reached::kOpened
+                : result == platform::NodeResult::kExists ? OpenSubfolder(files, folder, level, &child)
+                                                          : Reached::kRefused;
+    }
+    if (reached == Reached::kLink) return kPathInvalid;
+    if (reached != Reached::kOpened) return kPathCannotCreate;
+    folder = std::move(child);
+  }
+  return kPathUsable;
 }
 
 int ValidateOrCreatePath(const Text& path, platform::FileSystem& files, FolderPrompts& prompts) {

@@ -31,9 +31,10 @@ class FolderPrompts {
 };
 
 // Checks "X:\a\b" level by level (create = false), or also makes every
-// missing level (create = true), each with the list of a folder under
-// Program Files (owned by Administrators, protected). Returns kPathUsable, kPathInvalid or
-// kPathCannotCreate.
+// missing level (create = true), each from its parent's open handle with
+// the list of a folder under Program Files (owned by Administrators,
+// protected). A link on the way is never followed: it makes the path
+// invalid. Returns kPathUsable, kPathInvalid or kPathCannotCreate.
 int WalkFolderPath(const Text& path, bool create, platform::FileSystem& files);
 
 // Accepts an existing path, or asks and creates a missing one; warns about a
