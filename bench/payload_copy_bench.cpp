@@ -34,8 +34,8 @@ namespace {
 
 using quorin::Text;
 using quorin::platform::DirEntry;
-using quorin::platform::DirSearch;
-using quorin::platform::FileSystem;
+using quorin::testing::DirSearch;
+
 
 constexpr int kTopFiles = 80;
 constexpr size_t kTopFileSize = 6 << 20;
@@ -132,7 +132,7 @@ std::vector<char> Noise(size_t size, std::uint64_t seed) {
 }
 
 // Deletes a folder and everything below it; false when something stays.
-bool RemoveTree(FileSystem& files, const Text& folder) {
+bool RemoveTree(quorin::testing::TestFiles& files, const Text& folder) {
   std::vector<DirEntry> entries;
   {
     DirSearch search(files, folder + "\\*.*");
@@ -153,7 +153,7 @@ bool RemoveTree(FileSystem& files, const Text& folder) {
 }
 
 // The files below `folder` (one level of sub-folders) and their bytes.
-void Count(FileSystem& files, const Text& folder, int* count, std::uint64_t* bytes) {
+void Count(quorin::testing::TestFiles& files, const Text& folder, int* count, std::uint64_t* bytes) {
   DirSearch search(files, folder + "\\*.*");
   for (bool more = search.valid(); more; more = search.Next()) {
     const DirEntry& entry = search.entry();

@@ -65,20 +65,4 @@ bool OpenPayloadFolder(platform::FileSystem& files, MessageBoxes& boxes, platfor
   return false;
 }
 
-PathKind GetPathKind(platform::FileSystem& files, const Text& path) {
-  const platform::DirSearch search(files, path);
-  if (!search.valid()) return PathKind::kNone;
-  return (search.entry().attributes & platform::kAttrDirectory) != 0 ? PathKind::kFolder : PathKind::kFile;
-}
-
-bool IsLink(platform::FileSystem& files, const Text& path) {
-  const platform::DirSearch search(files, path);
-  return search.valid() && platform::IsLinkEntry(search.entry());
-}
-
-bool RemoveZoneIdentifier(platform::FileSystem& files, Text path) {
-  path += kZoneIdentifierStream;
-  return files.RemoveFile(path);
-}
-
 }  // namespace quorin

@@ -18,10 +18,10 @@ inline const char kAcadExePattern[] = "acad.exe";
 inline const char kPayloadFolderName[] = "Data";
 inline const char kFlatPayloadMarker[] = "Quorin2010.arx";
 
-// The stream Windows attaches to a downloaded file to mark where it came from.
+// The stream Windows attaches to a downloaded file to mark where it came
+// from; the payload copy deletes it from each payload file through the
+// file's handle, so that neither the file nor its copy carries it.
 inline const char kZoneIdentifierStream[] = ":Zone.Identifier";
-
-enum class PathKind { kNone = 0, kFile = 1, kFolder = 2 };
 
 // True when the executable name of some running process contains
 // "acad.exe", compared case-insensitively (so ACAD.EXE and myacad.exe count,
@@ -42,21 +42,6 @@ bool LocatePayloadFolder(platform::FileSystem& files, MessageBoxes& boxes, Text*
 // every payload file is opened. The same answer and box.
 bool OpenPayloadFolder(platform::FileSystem& files, MessageBoxes& boxes, platform::OpenNode* payload,
                        Text* folder);
-
-// What `path` names, by a one-entry directory search on it: kNone when
-// nothing, kFolder for a directory, kFile for anything else.
-PathKind GetPathKind(platform::FileSystem& files, const Text& path);
-
-// True when `path` names a link: a junction, symbolic link or mount point
-// (its entry is a reparse point whose tag is a name surrogate, or unknown),
-// by a one-entry directory search on it. Other reparse points are no links.
-bool IsLink(platform::FileSystem& files, const Text& path);
-
-// Deletes the ":Zone.Identifier" stream of the file `path`. Returns true when
-// it was deleted; false when the file has none, when the file is missing,
-// when the deletion is refused, and wherever the file system has no named
-// streams. Reports nothing.
-bool RemoveZoneIdentifier(platform::FileSystem& files, Text path);
 
 }  // namespace quorin
 

@@ -90,9 +90,6 @@ enum class FileAccess {
   kWrite,       // its data and attributes; made (inheriting its folder's list) when missing
 };
 
-using SearchHandle = std::uintptr_t;
-inline constexpr SearchHandle kNoSearch = 0;
-
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -101,41 +98,8 @@ class FileSystem {
   // length; empty when the path has no exact code page 936 form.
   virtual Text ModuleFileName() = 0;
 
-  // FindFirstFile: kNoSearch when nothing matches.
-  virtual SearchHandle FindFirst(const Text& pattern, DirEntry* entry) = 0;
-  // FindNextFile: false at the end of the listing.
-  virtual bool FindNext(SearchHandle search, DirEntry* entry) = 0;
-  // FindClose.
-  virtual void FindEnd(SearchHandle search) = 0;
-
-  // CopyFile: the target takes the source's bytes and attributes.
-  virtual bool CopyFileTo(const Text& source, const Text& target, bool fail_if_exists) = 0;
-  // GetFileAttributes / SetFileAttributes. A junction or symbolic link
-  // answers with its own attributes (kAttrReparsePoint among them), not its
-  // target's.
-  virtual std::uint32_t GetAttributes(const Text& path) = 0;
-  virtual bool SetAttributes(const Text& path, std::uint32_t attributes) = 0;
-  // DeleteFile; "file:stream" names an alternate data stream.
-  virtual bool RemoveFile(const Text& path) = 0;
-  // CreateDirectory with default security: one level.
-  virtual bool MakeDirectory(const Text& path) = 0;
-  // CreateDirectory with the owner and list of `security` from its first
-  // moment: one level. False when it was not made (also when it exists).
-  virtual bool MakeDirectoryWith(const Text& path, const FileSecurity& security) = 0;
   // _access(path, 0) == 0: a file or folder of that name exists.
   virtual bool Exists(const Text& path) = 0;
-  // GetCurrentDirectory; empty when it needs 260 bytes of code page 936 or
-  // more, or has no exact form in it.
-  virtual Text CurrentDirectory() = 0;
-
-  // The owner and access list of the file or folder `path` (a link's own,
-  // never its target's). False when the name is missing or the volume
-  // keeps no permissions.
-  virtual bool GetSecurity(const Text& path, FileSecurity* security) = 0;
-  // Gives the file or folder `path` the owner and access list of
-  // `security`, replacing its list whole; nothing below it changes. A
-  // junction or symbolic link is left alone (kLink).
-  virtual SecurityResult SetSecurity(const Text& path, const FileSecurity& security) = 0;
 
   // ---- Opened files and folders -------------------------------------
   // Every node below is opened on the name itself (a link is never
@@ -244,42 +208,6 @@ class SecurityPrivileges {
 
  private:
   FileSystem& files_;
-};
-
-// Owns one directory search and ends it when it goes. Move-only.
-class DirSearch {
- public:
-  DirSearch(FileSystem& files, const Text& pattern) : files_(&files) {
-    handle_ = files.FindFirst(pattern, &entry_);
-  }
-  DirSearch(DirSearch&& other) noexcept
-      : files_(other.files_),
-        handle_(std::exchange(other.handle_, kNoSearch)),
-        entry_(std::move(other.entry_)) {}
-  DirSearch& operator=(DirSearch&&) = delete;
-  DirSearch(const DirSearch&) = delete;
-  DirSearch& operator=(const DirSearch&) = delete;
-  ~DirSearch() { Close(); }
-
-  // True while the search is open; entry() is then the current entry.
-  bool valid() const { return handle_ != kNoSearch; }
-  const DirEntry& entry() const { return entry_; }
-  // Moves to the next entry; false (and the search closed) at the end.
-  bool Next() {
-    if (!valid()) return false;
-    if (files_->FindNext(handle_, &entry_)) return true;
-    Close();
-    return false;
-  }
-  void Close() {
-    if (handle_ != kNoSearch) files_->FindEnd(handle_);
-    handle_ = kNoSearch;
-  }
-
- private:
-  FileSystem* files_;
-  SearchHandle handle_ = kNoSearch;
-  DirEntry entry_;
 };
 
 using SnapshotHandle = std::uintptr_t;

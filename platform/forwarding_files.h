@@ -16,32 +16,8 @@ class ForwardingFileSystem : public FileSystem {
   ForwardingFileSystem(const ForwardingFileSystem&) = delete;
   ForwardingFileSystem& operator=(const ForwardingFileSystem&) = delete;
 
-  SearchHandle FindFirst(const Text& pattern, DirEntry* entry) override {
-    return real_.FindFirst(pattern, entry);
-  }
-  bool FindNext(SearchHandle search, DirEntry* entry) override { return real_.FindNext(search, entry); }
-  void FindEnd(SearchHandle search) override { real_.FindEnd(search); }
-  bool CopyFileTo(const Text& source, const Text& target, bool fail_if_exists) override {
-    return real_.CopyFileTo(source, target, fail_if_exists);
-  }
-  std::uint32_t GetAttributes(const Text& path) override { return real_.GetAttributes(path); }
-  bool SetAttributes(const Text& path, std::uint32_t attributes) override {
-    return real_.SetAttributes(path, attributes);
-  }
-  bool RemoveFile(const Text& path) override { return real_.RemoveFile(path); }
-  bool MakeDirectory(const Text& path) override { return real_.MakeDirectory(path); }
-  bool MakeDirectoryWith(const Text& path, const FileSecurity& security) override {
-    return real_.MakeDirectoryWith(path, security);
-  }
   bool Exists(const Text& path) override { return real_.Exists(path); }
-  Text CurrentDirectory() override { return real_.CurrentDirectory(); }
   Text ModuleFileName() override { return real_.ModuleFileName(); }
-  bool GetSecurity(const Text& path, FileSecurity* security) override {
-    return real_.GetSecurity(path, security);
-  }
-  SecurityResult SetSecurity(const Text& path, const FileSecurity& security) override {
-    return real_.SetSecurity(path, security);
-  }
   NodeResult OpenRoot(const Text& root, NodeHandle* node) override { return real_.OpenRoot(root, node); }
   NodeResult OpenChild(NodeHandle folder, const Text& name, NodeHandle* child, NodeInfo* info) override {
     return real_.OpenChild(folder, name, child, info);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
+#include "tests/support/test_files.h"
 #include "tests/test_machine.h"
 
 namespace quorin::platform {
@@ -19,7 +20,7 @@ class FilesTest : public ::testing::Test {
     ASSERT_FALSE(folder_.empty());
   }
   Text Path(const char* name) const { return folder_ + "\\" + name; }
-  FileSystem& files() { return SystemFileSystem(); }
+  quorin::testing::TestFiles& files() { return quorin::testing::SystemTestFiles(); }
 
   Text folder_;
 };
@@ -32,7 +33,7 @@ TEST_F(FilesTest, CopyOverwritesUnlessAskedNotTo) {
   EXPECT_TRUE(files().CopyFileTo(Path("a.txt"), Path("b.txt"), false));
   EXPECT_EQ(testing::ReadFile(Path("b.txt")), "new");
   EXPECT_FALSE(files().CopyFileTo(Path("missing.txt"), Path("c.txt"), false));
-  EXPECT_FALSE(files().Exists(Path("c.txt")));
+  EXPECT_FALSE(SystemFileSystem().Exists(Path("c.txt")));
 }
 
 TEST_F(FilesTest, ReadOnlyTargetsRefuseCopiesAndCopiesTakeTheSourceAttribute) {
@@ -66,7 +67,7 @@ TEST_F(FilesTest, ListingShowsEveryEntryWithItsAttributes) {
   ASSERT_TRUE(testing::WriteFile(Path("\x81\x5C.txt"), "x"));  // 乗.txt
   std::map<std::string, std::uint32_t> seen;
   {
-    DirSearch search(files(), folder_ + "\\*.*");
+    quorin::testing::DirSearch search(files(), folder_ + "\\*.*");
     ASSERT_TRUE(search.valid());
     do {
       seen[search.entry().name.bytes()] = search.entry().attributes;
@@ -87,7 +88,7 @@ TEST_F(FilesTest, ANameTheCodePageLacksIsListedAsAFormToShowOnly) {
   ASSERT_EQ(shown, "??.txt");
   std::map<std::string, bool> exact;
   {
-    DirSearch search(files(), folder_ + "\\*.*");
+    quorin::testing::DirSearch search(files(), folder_ + "\\*.*");
     for (bool more = search.valid(); more; more = search.Next()) {
       exact[search.entry().name.bytes()] = search.entry().exact_name;
     }
@@ -95,7 +96,7 @@ TEST_F(FilesTest, ANameTheCodePageLacksIsListedAsAFormToShowOnly) {
   EXPECT_EQ(exact, (std::map<std::string, bool>{
                        {".", true}, {"..", true}, {"\x81\x5C.txt", true}, {"??.txt", false}}));
   // The shown form names no file.
-  EXPECT_FALSE(files().Exists(Path("??.txt")));
+  EXPECT_FALSE(SystemFileSystem().Exists(Path("??.txt")));
 }
 
 TEST_F(FilesTest, OneEntrySearchesAndCaseInsensitivePaths) {
@@ -114,12 +115,12 @@ TEST_F(FilesTest, OneEntrySearchesAndCaseInsensitivePaths) {
       {"missing\\Data", false, false},
   };
   for (const Case& c : cases) {
-    DirSearch search(files(), Path(c.path));
+    quorin::testing::DirSearch search(files(), Path(c.path));
     EXPECT_EQ(search.valid(), c.found) << c.path;
     if (search.valid()) {
       EXPECT_EQ((search.entry().attributes & kAttrDirectory) != 0, c.folder) << c.path;
     }
-    EXPECT_EQ(files().Exists(Path(c.path)), c.found) << c.path;
+    EXPECT_EQ(SystemFileSystem().Exists(Path(c.path)), c.found) << c.path;
   }
 }
 
@@ -136,13 +137,13 @@ TEST_F(FilesTest, NamedStreamsCannotBeRemovedHereAndTheFileStays) {
   // Neither Wine nor a Linux host has named streams: the removal fails.
   ASSERT_TRUE(testing::WriteFile(Path("file.arx"), "x"));
   EXPECT_FALSE(files().RemoveFile(Path("file.arx") + ":Zone.Identifier"));
-  EXPECT_TRUE(files().Exists(Path("file.arx")));
+  EXPECT_TRUE(SystemFileSystem().Exists(Path("file.arx")));
   EXPECT_TRUE(files().RemoveFile(Path("file.arx")));
-  EXPECT_FALSE(files().Exists(Path("file.arx")));
+  EXPECT_FALSE(SystemFileSystem().Exists(Path("file.arx")));
 }
 
 TEST_F(FilesTest, TheProgramPathIsThisProgramsOwn) {
-  const Text path = files().ModuleFileName();
+  const Text path = SystemFileSystem().ModuleFileName();
   EXPECT_NE(path.Upper().Find("QUORIN_TESTS"), Text::npos) << path.bytes();
 }
 

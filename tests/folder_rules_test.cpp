@@ -6,6 +6,7 @@
 
 #include "platform/files.h"
 #include "tests/support/expected_texts.h"
+#include "tests/program_files.h"
 #include "tests/test_machine.h"
 #include "ui/folder_rules.h"
 
@@ -57,7 +58,7 @@ class FolderRulesTest : public ::testing::Test {
 };
 
 TEST_F(FolderRulesTest, ValidateOrCreatePath) {
-  platform::FileSystem& files = platform::SystemFileSystem();
+  testing::ProgramFiles files;
   const std::string root = scratch_.Left(3).bytes();  // an existing drive root
   const PathCase cases[] = {
       // "C:" is the current folder of drive C: where there is one.
@@ -106,7 +107,7 @@ TEST_F(FolderRulesTest, ValidateOrCreatePath) {
 // way (a junction to a system folder, say) is never followed; the path is
 // invalid, and nothing is made where the link leads.
 TEST_F(FolderRulesTest, ALinkOnTheWayIsInvalidAndNothingIsMadeBeyondIt) {
-  platform::FileSystem& files = platform::SystemFileSystem();
+  testing::ProgramFiles files;
   const Text target = scratch_ + "\\System32";
   ASSERT_TRUE(files.MakeDirectory(target));
   ASSERT_TRUE(testing::MakeLink(scratch_ + "\\linked", target));
@@ -122,7 +123,7 @@ TEST_F(FolderRulesTest, ALinkOnTheWayIsInvalidAndNothingIsMadeBeyondIt) {
 }
 
 TEST_F(FolderRulesTest, OnlyTheFirst259BytesAreChecked) {
-  platform::FileSystem& files = platform::SystemFileSystem();
+  testing::ProgramFiles files;
   std::string head = scratch_.bytes() + "\\";
   const std::string name(kPickerPathLimit - head.size(), 'a');
   const Text bad_after = Text(head + name + "|tail");

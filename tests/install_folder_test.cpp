@@ -159,10 +159,18 @@ class InstallFolder : public ::testing::Test {
     FileSecurity security;
     return files_.GetSecurity(path, &security) ? platform::Describe(security) : "<none>";
   }
-  static std::string ProgramFiles() { return platform::Describe(platform::ProgramFilesSecurity()); }
+  // The list of a folder under Program Files, and what a folder and a file
+  // below it inherit, written out: Administrators own it; Administrators
+  // and SYSTEM full control, Users read and execute, passed on to files and
+  // folders; protected from the folder above.
+  static std::string ProgramFiles() {
+    return "O:S-1-5-32-544 P (A;0x3;0x1f01ff;S-1-5-32-544) (A;0x3;0x1f01ff;S-1-5-18) (A;0x3;0x1200a9;S-1-5-32-545)";
+  }
   static std::string Inherited(bool folder) {
-    return platform::Describe(
-        platform::InheritedSecurity(platform::ProgramFilesSecurity(), folder, kSidAdministrators));
+    return folder ? "O:S-1-5-32-544 (A;0x13;0x1f01ff;S-1-5-32-544) (A;0x13;0x1f01ff;S-1-5-18) "
+                    "(A;0x13;0x1200a9;S-1-5-32-545)"
+                  : "O:S-1-5-32-544 (A;0x10;0x1f01ff;S-1-5-32-544) (A;0x10;0x1f01ff;S-1-5-18) "
+                    "(A;0x10;0x1200a9;S-1-5-32-545)";
   }
 
   Text root_, elsewhere_;
@@ -182,7 +190,7 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
     std::function<std::vector<std::string>(const Text& parent, const Text& chosen)> boxes;
     std::function<void(const Text& chosen)> check;
   };
-  platform::FileSystem& files = files_;
+  testing::ProgramFiles& files = files_;
   const auto none = [](const Text&, const Text&) { return std::vector<std::string>{}; };
   const auto nothing = [](const Text&) {};
   const auto untrusted = [](const Text&, const Text& chosen) {
@@ -300,6 +308,32 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
          watched.refuse_listing_of = "Quorin";
        },
        InstallOutcome::kFolderRefused, untrusted, nothing},
+      {"an earlier install made before the folders were protected (everyone may change them)", false,
+       [&](const Text&, const Text& chosen, WatchedNodes&) {
+         earlier_install(chosen, nullptr);
+         ASSERT_TRUE(testing::WriteFile(chosen + "\\Q-Velmarix\\acad.arx", "a user's"));
+         for (const Text& folder : {chosen, chosen + "\\Q-Velmarix", chosen + "\\Q-Velmarix\\" + kLibrary}) {
+           ASSERT_TRUE(testing::LetEveryoneChange(folder));
+         }
+       },
+       InstallOutcome::kCompleted, none,
+       [&](const Text& chosen) {
+         both_protected(chosen);
+         EXPECT_FALSE(files.Exists(chosen + "\\Q-Velmarix\\acad.arx"));
+         const Text aside = parent_of(chosen) + "\\Quorin.old";
+         EXPECT_EQ(testing::ReadFile(aside + "\\Q-Velmarix\\acad.arx"), "a user's");
+         EXPECT_EQ(testing::ReadFile(aside + "\\Q-Velmarix\\Quorin2010.arx"), "earlier");
+       }},
+      {"a trusted folder whose list lets others delete what it holds", true,
+       [&](const Text&, const Text& chosen, WatchedNodes&) {
+         earlier_install(chosen, nullptr);
+         ASSERT_EQ(files.SetSecurity(chosen, DeleteChildForEveryone()), platform::SecurityResult::kDone);
+       },
+       InstallOutcome::kFolderRefused, untrusted,
+       [&](const Text& chosen) {
+         EXPECT_EQ(testing::ReadFile(chosen + "\\Q-Velmarix\\Quorin2010.arx"), "earlier");
+         EXPECT_NE(SecurityOf(chosen + "\\Q-Velmarix"), ProgramFiles());
+       }},
       {"a trusted folder holding other things is used as it is", false,
        [&](const Text&, const Text& chosen, WatchedNodes&) {
          ASSERT_TRUE(files.MakeDirectory(chosen));

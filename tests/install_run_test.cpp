@@ -45,10 +45,6 @@ class RecordingFiles final : public platform::ForwardingFileSystem {
  public:
   RecordingFiles(platform::FileSystem& real, Log& log, const Text& root)
       : ForwardingFileSystem(real), log_(log), root_(root) {}
-  bool MakeDirectory(const Text& path) override {
-    log_.push_back("mkdir " + Relative(path));
-    return real().MakeDirectory(path);
-  }
   platform::NodeResult MakeChildFolder(platform::NodeHandle folder, const Text& name,
                                        const platform::FileSecurity* security,
                                        platform::NodeHandle* child) override {

@@ -13,6 +13,7 @@
 #include "tests/program_files.h"
 #include "tests/support/expected_texts.h"
 #include "tests/support/scripted_ui.h"
+#include "tests/support/test_files.h"
 #include "tests/test_machine.h"
 
 namespace quorin {
@@ -39,7 +40,7 @@ class PayloadCopy : public ::testing::Test {
     files_.program_path = root_ + "\\SetUp.exe";
   }
 
-  platform::FileSystem& files() { return files_; }
+  testing::ProgramFiles& files() { return files_; }
   PayloadCopyJob Job() { return PayloadCopyJob{dest_, bar_}; }
 
   void Put(const Text& path, const std::string& bytes) {
@@ -48,7 +49,7 @@ class PayloadCopy : public ::testing::Test {
   // The entries of a folder in listing order, "." and ".." included.
   std::vector<platform::DirEntry> Listing(const Text& folder) {
     std::vector<platform::DirEntry> entries;
-    platform::DirSearch search(files(), folder + "\\*.*");
+    testing::DirSearch search(files(), folder + "\\*.*");
     for (bool more = search.valid(); more; more = search.Next()) entries.push_back(search.entry());
     return entries;
   }
@@ -420,7 +421,7 @@ TEST_F(PayloadCopy, NamesThatCannotBeJoinedAreFilesThatCannotBeCopied) {
 // The bits are cleared through a handle of the file itself: only on what
 // exists and is a file of one name, and only the bits asked for.
 TEST(ClearFileAttributes, ClearsOnlyTheBitsOfAFileOfOneName) {
-  platform::FileSystem& files = platform::SystemFileSystem();
+  testing::ProgramFiles files;
   const Text folder = testing::MakeScratchFolder();
   ASSERT_TRUE(testing::WriteFile(folder + "\\file.arx", "x"));
   ASSERT_TRUE(files.SetAttributes(folder + "\\file.arx", kAttrReadOnly | platform::kAttrArchive));

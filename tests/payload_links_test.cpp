@@ -180,7 +180,7 @@ TEST_F(PayloadLinks, ReparsePointsThatAreNoLinksAreCopiedLikeAnyFile) {
   testing::MarkReparsePoint(library + "\\block.dwg", platform::kReparseTagCloud);
   testing::MarkReparsePoint(payload_ + "\\Quorin_EN.shx", platform::kReparseTagCloud);
   testing::MarkReparsePoint(payload_ + "\\Quorin.prt5", platform::kReparseTagDedup);
-  EXPECT_FALSE(IsLink(files_, payload_ + "\\Quorin2010.arx"));
+  EXPECT_FALSE(testing::IsLinkPath(files_, payload_ + "\\Quorin2010.arx"));
 
   ScriptedMessageBoxes boxes;
   ASSERT_TRUE(CopyPayloadFiles(Job(), files_, boxes));
@@ -197,7 +197,7 @@ TEST_F(PayloadLinks, ReparsePointsThatAreNoLinksAreCopiedLikeAnyFile) {
 // root here, whom Windows refuses all the same.
 TEST(HostFileSystemLikeWindows, HiddenOrSystemTargetsRefuseCopiesUntilTheBitsGo) {
   if (!testing::OnHostBackend()) GTEST_SKIP() << "Wine replaces hidden and system files";
-  platform::FileSystem& files = platform::SystemFileSystem();
+  testing::ProgramFiles files;
   const Text folder = testing::MakeScratchFolder();
   ASSERT_TRUE(testing::WriteFile(folder + "\\new", "new"));
   const std::uint32_t refusing[] = {kAttrHidden, kAttrSystem, kAttrHidden | kAttrSystem, kAttrReadOnly};
@@ -216,7 +216,7 @@ TEST(HostFileSystemLikeWindows, HiddenOrSystemTargetsRefuseCopiesUntilTheBitsGo)
 }
 
 TEST(HostFileSystemLikeWindows, LinksAreReparsePointsWithTheirOwnSecurity) {
-  platform::FileSystem& files = platform::SystemFileSystem();
+  testing::ProgramFiles files;
   const Text folder = testing::MakeScratchFolder();
   ASSERT_TRUE(files.MakeDirectory(folder + "\\target.dir"));
   ASSERT_TRUE(testing::WriteFile(folder + "\\target.txt", "x"));
@@ -225,11 +225,11 @@ TEST(HostFileSystemLikeWindows, LinksAreReparsePointsWithTheirOwnSecurity) {
 
   EXPECT_EQ(files.GetAttributes(folder + "\\junction") & (kAttrReparsePoint | platform::kAttrDirectory),
             kAttrReparsePoint | platform::kAttrDirectory);
-  EXPECT_TRUE(IsLink(files, folder + "\\junction"));
-  EXPECT_FALSE(IsLink(files, folder + "\\target.dir"));
+  EXPECT_TRUE(testing::IsLinkPath(files, folder + "\\junction"));
+  EXPECT_FALSE(testing::IsLinkPath(files, folder + "\\target.dir"));
   EXPECT_EQ(files.GetAttributes(folder + "\\target.dir") & kAttrReparsePoint, 0u);
   if (!testing::OnHostBackend()) return;  // Wine shows a file link as a plain file
-  EXPECT_TRUE(IsLink(files, folder + "\\link.txt"));
+  EXPECT_TRUE(testing::IsLinkPath(files, folder + "\\link.txt"));
   EXPECT_EQ(files.GetAttributes(folder + "\\link.txt") & (kAttrReparsePoint | platform::kAttrDirectory),
             kAttrReparsePoint);
   EXPECT_EQ(files.SetSecurity(folder + "\\junction", platform::ProgramFilesSecurity()),
@@ -240,7 +240,7 @@ TEST(HostFileSystemLikeWindows, LinksAreReparsePointsWithTheirOwnSecurity) {
 
 TEST(HostFileSystemLikeWindows, WhatTheProgramMakesIsAdministratorsAndInheritsItsFolder) {
   if (!testing::OnHostBackend()) GTEST_SKIP() << "Wine keeps no owners";
-  platform::FileSystem& files = platform::SystemFileSystem();
+  testing::ProgramFiles files;
   const Text folder = testing::MakeScratchFolder() + "\\protected";
   ASSERT_TRUE(files.MakeDirectory(folder));
   ASSERT_EQ(files.SetSecurity(folder, platform::ProgramFilesSecurity()), platform::SecurityResult::kDone);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/held_folders.h"
 #include "core/preinstall_checks.h"
 #include "platform/forwarding_files.h"
 #include "tests/listed_processes.h"
@@ -108,7 +109,7 @@ TEST(IsAcadRunning, ComparesWholeCharactersAndClosesTheSnapshot) {
   EXPECT_FALSE(IsAcadRunning(unreadable));
 }
 
-// ---- LocatePayloadFolder and GetPathKind -------------------------------
+// ---- LocatePayloadFolder --------------------------------------------------
 
 enum Layout : unsigned {
   kDataFolder = 1,
@@ -185,13 +186,17 @@ INSTANTIATE_TEST_SUITE_P(
 // page 936 form, or a bare name. Nothing is looked up, least of all "\Data"
 // on whatever drive is current: the missing-payload box comes at once.
 TEST(PayloadLookupWithoutProgramFolder, ShowsTheBoxAndLooksNowhere) {
-  // Counts the directory searches made.
+  // Counts the folders and files opened.
   class CountedSearches final : public platform::ForwardingFileSystem {
    public:
     explicit CountedSearches(platform::FileSystem& real) : ForwardingFileSystem(real) {}
-    platform::SearchHandle FindFirst(const Text& pattern, platform::DirEntry* entry) override {
+    platform::NodeResult OpenFolder(const Text& path, platform::NodeHandle* folder) override {
       ++searches;
-      return real().FindFirst(pattern, entry);
+      return real().OpenFolder(path, folder);
+    }
+    platform::NodeResult OpenRoot(const Text& root, platform::NodeHandle* node) override {
+      ++searches;
+      return real().OpenRoot(root, node);
     }
     int searches = 0;
   };
@@ -229,31 +234,28 @@ TEST(PayloadLookupInDriveRoot, PayloadFolderHasOneBackslash) {
   EXPECT_EQ(boxes.shown().size(), 1u);
 }
 
-TEST(GetPathKind, TellsFilesFromFolders) {
-  platform::FileSystem& files = SystemFileSystem();
+// ---- The download mark -------------------------------------------------
+
+// The ":Zone.Identifier" stream is deleted through the handle of the file
+// it belongs to.
+TEST(ZoneIdentifier, IsRemovedThroughTheFilesHandleWhereStreamsExist) {
+  testing::ProgramFiles files;
   const Text folder = testing::MakeScratchFolder();
-  ASSERT_TRUE(testing::WriteFile(folder + "\\file.arx", "x"));
-  ASSERT_TRUE(files.MakeDirectory(folder + "\\sub.dir"));
-  EXPECT_EQ(GetPathKind(files, folder + "\\file.arx"), PathKind::kFile);
-  EXPECT_EQ(GetPathKind(files, folder + "\\sub.dir"), PathKind::kFolder);
-  EXPECT_EQ(GetPathKind(files, folder + "\\missing"), PathKind::kNone);
-  EXPECT_EQ(GetPathKind(files, folder + "\\missing\\file.arx"), PathKind::kNone);
-}
-
-// ---- RemoveZoneIdentifier ----------------------------------------------
-
-TEST(RemoveZoneIdentifier, RemovesTheStreamOnWindowsAndAnswersFalseWithoutNamedStreams) {
-  platform::FileSystem& files = SystemFileSystem();
-  const Text file = testing::MakeScratchFolder() + "\\Quorin2010.arx";
+  const Text file = folder + "\\Quorin2010.arx";
   ASSERT_TRUE(testing::WriteFile(file, "module"));
+  platform::OpenNode held, opened;
+  platform::NodeInfo info;
+  ASSERT_EQ(OpenFolderFromRoot(files, folder, &held), Reached::kOpened);
+  ASSERT_EQ(OpenSingleFile(files, held, "Quorin2010.arx", platform::FileAccess::kRead, &opened, &info),
+            Reached::kOpened);
   if (!testing::OnHostBackend() && !testing::UnderWine()) {
     ASSERT_TRUE(testing::WriteFile(file + ":Zone.Identifier", "[ZoneTransfer]\r\nZoneId=3\r\n"));
-    EXPECT_TRUE(RemoveZoneIdentifier(files, file));
+    EXPECT_TRUE(files.RemoveStreamOf(opened.get(), kZoneIdentifierStream));
   }
   // Wine and the host backend have no named streams: nothing to remove.
-  EXPECT_FALSE(RemoveZoneIdentifier(files, file));
+  EXPECT_FALSE(files.RemoveStreamOf(opened.get(), kZoneIdentifierStream));
+  opened.Close();
   EXPECT_EQ(testing::ReadFile(file), "module");
-  EXPECT_FALSE(RemoveZoneIdentifier(files, file + ".missing"));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "core/support_files.h"
 #include "tests/program_files.h"
 #include "tests/support/scripted_ui.h"
+#include "tests/support/test_files.h"
 #include "tests/test_machine.h"
 
 namespace quorin {
@@ -44,7 +45,7 @@ class SupportFiles : public ::testing::Test {
     AddAcad(2018, "AutoCAD 2018");
     AddAcad(2021, "AutoCAD 2021");
   }
-  platform::FileSystem& files() { return files_; }
+  testing::ProgramFiles& files() { return files_; }
 
   void AddAcad(int year, const char* name, bool fonts = true) {
     const Text folder = acad_ + "\\" + name;
@@ -58,7 +59,7 @@ class SupportFiles : public ::testing::Test {
   // Every file below `folder`, by its path relative to it.
   Tree FilesBelow(const Text& folder, const std::string& relative = "") {
     Tree tree;
-    platform::DirSearch search(files(), folder + "\\*.*");
+    testing::DirSearch search(files(), folder + "\\*.*");
     for (bool more = search.valid(); more; more = search.Next()) {
       const platform::DirEntry entry = search.entry();
       if (entry.name == "." || entry.name == "..") continue;

@@ -54,6 +54,12 @@ void MarkReparsePoint(const Text& path, std::uint32_t tag);
 // change it); under Wine owned by another Unix account, which Wine reports
 // as Anonymous Logon. False when that cannot be staged here.
 bool GiveToAnotherUser(const Text& path);
+// Leaves the folder `path` owned by an administrator (or the running user)
+// but with a list that lets everyone change and delete it and what it
+// holds, as the folders of an install made before the program protected
+// them: on the host backend an explicit Everyone: Modify entry inherited
+// below, under Wine the Unix mode 0777, which Wine reports so.
+bool LetEveryoneChange(const Text& path);
 // Stores `text` (UTF-16, with its NUL added) as the REG_SZ value `name` of
 // the key `key_path` below the root `root`, made if missing, the way
 // RegSetValueExW stores it: how a test lays out a text with characters that

@@ -18,6 +18,7 @@
 #include "platform/host/host_files.h"
 #include "platform/host/host_registry.h"
 #include "platform/host/reg_file.h"
+#include "tests/support/test_files.h"
 #include "tests/test_machine.h"
 
 extern char** environ;
@@ -125,6 +126,14 @@ bool RenameForTest(const Text& from, const Text& to) {
 
 void MarkReparsePoint(const Text& path, std::uint32_t tag) {
   platform::HostSystemFileSystem().MarkReparsePoint(path, tag);
+}
+
+bool LetEveryoneChange(const Text& path) {
+  using namespace platform;
+  FileSecurity loose;
+  loose.owner = kSidAdministrators;
+  loose.entries = {AccessEntry{true, kInheritToFiles | kInheritToFolders, kAccessModify, kSidEveryone}};
+  return HostSystemFileSystem().SetSecurity(path, loose) == SecurityResult::kDone;
 }
 
 bool GiveToAnotherUser(const Text& path) {

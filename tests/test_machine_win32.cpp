@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -271,6 +272,11 @@ bool RenameForTest(const Text& from, const Text& to) {
 
 void MarkReparsePoint(const Text&, std::uint32_t) {}
 
+bool LetEveryoneChange(const Text& path) {
+  const std::string unix_path = wine::UnixPath(path);
+  return !unix_path.empty() && wine::RunUnixProgram({"/bin/chmod", "0777", unix_path});
+}
+
 bool GiveToAnotherUser(const Text& path) {
   const std::string unix_path = wine::UnixPath(path);
   return !unix_path.empty() && wine::RunUnixProgram({"/bin/chown", "1234:1234", unix_path});
@@ -337,5 +343,6 @@ void OtherProcess::Stop() {
   WaitForSingleObject(process, INFINITE);
   CloseHandle(process);
 }
+
 
 }  // namespace quorin::testing

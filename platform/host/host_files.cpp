@@ -262,7 +262,7 @@ void HostFileSystem::HoldOpen(const Text& windows_path, bool held) {
   }
 }
 
-SearchHandle HostFileSystem::FindFirst(const Text& pattern, DirEntry* entry) {
+HostFileSystem::SearchHandle HostFileSystem::FindFirst(const Text& pattern, DirEntry* entry) {
   const size_t backslash = pattern.ReverseFindChar('\\');
   const size_t slash = pattern.ReverseFindChar('/');
   const bool has_separator = backslash != Text::npos || slash != Text::npos;
@@ -479,16 +479,6 @@ void HostFileSystem::RecordNew(const std::string& host_path, bool folder) {
   // The program runs elevated: what it makes belongs to Administrators.
   security_[IdOf(made)] = InheritedSecurity(SecurityOf(above), folder, kSidAdministrators);
   reparse_tags_.erase(IdOf(made));
-}
-
-bool HostFileSystem::MakeDirectoryWith(const Text& path, const FileSecurity& security) {
-  const std::string host = host_cp936::IsText(path.bytes()) ? ToHostPath(path) : std::string();
-  if (host.empty() || ::mkdir(host.c_str(), 0777) != 0) return false;
-  struct stat st;
-  if (!LStat(host, &st)) return false;
-  security_[IdOf(st)] = security;
-  reparse_tags_.erase(IdOf(st));
-  return true;
 }
 
 void HostFileSystem::MarkReparsePoint(const Text& path, std::uint32_t tag) {
@@ -831,13 +821,6 @@ bool HostFileSystem::Exists(const Text& path) {
   const std::string host = ToHostPath(path);
   struct stat st;
   return !host.empty() && ::stat(host.c_str(), &st) == 0;
-}
-
-Text HostFileSystem::CurrentDirectory() {
-  char cwd[4096] = {};
-  if (::getcwd(cwd, sizeof cwd) == nullptr) return Text();
-  const Text path = ToWindowsPath(cwd);
-  return host_cp936::IsText(path.bytes()) && path.size() < 260 ? path : Text();
 }
 
 Text HostFileSystem::ModuleFileName() {

@@ -60,20 +60,25 @@ class HostFileSystem final : public FileSystem {
   // How often the security privileges were enabled (held from none).
   int SecurityPrivilegeEnables() const { return privilege_enables_; }
 
-  SearchHandle FindFirst(const Text& pattern, DirEntry* entry) override;
-  bool FindNext(SearchHandle search, DirEntry* entry) override;
-  void FindEnd(SearchHandle search) override;
-  bool CopyFileTo(const Text& source, const Text& target, bool fail_if_exists) override;
-  std::uint32_t GetAttributes(const Text& path) override;
-  bool SetAttributes(const Text& path, std::uint32_t attributes) override;
-  bool RemoveFile(const Text& path) override;
-  bool MakeDirectory(const Text& path) override;
-  bool MakeDirectoryWith(const Text& path, const FileSecurity& security) override;
+  // Path-based calls, for the tests that lay out and look at a machine
+  // (Windows' FindFirstFile, CopyFile, Get/SetFileAttributes, DeleteFile,
+  // CreateDirectory, and the owner and list of a path); the program reaches
+  // files through the handles of FileSystem only.
+  using SearchHandle = std::uintptr_t;
+  static constexpr SearchHandle kNoSearch = 0;
+  SearchHandle FindFirst(const Text& pattern, DirEntry* entry);
+  bool FindNext(SearchHandle search, DirEntry* entry);
+  void FindEnd(SearchHandle search);
+  bool CopyFileTo(const Text& source, const Text& target, bool fail_if_exists);
+  std::uint32_t GetAttributes(const Text& path);
+  bool SetAttributes(const Text& path, std::uint32_t attributes);
+  bool RemoveFile(const Text& path);
+  bool MakeDirectory(const Text& path);
+  bool GetSecurity(const Text& path, FileSecurity* security);
+  SecurityResult SetSecurity(const Text& path, const FileSecurity& security);
+
   bool Exists(const Text& path) override;
-  Text CurrentDirectory() override;
   Text ModuleFileName() override;
-  bool GetSecurity(const Text& path, FileSecurity* security) override;
-  SecurityResult SetSecurity(const Text& path, const FileSecurity& security) override;
   NodeResult OpenRoot(const Text& root, NodeHandle* node) override;
   NodeResult OpenChild(NodeHandle folder, const Text& name, NodeHandle* child, NodeInfo* info) override;
   NodeResult MakeChildFolder(NodeHandle folder, const Text& name, const FileSecurity* security,

@@ -20,16 +20,6 @@
 namespace quorin::platform {
 namespace {
 
-DirEntry ToEntry(const WIN32_FIND_DATAW& data) {
-  DirEntry entry;
-  entry.exact_name = cp936::FromWide(
-      data.cFileName, wcsnlen(data.cFileName, sizeof data.cFileName / sizeof(wchar_t)), &entry.name);
-  entry.attributes = data.dwFileAttributes;
-  // FindFirstFile hands the reparse tag over in dwReserved0.
-  if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) entry.reparse_tag = data.dwReserved0;
-  return entry;
-}
-
 // A process's executable name; one the code page lacks comes in its shown
 // form, which holds "acad.exe" exactly when the name does.
 Text ExeName(const PROCESSENTRY32W& entry) {
@@ -247,85 +237,14 @@ bool RootPath(const Text& root, std::wstring* path) {
 
 class Win32FileSystem final : public FileSystem {
  public:
-  SearchHandle FindFirst(const Text& pattern, DirEntry* entry) override {
-    std::wstring wide;
-    if (!cp936::ToWide(pattern, &wide)) return kNoSearch;
-    WIN32_FIND_DATAW data = {};
-    const HANDLE search = FindFirstFileW(wide.c_str(), &data);
-    if (search == INVALID_HANDLE_VALUE) return kNoSearch;
-    *entry = ToEntry(data);
-    return reinterpret_cast<SearchHandle>(search);
-  }
-
-  bool FindNext(SearchHandle search, DirEntry* entry) override {
-    WIN32_FIND_DATAW data = {};
-    if (!FindNextFileW(reinterpret_cast<HANDLE>(search), &data)) return false;
-    *entry = ToEntry(data);
-    return true;
-  }
-
-  void FindEnd(SearchHandle search) override { FindClose(reinterpret_cast<HANDLE>(search)); }
-
-  bool CopyFileTo(const Text& source, const Text& target, bool fail_if_exists) override {
-    std::wstring from, to;
-    return cp936::ToWide(source, &from) && cp936::ToWide(target, &to) &&
-           CopyFileW(from.c_str(), to.c_str(), fail_if_exists ? TRUE : FALSE) != FALSE;
-  }
-
-  std::uint32_t GetAttributes(const Text& path) override {
-    std::wstring wide;
-    if (!cp936::ToWide(path, &wide)) return kInvalidAttributes;
-    return GetFileAttributesW(wide.c_str());
-  }
-
-  bool SetAttributes(const Text& path, std::uint32_t attributes) override {
-    std::wstring wide;
-    return cp936::ToWide(path, &wide) && SetFileAttributesW(wide.c_str(), attributes) != FALSE;
-  }
-
-  bool RemoveFile(const Text& path) override {
-    std::wstring wide;
-    return cp936::ToWide(path, &wide) && DeleteFileW(wide.c_str()) != FALSE;
-  }
-
-  bool MakeDirectory(const Text& path) override {
-    std::wstring wide;
-    return cp936::ToWide(path, &wide) && CreateDirectoryW(wide.c_str(), nullptr) != FALSE;
-  }
-
-  bool MakeDirectoryWith(const Text& path, const FileSecurity& security) override {
-    std::wstring wide;
-    Win32Descriptor descriptor;
-    if (!cp936::ToWide(path, &wide) || !descriptor.Build(security)) return false;
-    SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor.get(), FALSE};
-    return CreateDirectoryW(wide.c_str(), &attributes) != FALSE;
-  }
-
   bool Exists(const Text& path) override {
     std::wstring wide;
     return cp936::ToWide(path, &wide) && _waccess(wide.c_str(), 0) == 0;
   }
 
-  Text CurrentDirectory() override {
-    wchar_t buffer[MAX_PATH] = {};
-    const DWORD length = GetCurrentDirectoryW(MAX_PATH, buffer);
-    Text path;
-    if (length == 0 || length >= MAX_PATH || !cp936::FromWide(buffer, length, &path)) return Text();
-    // The 260 characters of the ANSI call are bytes of code page 936.
-    return path.size() < MAX_PATH ? path : Text();
-  }
-
   Text ModuleFileName() override {
     Text path;
     return cp936::FromWide(ModulePath(), &path) ? path : Text();
-  }
-
-  bool GetSecurity(const Text& path, FileSecurity* security) override {
-    return Win32GetSecurity(path, security);
-  }
-
-  SecurityResult SetSecurity(const Text& path, const FileSecurity& security) override {
-    return Win32SetSecurity(path, security);
   }
 
   NodeResult OpenRoot(const Text& root, NodeHandle* node) override {
