@@ -31,6 +31,16 @@ Reached OpenSubfolder(FileSystem& files, const OpenNode& folder, const Text& nam
   return Reached::kOpened;
 }
 
+Reached OpenOrMakeSubfolder(FileSystem& files, const OpenNode& folder, const Text& name,
+                            const platform::FileSecurity* security, OpenNode* child) {
+  NodeHandle made = platform::kNoNode;
+  const NodeResult result =
+      folder.valid() ? files.MakeChildFolder(folder.get(), name, security, &made) : NodeResult::kFailed;
+  *child = OpenNode(files, made);
+  if (result == NodeResult::kDone) return Reached::kOpened;
+  return result == NodeResult::kExists ? OpenSubfolder(files, folder, name, child) : Reached::kRefused;
+}
+
 namespace {
 
 // Opens the root of `path` and every level but the last `keep` ones.
@@ -73,12 +83,7 @@ Reached OpenOrMakeFolder(FileSystem& files, const Text& path, OpenNode* folder) 
   }
   const Reached reached = OpenLevels(files, path, 1, &parent, &levels);
   if (reached != Reached::kOpened) return reached;
-  NodeHandle made = platform::kNoNode;
-  if (files.MakeChildFolder(parent.get(), levels.back(), nullptr, &made) == NodeResult::kDone) {
-    *folder = OpenNode(files, made);
-    return Reached::kOpened;
-  }
-  return OpenSubfolder(files, parent, levels.back(), folder);
+  return OpenOrMakeSubfolder(files, parent, levels.back(), nullptr, folder);
 }
 
 Reached OpenSingleFile(FileSystem& files, const OpenNode& folder, const Text& name, platform::FileAccess access,

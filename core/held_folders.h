@@ -24,6 +24,13 @@ enum class Reached {
 Reached OpenSubfolder(platform::FileSystem& files, const platform::OpenNode& folder, const Text& name,
                       platform::OpenNode* child);
 
+// Opens the subfolder `name` of `folder`, making it first when it is
+// missing: with the owner and list of `*security` from its first moment
+// (the list `folder` passes on when null). One that is there already, or
+// that someone made meanwhile, is opened as OpenSubfolder opens it.
+Reached OpenOrMakeSubfolder(platform::FileSystem& files, const platform::OpenNode& folder, const Text& name,
+                            const platform::FileSecurity* security, platform::OpenNode* child);
+
 // Opens the absolute folder `path` ("C:\a\b", "\\server\share\a") level by
 // level from its root.
 Reached OpenFolderFromRoot(platform::FileSystem& files, const Text& path, platform::OpenNode* folder);

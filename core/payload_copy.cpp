@@ -41,35 +41,23 @@ bool IsJoinableName(const DirEntry& entry) {
          entry.name.FindChar('/') == Text::npos && entry.name.FindChar(':') == Text::npos;
 }
 
-// The entries of the open folder `folder` (`path`) as a listing of
-// "path\*.*" gives them: "." and ".." first, but in a drive's root.
-bool ListAsSearched(FileSystem& files, const OpenNode& folder, const Text& path, std::vector<DirEntry>* entries) {
-  std::vector<DirEntry> listed;
-  if (!folder.valid() || !files.ListChildren(folder.get(), &listed)) return false;
-  Text root;
-  std::vector<Text> levels;
-  const bool is_root = SplitAbsoluteFolder(WithoutTrailingBackslash(path), &root, &levels) && levels.empty();
-  entries->clear();
-  if (!is_root) {
-    for (const char* dots : {".", ".."}) {
-      DirEntry entry;
-      entry.name = Text(dots);
-      entry.attributes = platform::kAttrDirectory;
-      entries->push_back(entry);
-    }
-  }
-  entries->insert(entries->end(), listed.begin(), listed.end());
-  return true;
-}
-
-// Walks the entries of the open folder `folder` (`path`), stepping the bar
-// at the start of each entry and once more when they run out, and hands
-// each entry to `visit`; a false answer stops the walk. No step when the
+// Walks the entries of the open folder `folder` (`path`) as a listing of
+// "path\*.*" gives them, stepping the bar at the start of each entry and
+// once more when they run out, and hands each entry to `visit`; a false
+// answer stops the walk. Such a listing starts with "." and "..", but in a
+// drive's root: they get their steps, and nothing else. No step when the
 // folder cannot be listed. Returns false when `visit` stopped it.
 template <typename Visit>
 bool WalkListing(FileSystem& files, const OpenNode& folder, const Text& path, ProgressBar& bar, Visit visit) {
   std::vector<DirEntry> entries;
-  if (!ListAsSearched(files, folder, path, &entries)) return true;
+  if (!folder.valid() || !files.ListChildren(folder.get(), &entries)) return true;
+  Text root;
+  std::vector<Text> levels;
+  const bool is_root = SplitAbsoluteFolder(WithoutTrailingBackslash(path), &root, &levels) && levels.empty();
+  if (!is_root) {
+    bar.StepIt();
+    bar.StepIt();
+  }
   for (size_t i = 0;; ++i) {
     bar.StepIt();
     if (i == entries.size()) return true;
@@ -146,14 +134,7 @@ void CopyExtensionLibrary(const PayloadCopyJob& job, FileSystem& files, MessageB
   OpenNode dest;
   OpenFolderFromRoot(files, job.destFolder, &dest);
   OpenNode target_folder;
-  if (dest.valid()) {
-    NodeHandle made = platform::kNoNode;
-    if (files.MakeChildFolder(dest.get(), kExtensionLibraryFolder, nullptr, &made) == platform::NodeResult::kDone) {
-      target_folder = OpenNode(files, made);
-    } else {
-      OpenSubfolder(files, dest, kExtensionLibraryFolder, &target_folder);
-    }
-  }
+  OpenOrMakeSubfolder(files, dest, kExtensionLibraryFolder, nullptr, &target_folder);
   // A library folder that is a link is no library: nothing is copied.
   OpenNode source_folder;
   if (OpenSubfolder(files, payload, kExtensionLibraryFolder, &source_folder) != Reached::kOpened) return;

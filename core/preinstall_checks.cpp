@@ -28,39 +28,34 @@ bool OpenPayloadFolder(platform::FileSystem& files, MessageBoxes& boxes, platfor
   // Character by character: a trail byte 0x5C in the folder's name is no
   // backslash.
   const size_t last_backslash = program.ReverseFindChar('\\');
-  if (last_backslash == Text::npos || last_backslash == 0) {
-    // No program folder known (a path the code page cannot hold comes
-    // empty): "\Data" would be a folder of whatever drive is current.
-    *folder = Text();
-    boxes.ShowOk(kMissingPayloadMessage, kInstallBoxTitle);
-    return false;
-  }
-  const Text program_folder = program.Left(last_backslash);
-  platform::NodeHandle handle = platform::kNoNode;
-  // "C:" is the program folder of "C:\SetUp.exe": its root is meant.
-  const Text opened_as = program_folder.EndsWithChar(':') ? program_folder + "\\" : program_folder;
-  const bool opened = files.OpenFolder(opened_as, &handle) == platform::NodeResult::kDone;
-  platform::OpenNode program_node(files, handle);
+  // No program folder known (a path the code page cannot hold comes
+  // empty): "\Data" would be a folder of whatever drive is current.
+  *folder = Text();
+  if (last_backslash != Text::npos && last_backslash != 0) {
+    const Text program_folder = program.Left(last_backslash);
+    // With its backslash: "C:\" for a program in a drive's root.
+    platform::NodeHandle handle = platform::kNoNode;
+    const bool opened = files.OpenFolder(program.Left(last_backslash + 1), &handle) == platform::NodeResult::kDone;
+    platform::OpenNode program_node(files, handle);
 
-  // A "Data" that is a junction or symbolic link is not used: the program
-  // would copy whatever it leads to with its rights.
-  *folder = JoinPath(program_folder, kPayloadFolderName);
-  if (opened && OpenSubfolder(files, program_node, kPayloadFolderName, payload) == Reached::kOpened) return true;
+    // A "Data" that is a junction or symbolic link is not used: the
+    // program would copy whatever it leads to with its rights.
+    *folder = JoinPath(program_folder, kPayloadFolderName);
+    if (opened && OpenSubfolder(files, program_node, kPayloadFolderName, payload) == Reached::kOpened) return true;
 
-  // Unpacked flat: the payload lies beside the program.
-  *folder = JoinPath(program_folder, kFlatPayloadMarker);
-  platform::NodeHandle marker = platform::kNoNode;
-  platform::NodeInfo info;
-  if (opened && files.OpenChild(program_node.get(), kFlatPayloadMarker, &marker, &info) ==
-                    platform::NodeResult::kDone) {
-    files.CloseNode(marker);
-    if ((info.attributes & platform::kAttrDirectory) == 0) {
+    // Unpacked flat: the payload lies beside the program.
+    *folder = JoinPath(program_folder, kFlatPayloadMarker);
+    platform::NodeHandle marker = platform::kNoNode;
+    platform::NodeInfo info;
+    const bool found = opened && files.OpenChild(program_node.get(), kFlatPayloadMarker, &marker, &info) ==
+                                     platform::NodeResult::kDone;
+    const platform::OpenNode held_marker(files, marker);
+    if (found && (info.attributes & platform::kAttrDirectory) == 0) {
       *folder = program_folder;
       *payload = std::move(program_node);
       return true;
     }
   }
-
   boxes.ShowOk(kMissingPayloadMessage, kInstallBoxTitle);
   return false;
 }

@@ -54,15 +54,7 @@ int WalkFolderPath(const Text& path, bool create, platform::FileSystem& files) {
   for (const Text& level : levels) {
     platform::OpenNode child;
     Reached reached = OpenSubfolder(files, folder, level, &child);
-    if (reached == Reached::kMissing) {
-      platform::NodeHandle made = platform::kNoNode;
-      const platform::NodeResult result = files.MakeChildFolder(folder.get(), level, &protected_list, &made);
-      child = platform::OpenNode(files, made);
-      // Made meanwhile by someone else: looked at as any existing level.
-      reached = result == platform::NodeResult::kDone     ? Reached::kOpened
-                : result == platform::NodeResult::kExists ? OpenSubfolder(files, folder, level, &child)
-                                                          : Reached::kRefused;
-    }
+    if (reached == Reached::kMissing) reached = OpenOrMakeSubfolder(files, folder, level, &protected_list, &child);
     if (reached == Reached::kLink) return kPathInvalid;
     if (reached != Reached::kOpened) return kPathCannotCreate;
     folder = std::move(child);

@@ -235,6 +235,44 @@ bool RootPath(const Text& root, std::wstring* path) {
   return true;
 }
 
+// CreateFile of the folder `path` as a node, with `access` and, when that
+// is denied, once more without the rights to change its owner and list.
+// `flags` adds FILE_FLAG_OPEN_REPARSE_POINT where a link is not to be
+// followed. Returns kDone (`*node` set), kMissing or kFailed.
+NodeResult OpenPath(const std::wstring& path, DWORD access, DWORD flags, NodeHandle* node) {
+  flags |= FILE_FLAG_BACKUP_SEMANTICS;
+  OwnedHandle opened(CreateFileW(path.c_str(), access, kNodeShare, nullptr, OPEN_EXISTING, flags, nullptr));
+  if (!opened && GetLastError() == ERROR_ACCESS_DENIED && (access & kChangeAccess) != 0) {
+    opened.Reset(
+        CreateFileW(path.c_str(), access & ~kChangeAccess, kNodeShare, nullptr, OPEN_EXISTING, flags, nullptr));
+  }
+  if (!opened) {
+    const DWORD error = GetLastError();
+    const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+                         error == ERROR_INVALID_DRIVE || error == ERROR_BAD_NETPATH || error == ERROR_BAD_NET_NAME;
+    return missing ? NodeResult::kMissing : NodeResult::kFailed;
+  }
+  *node = reinterpret_cast<NodeHandle>(opened.Release());
+  return NodeResult::kDone;
+}
+
+// What the open node `opened` is, over what its folder's listing showed
+// (`*info` holds that on entry): its attributes, its reparse tag when the
+// handle shows one, and its link count. False when it cannot be asked.
+bool DescribeOpened(HANDLE opened, NodeInfo* info) {
+  BY_HANDLE_FILE_INFORMATION file = {};
+  if (!GetFileInformationByHandle(opened, &file)) return false;
+  info->attributes |= file.dwFileAttributes;
+  FILE_ATTRIBUTE_TAG_INFO tag = {};
+  if (GetFileInformationByHandleEx(opened, FileAttributeTagInfo, &tag, sizeof tag) &&
+      (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    info->attributes |= tag.FileAttributes;
+    info->reparse_tag = tag.ReparseTag;
+  }
+  info->link_count = file.nNumberOfLinks;
+  return true;
+}
+
 class Win32FileSystem final : public FileSystem {
  public:
   bool Exists(const Text& path) override {
@@ -251,22 +289,7 @@ class Win32FileSystem final : public FileSystem {
     *node = kNoNode;
     std::wstring path;
     if (!RootPath(root, &path)) return NodeResult::kFailed;
-    const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
-    const DWORD access = kNodeAccess | kChangeAccess | kFolderAccess;
-    OwnedHandle opened(CreateFileW(path.c_str(), access, kNodeShare, nullptr, OPEN_EXISTING, flags, nullptr));
-    if (!opened && GetLastError() == ERROR_ACCESS_DENIED) {
-      opened.Reset(CreateFileW(path.c_str(), access & ~kChangeAccess, kNodeShare, nullptr, OPEN_EXISTING,
-                               flags, nullptr));
-    }
-    if (!opened) {
-      const DWORD error = GetLastError();
-      const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
-                           error == ERROR_INVALID_DRIVE || error == ERROR_BAD_NETPATH ||
-                           error == ERROR_BAD_NET_NAME;
-      return missing ? NodeResult::kMissing : NodeResult::kFailed;
-    }
-    *node = reinterpret_cast<NodeHandle>(opened.Release());
-    return NodeResult::kDone;
+    return OpenPath(path, kNodeAccess | kChangeAccess | kFolderAccess, FILE_FLAG_OPEN_REPARSE_POINT, node);
   }
 
   // The listing's attributes first: they choose the rights (a folder's
@@ -287,18 +310,9 @@ class Win32FileSystem final : public FileSystem {
     OwnedHandle opened;
     const NTSTATUS status = OpenExisting(HandleOf(folder), wide, access, &opened);
     if (!Succeeded(status)) return IsMissing(status) ? NodeResult::kMissing : NodeResult::kFailed;
-    BY_HANDLE_FILE_INFORMATION file = {};
-    if (!GetFileInformationByHandle(opened.get(), &file)) return NodeResult::kFailed;
-
-    info->attributes = listed_attributes | file.dwFileAttributes;
+    info->attributes = listed_attributes;
     info->reparse_tag = listed_tag;
-    FILE_ATTRIBUTE_TAG_INFO tag = {};
-    if (GetFileInformationByHandleEx(opened.get(), FileAttributeTagInfo, &tag, sizeof tag) &&
-        (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-      info->attributes |= tag.FileAttributes;
-      info->reparse_tag = tag.ReparseTag;
-    }
-    info->link_count = file.nNumberOfLinks;
+    if (!DescribeOpened(opened.get(), info)) return NodeResult::kFailed;
     *child = reinterpret_cast<NodeHandle>(opened.Release());
     return NodeResult::kDone;
   }
@@ -327,19 +341,7 @@ class Win32FileSystem final : public FileSystem {
     *folder = kNoNode;
     std::wstring wide;
     if (!cp936::ToWide(path, &wide)) return NodeResult::kMissing;
-    OwnedHandle opened(CreateFileW(wide.c_str(), kNodeAccess | kFolderAccess, kNodeShare, nullptr, OPEN_EXISTING,
-                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!opened) {
-      const DWORD error = GetLastError();
-      return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? NodeResult::kMissing
-                                                                            : NodeResult::kFailed;
-    }
-    BY_HANDLE_FILE_INFORMATION file = {};
-    if (!GetFileInformationByHandle(opened.get(), &file) || !(file.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      return NodeResult::kMissing;  // a file of that name is no folder
-    }
-    *folder = reinterpret_cast<NodeHandle>(opened.Release());
-    return NodeResult::kDone;
+    return OpenPath(wide, kNodeAccess | kFolderAccess, 0, folder);
   }
 
   // The listing first, as for OpenChild: under Wine it is the only sign of
@@ -366,39 +368,25 @@ class Win32FileSystem final : public FileSystem {
     constexpr ACCESS_MASK kAttributeAccess = FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE;
     constexpr ULONG kFileOptions = FILE_OPEN_REPARSE_POINT | FILE_NON_DIRECTORY_FILE |
                                    FILE_SYNCHRONOUS_IO_NONALERT | FILE_SEQUENTIAL_ONLY;
+    const bool write = access == FileAccess::kWrite;
+    const bool attributes_only = access == FileAccess::kAttributes;
+    const ACCESS_MASK rights =
+        kAttributeAccess | (attributes_only ? 0 : FILE_READ_DATA) | (write ? FILE_WRITE_DATA : 0);
+    const ULONG share = write             ? 0
+                        : attributes_only ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE
+                                          : FILE_SHARE_READ;
     OwnedHandle opened;
-    NTSTATUS status;
-    switch (access) {
-      case FileAccess::kRead:
-        status = OpenIn(HandleOf(folder), wide, kAttributeAccess | FILE_READ_DATA, FILE_OPEN, kFileOptions,
-                        nullptr, &opened, FILE_SHARE_READ);
-        if (status == kStatusAccessDenied) {
-          status = OpenIn(HandleOf(folder), wide, FILE_READ_ATTRIBUTES | SYNCHRONIZE | FILE_READ_DATA, FILE_OPEN,
-                          kFileOptions, nullptr, &opened, FILE_SHARE_READ);
-        }
-        break;
-      case FileAccess::kAttributes:
-        status = OpenIn(HandleOf(folder), wide, kAttributeAccess, FILE_OPEN, kFileOptions, nullptr, &opened,
-                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
-        break;
-      case FileAccess::kWrite:
-      default:
-        status = OpenIn(HandleOf(folder), wide, kAttributeAccess | FILE_READ_DATA | FILE_WRITE_DATA, FILE_OPEN_IF,
-                        kFileOptions, nullptr, &opened, 0);
-        break;
+    NTSTATUS status = OpenIn(HandleOf(folder), wide, rights, write ? FILE_OPEN_IF : FILE_OPEN, kFileOptions,
+                             nullptr, &opened, share);
+    if (status == kStatusAccessDenied && access == FileAccess::kRead) {
+      // A source whose attributes this account may not change is still read.
+      status = OpenIn(HandleOf(folder), wide, rights & ~FILE_WRITE_ATTRIBUTES, FILE_OPEN, kFileOptions, nullptr,
+                      &opened, share);
     }
     if (!Succeeded(status)) return IsMissing(status) ? NodeResult::kMissing : NodeResult::kFailed;
-    BY_HANDLE_FILE_INFORMATION held = {};
-    if (!GetFileInformationByHandle(opened.get(), &held)) return NodeResult::kFailed;
-    info->attributes = held.dwFileAttributes;
+    info->attributes = 0;
     info->reparse_tag = 0;
-    info->link_count = held.nNumberOfLinks;
-    FILE_ATTRIBUTE_TAG_INFO tag = {};
-    if (GetFileInformationByHandleEx(opened.get(), FileAttributeTagInfo, &tag, sizeof tag) &&
-        (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-      info->attributes |= tag.FileAttributes;
-      info->reparse_tag = tag.ReparseTag;
-    }
+    if (!DescribeOpened(opened.get(), info)) return NodeResult::kFailed;
     // A link put in its place since the listing: opened as itself, never used.
     if (IsLinkAttributes(info->attributes, info->reparse_tag)) return NodeResult::kFailed;
     *file = reinterpret_cast<NodeHandle>(opened.Release());
@@ -465,15 +453,18 @@ class Win32FileSystem final : public FileSystem {
     const NTSTATUS opened = OpenIn(HandleOf(folder), wide, DELETE | SYNCHRONIZE, FILE_OPEN, kNodeOptions,
                                    nullptr, &entry);
     if (!Succeeded(opened)) return IsMissing(opened) ? NodeResult::kMissing : NodeResult::kFailed;
-    std::vector<unsigned char> buffer(sizeof(RenameInformation) + wide_new.size() * sizeof(wchar_t));
-    auto* rename = reinterpret_cast<RenameInformation*>(buffer.data());
-    rename->ReplaceIfExists = FALSE;
-    rename->RootDirectory = HandleOf(folder);
-    rename->FileNameLength = static_cast<ULONG>(wide_new.size() * sizeof(wchar_t));
-    std::memcpy(rename->FileName, wide_new.data(), rename->FileNameLength);
+    // A name of one level: at most 255 characters on every file system here.
+    if (wide_new.size() > 255) return NodeResult::kFailed;
+    struct {
+      RenameInformation info;
+      WCHAR rest[256];
+    } rename = {};
+    rename.info.ReplaceIfExists = FALSE;
+    rename.info.RootDirectory = HandleOf(folder);
+    rename.info.FileNameLength = static_cast<ULONG>(wide_new.size() * sizeof(wchar_t));
+    std::memcpy(rename.info.FileName, wide_new.data(), rename.info.FileNameLength);
     IO_STATUS_BLOCK io = {};
-    const NTSTATUS status = Nt().set_information(entry.get(), &io, rename,
-                                                 static_cast<ULONG>(buffer.size()), kFileRenameInformation);
+    const NTSTATUS status = Nt().set_information(entry.get(), &io, &rename, sizeof rename, kFileRenameInformation);
     if (status == kStatusObjectNameCollision) return NodeResult::kExists;
     return Succeeded(status) ? NodeResult::kDone : NodeResult::kFailed;
   }
