@@ -79,11 +79,12 @@ class FolderGuard {
 
   // Moves the entry `name` of the open folder `parent` (`path`, which the
   // caller no longer holds open) aside to the first free name of
-  // "<name>.old", "<name>.old2", ... in the same folder, nothing replaced
+  // "<name>.old", "<name>.old2", ... "<name>.old9" in the same folder, nothing replaced
   // and nothing deleted. Refused when it cannot be moved.
   Verdict MoveAside(const OpenNode& parent, const Text& path, const Text& name) {
-    for (int n = 1; n <= kAsideNames; ++n) {
-      const Text aside = n == 1 ? name + ".old" : name + Text::Format(".old%d", n);
+    Text aside = name + ".old";
+    for (char n = '1'; n <= '9'; ++n) {
+      if (n > '1') aside = name + ".old" + Text(&n, 1);
       const NodeResult moved = files_.RenameChild(parent.get(), name, aside);
       if (moved == NodeResult::kDone) return Verdict();
       if (moved != NodeResult::kExists) break;
@@ -183,9 +184,6 @@ class FolderGuard {
     return Verdict();
   }
 
-  // How many names MoveAside tries.
-  static constexpr int kAsideNames = 99;
-
  private:
   FileSystem& files_;
   const std::string user_;
@@ -213,7 +211,9 @@ Verdict Prepare(const Text& chosen_folder, const Text& install_folder, FileSyste
 
   // Down to the chosen folder: every level above it must exist and be
   // trusted. Each stays open, so nobody renames it meanwhile.
-  std::vector<OpenNode> above;
+  // Every level above the one in `folder`, held open; the root first.
+  std::vector<OpenNode> above(names.size() + 1);
+  size_t depth = 0;
   // An earlier install whose chosen folder has a loose list is moved aside
   // whole, never adopted: whoever could change it may have changed
   // anything in it, or still hold it open for changing.
@@ -241,10 +241,10 @@ Verdict Prepare(const Text& chosen_folder, const Text& install_folder, FileSyste
       }
     }
     if (chosen && !child.valid()) break;  // made below, with the writes
-    above.push_back(std::move(folder));
+    above[depth++] = std::move(folder);
     folder = std::move(child);
   }
-  const bool chosen_exists = names.empty() || (folder.valid() && above.size() == names.size());
+  const bool chosen_exists = names.empty() || (folder.valid() && depth == names.size());
 
   // The install folder: looked at whole before anything is written, unless
   // it goes aside with its chosen folder or is made new.
@@ -287,7 +287,7 @@ Verdict Prepare(const Text& chosen_folder, const Text& install_folder, FileSyste
     }
     OpenNode made;
     if (Verdict v = guard.Make(folder, chosen_folder, names.back(), &made)) return v;
-    above.push_back(std::move(folder));
+    above[depth++] = std::move(folder);
     folder = std::move(made);
   }
   if (replace_install) {

@@ -41,28 +41,21 @@ bool IsJoinableName(const DirEntry& entry) {
          entry.name.FindChar('/') == Text::npos && entry.name.FindChar(':') == Text::npos;
 }
 
-// Walks the entries of the open folder `folder` (`path`) as a listing of
-// "path\*.*" gives them, stepping the bar at the start of each entry and
-// once more when they run out, and hands each entry to `visit`; a false
-// answer stops the walk. Such a listing starts with "." and "..", but in a
-// drive's root: they get their steps, and nothing else. No step when the
-// folder cannot be listed. Returns false when `visit` stopped it.
-template <typename Visit>
-bool WalkListing(FileSystem& files, const OpenNode& folder, const Text& path, ProgressBar& bar, Visit visit) {
-  std::vector<DirEntry> entries;
-  if (!folder.valid() || !files.ListChildren(folder.get(), &entries)) return true;
+// The entries of the open folder `folder` (`path`) that a listing of
+// "path\*.*" gives after its "." and "..", which it gives but in a drive's
+// root: their steps are taken here, and nothing else is done for them.
+// False, and no step, when the folder cannot be listed. The walk then
+// steps the bar at the start of each entry and once more at the end.
+bool StartWalk(FileSystem& files, const OpenNode& folder, const Text& path, ProgressBar& bar,
+               std::vector<DirEntry>* entries) {
+  if (!folder.valid() || !files.ListChildren(folder.get(), entries)) return false;
   Text root;
   std::vector<Text> levels;
-  const bool is_root = SplitAbsoluteFolder(WithoutTrailingBackslash(path), &root, &levels) && levels.empty();
-  if (!is_root) {
+  if (!(SplitAbsoluteFolder(WithoutTrailingBackslash(path), &root, &levels) && levels.empty())) {
     bar.StepIt();
     bar.StepIt();
   }
-  for (size_t i = 0;; ++i) {
-    bar.StepIt();
-    if (i == entries.size()) return true;
-    if (!visit(entries[i])) return false;
-  }
+  return true;
 }
 
 // Opens a payload file for reading, losing its read-only bit and (for the
@@ -101,8 +94,13 @@ bool CopyPayloadFiles(const PayloadCopyJob& job, FileSystem& files, MessageBoxes
   OpenNode dest;
   OpenOrMakeFolder(files, job.destFolder, &dest);
 
-  return WalkListing(files, payload, payload_path, job.progressBar, [&](const DirEntry& entry) {
-    if (IsSkippedEntry(entry) || IsLeftOutOfInstallFolder(entry.name)) return true;
+  std::vector<DirEntry> entries;
+  if (!StartWalk(files, payload, payload_path, job.progressBar, &entries)) return true;
+  for (size_t i = 0;; ++i) {
+    job.progressBar.StepIt();
+    if (i == entries.size()) return true;
+    const DirEntry& entry = entries[i];
+    if (IsSkippedEntry(entry) || IsLeftOutOfInstallFolder(entry.name)) continue;
     // A name that cannot be used is a file that cannot be copied: the box
     // shows its target as the name reads, and no file call ever sees it.
     const bool joinable = IsJoinableName(entry);
@@ -111,7 +109,7 @@ bool CopyPayloadFiles(const PayloadCopyJob& job, FileSystem& files, MessageBoxes
     if (joinable) {
       const Reached opened = OpenSource(files, payload, entry.name, /*remove_mark=*/true, &source);
       // A link, or a file with more names, is left out like a link entry.
-      if (opened == Reached::kLink || opened == Reached::kHardLink) return true;
+      if (opened == Reached::kLink || opened == Reached::kHardLink) continue;
     }
     for (;;) {
       if (source.valid() && CopyOver(files, source, dest, entry.name)) break;
@@ -123,8 +121,7 @@ bool CopyPayloadFiles(const PayloadCopyJob& job, FileSystem& files, MessageBoxes
       if (joinable && !source.valid()) OpenSource(files, payload, entry.name, false, &source);
     }
     if (joinable) ClearFileAttributes(files, dest, entry.name, platform::kAttrReadOnly);
-    return true;
-  });
+  }
 }
 
 void CopyExtensionLibrary(const PayloadCopyJob& job, FileSystem& files, MessageBoxes& boxes) {
@@ -139,19 +136,22 @@ void CopyExtensionLibrary(const PayloadCopyJob& job, FileSystem& files, MessageB
   OpenNode source_folder;
   if (OpenSubfolder(files, payload, kExtensionLibraryFolder, &source_folder) != Reached::kOpened) return;
 
-  WalkListing(files, source_folder, JoinPath(payload_path, kExtensionLibraryFolder), job.progressBar,
-              [&](const DirEntry& entry) {
-                // Silent like any failed copy of this pass.
-                if (IsSkippedEntry(entry) || !IsJoinableName(entry)) return true;
-                OpenNode source;
-                if (OpenSource(files, source_folder, entry.name, /*remove_mark=*/false, &source) !=
-                    Reached::kOpened) {
-                  return true;
-                }
-                CopyOver(files, source, target_folder, entry.name);  // silent: the library is optional
-                ClearFileAttributes(files, target_folder, entry.name, platform::kAttrReadOnly);
-                return true;
-              });
+  std::vector<DirEntry> entries;
+  if (!StartWalk(files, source_folder, JoinPath(payload_path, kExtensionLibraryFolder), job.progressBar,
+                 &entries)) {
+    return;
+  }
+  for (size_t i = 0;; ++i) {
+    job.progressBar.StepIt();
+    if (i == entries.size()) return;
+    const DirEntry& entry = entries[i];
+    // Silent like any failed copy of this pass.
+    if (IsSkippedEntry(entry) || !IsJoinableName(entry)) continue;
+    OpenNode source;
+    if (OpenSource(files, source_folder, entry.name, /*remove_mark=*/false, &source) != Reached::kOpened) continue;
+    CopyOver(files, source, target_folder, entry.name);  // silent: the library is optional
+    ClearFileAttributes(files, target_folder, entry.name, platform::kAttrReadOnly);
+  }
 }
 
 }  // namespace quorin

@@ -430,15 +430,12 @@ class Win32FileSystem final : public FileSystem {
   // file's, whatever its name has become.
   bool RemoveStreamOf(NodeHandle file, const Text& stream) override {
     std::wstring wide;
-    if (file == kNoNode || !cp936::ToWide(stream, &wide) || wide.size() < 2 || wide[0] != L':') return false;
     OwnedHandle opened;
-    if (!Succeeded(OpenIn(HandleOf(file), wide, DELETE | SYNCHRONIZE, FILE_OPEN,
-                          FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, &opened,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE))) {
-      return false;
-    }
-    FILE_DISPOSITION_INFO disposition = {TRUE};
-    return SetFileInformationByHandle(opened.get(), FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
+    // Deleted when this handle closes, as DeleteFile does.
+    return file != kNoNode && cp936::ToWide(stream, &wide) && wide.size() >= 2 && wide[0] == L':' &&
+           Succeeded(OpenIn(HandleOf(file), wide, DELETE | SYNCHRONIZE, FILE_OPEN,
+                            FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT | FILE_DELETE_ON_CLOSE, nullptr,
+                            &opened, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
   }
 
   // Opened for deleting, shared with nobody who deletes: refused while
