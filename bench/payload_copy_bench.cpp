@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/install_ui.h"
+#include "core/held_folders.h"
 #include "core/payload_copy.h"
 #include "platform/files.h"
 #include "tests/program_files.h"
@@ -200,7 +201,7 @@ int main(int argc, char** argv) {
   if (status != 0) std::fprintf(stderr, "cannot write the payload below %s\n", payload.c_str());
 
   const bool with_cp = status == 0 && CanRunCp() && !UnixPath(work).empty();
-  double installer = 1e300, plain = 1e300, cp = 1e300;
+  double installer = 1e300, plain = 1e300, handles = 1e300, cp = 1e300;
   NoProgress bar;
   CountingBoxes boxes;
   for (int round = -1; round < kRounds && status == 0; ++round) {
@@ -244,6 +245,31 @@ int main(int argc, char** argv) {
       RemoveTree(files, dest);
       Sync();
     });
+    runs.push_back([&] {
+      // The backend's own copy, as the installer reaches it: each file
+      // opened from its folder's handle, the data copied handle to handle.
+      const Text dest = Text::Format("%s\\handles-%d", work.c_str(), round + 1);
+      const double t = Seconds([&] {
+        quorin::platform::OpenNode from, from_library, to, to_library;
+        quorin::OpenFolderFromRoot(files, payload, &from);
+        quorin::OpenFolderFromRoot(files, library, &from_library);
+        quorin::OpenOrMakeFolder(files, dest, &to);
+        quorin::OpenOrMakeSubfolder(files, to, quorin::kExtensionLibraryFolder, nullptr, &to_library);
+        const auto copy = [&](const quorin::platform::OpenNode& source_folder,
+                              const quorin::platform::OpenNode& target_folder, const Text& name) {
+          quorin::platform::OpenNode source, target;
+          quorin::platform::NodeInfo info;
+          quorin::OpenSingleFile(files, source_folder, name, quorin::platform::FileAccess::kRead, &source, &info);
+          quorin::OpenSingleFile(files, target_folder, name, quorin::platform::FileAccess::kWrite, &target, &info);
+          files.CopyFileData(source.get(), target.get());
+        };
+        for (int i = 0; i < kTopFiles; ++i) copy(from, to, Text::Format("Q%02d.arx", i));
+        for (int i = 0; i < kLibraryFiles; ++i) copy(from_library, to_library, Text::Format("B%02d.dwg", i));
+      });
+      if (!warm_up) handles = std::min(handles, t);
+      RemoveTree(files, dest);
+      Sync();
+    });
     if (with_cp) {
       runs.push_back([&] {
         const Text dest = Text::Format("%s\\cp-%d", work.c_str(), round + 1);
@@ -268,14 +294,16 @@ int main(int argc, char** argv) {
     const double mb = payload_bytes / 1048576.0;
     std::printf("  CopyPayloadFiles + CopyExtensionLibrary: %.3f s (%.0f MB/s), best of %d\n", installer,
                 mb / installer, kRounds);
-    std::printf("  plain loop of the backend's copy call:   %.3f s (%.0f MB/s)\n", plain, mb / plain);
+    std::printf("  plain loop of the backend's copy call:   %.3f s (%.0f MB/s)\n", handles, mb / handles);
+    std::printf("  plain loop of the system's CopyFile:     %.3f s (%.0f MB/s)\n", plain, mb / plain);
     if (with_cp) {
       std::printf("  cp -r on the same disk:                  %.3f s (%.0f MB/s)\n", cp, mb / cp);
       std::printf("  installer / cp: %.2f\n", installer / cp);
     } else {
       std::printf("  cp: not available on this system\n");
     }
-    std::printf("  installer / plain loop: %.2f\n", installer / plain);
+    std::printf("  installer / plain loop: %.2f\n", installer / handles);
+    std::printf("  installer / CopyFile loop: %.2f\n", installer / plain);
   }
   if (!RemoveTree(files, work)) {
     std::fprintf(stderr, "could not remove all of %s\n", work.c_str());

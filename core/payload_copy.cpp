@@ -60,28 +60,44 @@ bool StartWalk(FileSystem& files, const OpenNode& folder, const Text& path, Prog
 
 // Opens a payload file for reading, losing its read-only bit and (for the
 // first pass) its download mark through its handle, so that the copy
-// carries neither. kLink and kHardLink for a link or a file with more
-// than one name, which are never copied.
+// carries neither; `*attributes` are its attributes then. kLink and
+// kHardLink for a link or a file with more than one name, which are never
+// copied.
 Reached OpenSource(FileSystem& files, const OpenNode& folder, const Text& name, bool remove_mark,
-                   OpenNode* source) {
+                   OpenNode* source, std::uint32_t* attributes) {
   NodeInfo info;
   const Reached reached = OpenSingleFile(files, folder, name, platform::FileAccess::kRead, source, &info);
   if (reached != Reached::kOpened) return reached;
-  if (info.attributes & platform::kAttrReadOnly) {
-    files.SetFileAttributesOf(source->get(), info.attributes & ~platform::kAttrReadOnly);
+  *attributes = info.attributes;
+  if ((info.attributes & platform::kAttrReadOnly) &&
+      files.SetFileAttributesOf(source->get(), info.attributes & ~platform::kAttrReadOnly)) {
+    *attributes &= ~platform::kAttrReadOnly;
   }
   if (remove_mark) files.RemoveStreamOf(source->get(), kZoneIdentifierStream);
   return Reached::kOpened;
 }
 
-// Writes the open source over the file `name` of `folder`, through a
-// handle of its own; the target never is a link or a file with more names.
-bool CopyOver(FileSystem& files, const OpenNode& source, const OpenNode& folder, const Text& name) {
-  ClearFileAttributes(files, folder, name, kTargetBits);
+// Writes the open source (of `source_attributes`) over the file `name` of
+// `folder` through a handle of its own, and leaves the copy without the
+// read-only bit; the target never is a link or a file with more names. A
+// target that cannot be opened for writing loses the bits that make
+// Windows refuse to replace it (read-only, hidden, system) and is tried
+// once more.
+bool CopyOver(FileSystem& files, const OpenNode& source, std::uint32_t source_attributes, const OpenNode& folder,
+              const Text& name) {
   OpenNode target;
   NodeInfo info;
-  return OpenSingleFile(files, folder, name, platform::FileAccess::kWrite, &target, &info) == Reached::kOpened &&
-         files.CopyFileData(source.get(), target.get());
+  Reached opened = OpenSingleFile(files, folder, name, platform::FileAccess::kWrite, &target, &info);
+  if (opened == Reached::kRefused) {
+    ClearFileAttributes(files, folder, name, kTargetBits);
+    opened = OpenSingleFile(files, folder, name, platform::FileAccess::kWrite, &target, &info);
+  }
+  if (opened != Reached::kOpened || !files.CopyFileData(source.get(), target.get())) return false;
+  // The copy took the source's attributes.
+  if (source_attributes & platform::kAttrReadOnly) {
+    files.SetFileAttributesOf(target.get(), source_attributes & ~platform::kAttrReadOnly);
+  }
+  return true;
 }
 
 }  // namespace
@@ -106,21 +122,24 @@ bool CopyPayloadFiles(const PayloadCopyJob& job, FileSystem& files, MessageBoxes
     const bool joinable = IsJoinableName(entry);
     const Text target = JoinPath(job.destFolder, entry.name);
     OpenNode source;
+    std::uint32_t attributes = 0;
     if (joinable) {
-      const Reached opened = OpenSource(files, payload, entry.name, /*remove_mark=*/true, &source);
+      const Reached opened = OpenSource(files, payload, entry.name, /*remove_mark=*/true, &source, &attributes);
       // A link, or a file with more names, is left out like a link entry.
       if (opened == Reached::kLink || opened == Reached::kHardLink) continue;
     }
+    bool copied = false;
     for (;;) {
-      if (source.valid() && CopyOver(files, source, dest, entry.name)) break;
+      if (source.valid() && (copied = CopyOver(files, source, attributes, dest, entry.name))) break;
       const BoxAnswer answer =
           boxes.AskAbortRetryIgnore(Text::Format(kCopyFailedFormat, target.c_str()), kInstallBoxTitle);
       if (answer == BoxAnswer::kAbort) return false;
       // Ignore, and a box that could not be shown: leave this file out.
       if (answer != BoxAnswer::kRetry) break;
-      if (joinable && !source.valid()) OpenSource(files, payload, entry.name, false, &source);
+      if (joinable && !source.valid()) OpenSource(files, payload, entry.name, false, &source, &attributes);
     }
-    if (joinable) ClearFileAttributes(files, dest, entry.name, platform::kAttrReadOnly);
+    // Left out: whatever is there loses its read-only bit all the same.
+    if (joinable && !copied) ClearFileAttributes(files, dest, entry.name, platform::kAttrReadOnly);
   }
 }
 
@@ -148,9 +167,15 @@ void CopyExtensionLibrary(const PayloadCopyJob& job, FileSystem& files, MessageB
     // Silent like any failed copy of this pass.
     if (IsSkippedEntry(entry) || !IsJoinableName(entry)) continue;
     OpenNode source;
-    if (OpenSource(files, source_folder, entry.name, /*remove_mark=*/false, &source) != Reached::kOpened) continue;
-    CopyOver(files, source, target_folder, entry.name);  // silent: the library is optional
-    ClearFileAttributes(files, target_folder, entry.name, platform::kAttrReadOnly);
+    std::uint32_t attributes = 0;
+    if (OpenSource(files, source_folder, entry.name, /*remove_mark=*/false, &source, &attributes) !=
+        Reached::kOpened) {
+      continue;
+    }
+    // Silent: the library is optional.
+    if (!CopyOver(files, source, attributes, target_folder, entry.name)) {
+      ClearFileAttributes(files, target_folder, entry.name, platform::kAttrReadOnly);
+    }
   }
 }
 

@@ -367,7 +367,7 @@ class Win32FileSystem final : public FileSystem {
     }
     constexpr ACCESS_MASK kAttributeAccess = FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE;
     constexpr ULONG kFileOptions = FILE_OPEN_REPARSE_POINT | FILE_NON_DIRECTORY_FILE |
-                                   FILE_SYNCHRONOUS_IO_NONALERT | FILE_SEQUENTIAL_ONLY;
+                                   FILE_SYNCHRONOUS_IO_NONALERT;
     const bool write = access == FileAccess::kWrite;
     const bool attributes_only = access == FileAccess::kAttributes;
     const ACCESS_MASK rights =
@@ -401,8 +401,9 @@ class Win32FileSystem final : public FileSystem {
         !SetFilePointerEx(to, start, nullptr, FILE_BEGIN)) {
       return false;
     }
-    // One buffer for every copy: the program copies on one thread.
-    static char buffer[1 << 20];
+    // One buffer for every copy (the program copies on one thread), small
+    // enough that what is read is still in the cache when it is written.
+    static char buffer[64 << 10];
     for (;;) {
       DWORD got = 0;
       if (!ReadFile(from, buffer, sizeof buffer, &got, nullptr)) return false;
