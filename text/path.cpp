@@ -27,6 +27,15 @@ bool IsForbidden(char c) {
   }
 }
 
+// The next backslash at or after `from` that is a character of its own
+// (the trail byte 0x5C of 乗 is none), or the text's end.
+size_t NextBackslash(const Text& text, size_t from) {
+  for (size_t i = from; i < text.size(); i += text.CharSizeAt(i)) {
+    if (text.bytes()[i] == '\\' && text.CharSizeAt(i) == 1) return i;
+  }
+  return text.size();
+}
+
 }  // namespace
 
 bool IsValidFolderName(const Text& component) {
@@ -43,40 +52,32 @@ bool IsValidFolderName(const Text& component) {
 
 bool SplitAbsoluteFolder(const Text& folder, Text* root, std::vector<Text>* names) {
   const std::string& b = folder.bytes();
-  size_t rest = 0;
+  size_t rest;  // where the first level starts
   if (b.size() >= 2 && b[1] == ':' && ((b[0] >= 'A' && b[0] <= 'Z') || (b[0] >= 'a' && b[0] <= 'z'))) {
     if (b.size() > 2 && b[2] != '\\') return false;  // "C:name" is relative to C:'s current folder
     *root = folder.Left(2) + "\\";
     rest = 3;
   } else if (b.size() > 2 && b[0] == '\\' && b[1] == '\\') {
-    const size_t server_end = folder.Mid(2).FindChar('\\');
-    if (server_end == Text::npos || server_end == 0) return false;
-    const size_t share_start = 2 + server_end + 1;
-    const size_t share_end = folder.Mid(share_start).FindChar('\\');
-    const size_t end = share_end == Text::npos ? folder.size() : share_start + share_end;
-    if (end == share_start) return false;
-    *root = folder.Left(end) + "\\";
-    rest = end + 1;
+    // The server and the share: two names, neither empty.
+    const size_t server_end = NextBackslash(folder, 2);
+    if (server_end == 2 || server_end == b.size()) return false;
+    const size_t share_end = NextBackslash(folder, server_end + 1);
+    if (share_end == server_end + 1) return false;
+    *root = folder.Left(share_end) + "\\";
+    rest = share_end + 1;
   } else {
     return false;
   }
   names->clear();
-  if (rest >= folder.size()) return true;
-  // Levels split at backslashes that are characters of their own.
-  Text level;
-  for (size_t i = rest; i <= folder.size();) {
-    const bool at_end = i == folder.size();
-    if (at_end || (folder.CharSizeAt(i) == 1 && b[i] == '\\')) {
-      if (level.empty() || level == "." || level == "..") return false;
-      names->push_back(level);
-      level = Text();
-      if (at_end) break;
-      ++i;
-      continue;
-    }
-    const size_t n = folder.CharSizeAt(i);
-    level += Text(folder.c_str() + i, n);
-    i += n;
+  // Levels split at backslashes that are characters of their own; a
+  // trailing backslash leaves an empty last level.
+  for (size_t start = rest; start <= b.size() && rest < b.size();) {
+    const size_t end = NextBackslash(folder, start);
+    const std::string level = b.substr(start, end - start);
+    if (level.empty() || level == "." || level == "..") return false;
+    names->push_back(Text(level));
+    if (end == b.size()) break;
+    start = end + 1;
   }
   return true;
 }
