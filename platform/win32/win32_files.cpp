@@ -412,11 +412,13 @@ class Win32FileSystem final : public FileSystem {
       if (!WriteFile(to, buffer, got, &put, nullptr) || put != got) return false;
     }
     if (!SetEndOfFile(to)) return false;
-    // The copy takes the source's attributes along, as CopyFile's does.
+    // The copy takes the source's attributes along, as CopyFile's does:
+    // those that a file's basic information can set.
+    constexpr DWORD kSettable = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE |
+                                FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
     BY_HANDLE_FILE_INFORMATION held = {};
-    if (GetFileInformationByHandle(from, &held)) {
-      SetFileAttributesOf(target, held.dwFileAttributes & ~(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
-    }
+    if (GetFileInformationByHandle(from, &held)) SetFileAttributesOf(target, held.dwFileAttributes & kSettable);
     return true;
   }
 
