@@ -29,13 +29,17 @@ struct PayloadCopyJob {
 };
 
 // Copies every top-level file of the payload into job.destFolder (made
-// first, one level), overwriting.
+// first, one level), overwriting. Everything is reached through handles:
+// the payload folder's from the program's folder, the install folder's
+// from its drive's root without following a link; each file is opened from
+// its folder's handle, and the data goes from handle to handle.
 // - Left out: ".", "..", folders, links, names without a full stop, names
 //   holding "扩展绘图库", and SetUp.EXE, Quorin_EN.shx and Quorin_HZ.shx in
-//   any ASCII case.
-// - Read-only bits are cleared on the payload file and on the installed
-//   copy; before each copy an existing target also loses its hidden and
-//   system bits, which would make Windows refuse it.
+//   any ASCII case; silently also a payload file that turns out to be a
+//   link when opened, or that has more than one name.
+// - The payload file loses its read-only bit and download mark, and the
+//   installed copy its read-only bit; an existing target that refuses to be
+//   written loses its read-only, hidden and system bits and is tried again.
 // - A failed copy asks Abort/Retry/Ignore with the target path. Retry tries
 //   again as often as asked; any answer but Abort and Retry (a box that
 //   could not be shown too) counts as Ignore.
@@ -47,10 +51,11 @@ struct PayloadCopyJob {
 bool CopyPayloadFiles(const PayloadCopyJob& job, platform::FileSystem& files, MessageBoxes& boxes);
 
 // Copies every file of the payload's library folder into a folder of that
-// name in job.destFolder (made first, one level), overwriting.
-// - Left out: names that cannot be joined into a path (as above), folders
-//   and links.
-// - Existing targets lose their read-only, hidden and system bits first.
+// name in job.destFolder (made first, one level), overwriting, through
+// handles as above.
+// - Left out: names that cannot be joined into a path (as above), folders,
+//   links and files with more than one name.
+// - Read-only, hidden and system bits as above.
 // - Failures are silent. A payload without a library, or whose library
 //   folder is a link, copies nothing and gives no progress step.
 // Returns nothing.

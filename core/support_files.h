@@ -27,10 +27,13 @@ void InstallSupportFiles(const AcadReleaseTable& table, ReleaseSelection selecti
 // Looks up the payload (its box shows when it is missing, and nothing is
 // copied), then copies its Quorin_EN.shx and Quorin_HZ.shx into
 // `acad_folder`\Fonts and, when `plot_driver` is asked for, its Quorin.prt5
-// into `acad_folder`\Drv\pdfplot9.hdi, each overwriting; a payload file that
-// is a junction or symbolic link is not copied. No folder is made
-// and no attribute changed: every failed copy is silent and the next one is
-// still made. Returns nothing.
+// into `acad_folder`\Drv\pdfplot9.hdi, each overwriting. The AutoCAD
+// folder is opened from its drive's root a level at a time without
+// following a link, Fonts and Drv from its handle, each target from theirs:
+// a link on the way leaves the installation alone, and a payload file or
+// target that is a link or has more than one name is not copied. No folder
+// is made and no attribute changed: every failed copy is silent and the
+// next one is still made. Returns nothing.
 void CopySupportFiles(const Text& acad_folder, bool plot_driver, platform::FileSystem& files,
                       MessageBoxes& boxes);
 
