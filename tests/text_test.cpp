@@ -1,4 +1,7 @@
 // Code page 936 texts: searches never match inside a double-byte character.
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "text/path.h"
@@ -147,6 +150,47 @@ TEST(Paths, JoinPathPutsOneBackslashBetweenWholeTexts) {
   EXPECT_EQ(JoinPath("D:\\\x81\x5C", "a"), "D:\\\x81\x5C\\a");
   const Text long_folder = Text(std::string(300, 'x'));
   EXPECT_EQ(JoinPath(long_folder, "f").size(), 302u);
+}
+
+// An absolute folder splits into its root and its levels by whole
+// characters; every other form, and an empty, "." or ".." level, is no
+// absolute folder.
+TEST(Paths, SplitAbsoluteFolderGivesTheRootAndTheLevels) {
+  struct Case {
+    const char* folder;
+    bool split;
+    const char* root;
+    std::vector<std::string> levels;
+  };
+  const Case cases[] = {
+      {"C:", true, "C:\\", {}},
+      {"C:\\a", true, "C:\\", {"a"}},
+      {"c:\\a\\b c", true, "c:\\", {"a", "b c"}},
+      {"\\\\srv\\share", true, "\\\\srv\\share\\", {}},
+      {"\\\\srv\\share\\a", true, "\\\\srv\\share\\", {"a"}},
+      {"D:\\\x81\x5C\\x", true, "D:\\", {"\x81\x5C", "x"}},  // 乗 ends in 0x5C: one level
+      {"C:a", false, "", {}},
+      {"a\\b", false, "", {}},
+      {"\\a", false, "", {}},
+      {"\\\\srv", false, "", {}},
+      {"\\\\srv\\", false, "", {}},
+      {"\\\\\\share", false, "", {}},
+      {"C:\\a\\", false, "", {}},
+      {"C:\\a\\\\b", false, "", {}},
+      {"C:\\.", false, "", {}},
+      {"C:\\a\\..\\b", false, "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    Text root;
+    std::vector<Text> levels;
+    ASSERT_EQ(SplitAbsoluteFolder(c.folder, &root, &levels), c.split);
+    if (!c.split) continue;
+    EXPECT_EQ(root, c.root);
+    std::vector<std::string> got;
+    for (const Text& level : levels) got.push_back(level.bytes());
+    EXPECT_EQ(got, c.levels);
+  }
 }
 
 }  // namespace
