@@ -259,17 +259,18 @@ NodeResult OpenPath(const std::wstring& path, DWORD access, DWORD flags, NodeHan
 // What the open node `opened` is, over what its folder's listing showed
 // (`*info` holds that on entry): its attributes, its reparse tag when the
 // handle shows one, and its link count. False when it cannot be asked.
+// Not GetFileInformationByHandle: its volume serial number costs a query
+// of the volume (under Wine, of another process) on every call.
 bool DescribeOpened(HANDLE opened, NodeInfo* info) {
-  BY_HANDLE_FILE_INFORMATION file = {};
-  if (!GetFileInformationByHandle(opened, &file)) return false;
-  info->attributes |= file.dwFileAttributes;
   FILE_ATTRIBUTE_TAG_INFO tag = {};
-  if (GetFileInformationByHandleEx(opened, FileAttributeTagInfo, &tag, sizeof tag) &&
-      (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    info->attributes |= tag.FileAttributes;
-    info->reparse_tag = tag.ReparseTag;
+  FILE_STANDARD_INFO standard = {};
+  if (!GetFileInformationByHandleEx(opened, FileAttributeTagInfo, &tag, sizeof tag) ||
+      !GetFileInformationByHandleEx(opened, FileStandardInfo, &standard, sizeof standard)) {
+    return false;
   }
-  info->link_count = file.nNumberOfLinks;
+  info->attributes |= tag.FileAttributes;
+  if (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) info->reparse_tag = tag.ReparseTag;
+  info->link_count = standard.NumberOfLinks;
   return true;
 }
 
@@ -417,8 +418,10 @@ class Win32FileSystem final : public FileSystem {
     constexpr DWORD kSettable = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                 FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE |
                                 FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-    BY_HANDLE_FILE_INFORMATION held = {};
-    if (GetFileInformationByHandle(from, &held)) SetFileAttributesOf(target, held.dwFileAttributes & kSettable);
+    FILE_BASIC_INFO basic = {};
+    if (GetFileInformationByHandleEx(from, FileBasicInfo, &basic, sizeof basic)) {
+      SetFileAttributesOf(target, basic.FileAttributes & kSettable);
+    }
     return true;
   }
 
