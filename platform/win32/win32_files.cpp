@@ -345,27 +345,17 @@ class Win32FileSystem final : public FileSystem {
     return OpenPath(wide, kNodeAccess | kFolderAccess, 0, folder);
   }
 
-  // The listing first, as for OpenChild: under Wine it is the only sign of
-  // a link. Files are opened as CopyFile opens them: the source shared
-  // with readers, the target with nobody.
+  // The name itself (FILE_OPEN_REPARSE_POINT): a link is opened as the
+  // link, and its handle says so. No listing first, as OpenChild needs
+  // under Wine: Wine lists a link to a file as a plain file, and a link to
+  // a folder fails here as a folder. Files are opened as CopyFile opens
+  // them: the source shared with readers, the target with nobody.
   NodeResult OpenFile(NodeHandle folder, const Text& name, FileAccess access, NodeHandle* file,
                       NodeInfo* info) override {
     *file = kNoNode;
     *info = NodeInfo();
     std::wstring wide;
     if (folder == kNoNode || !SingleName(name, &wide)) return NodeResult::kFailed;
-    std::uint32_t listed_attributes = 0, listed_tag = 0;
-    const NodeResult listed = ListedAs(HandleOf(folder), wide, &listed_attributes, &listed_tag);
-    if (listed == NodeResult::kFailed || (listed == NodeResult::kMissing && access != FileAccess::kWrite)) {
-      return listed;
-    }
-    if (listed == NodeResult::kDone) {
-      info->attributes = listed_attributes;
-      info->reparse_tag = listed_tag;
-      if (IsLinkAttributes(listed_attributes, listed_tag) || (listed_attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        return NodeResult::kFailed;
-      }
-    }
     constexpr ACCESS_MASK kAttributeAccess = FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE;
     constexpr ULONG kFileOptions = FILE_OPEN_REPARSE_POINT | FILE_NON_DIRECTORY_FILE |
                                    FILE_SYNCHRONOUS_IO_NONALERT;
