@@ -29,8 +29,16 @@ SetupProcess::SetupProcess(const Text& exe) {
   startup.cb = sizeof startup;
   std::wstring command = L"\"" + Wide(exe) + L"\"";
   const std::wstring folder = Wide(exe.Left(exe.ReverseFindChar('\\')));
-  if (CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
-                     &info_)) {
+  // Wine now and then fails a start with ERROR_INTERNAL_ERROR while the
+  // machine is busy, before the program runs at all; that start is made
+  // again. Any other failure is the test's.
+  BOOL started = FALSE;
+  for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+    started = CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
+                             &info_);
+    if (!started && GetLastError() != ERROR_INTERNAL_ERROR) break;
+  }
+  if (started) {
     CloseHandle(info_.hThread);
   } else {
     ADD_FAILURE() << "cannot start " << exe.bytes() << ": error " << GetLastError();
