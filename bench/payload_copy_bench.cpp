@@ -2,7 +2,9 @@
 // 6 MB and an extension drawing library of 40 files of 512 KB. Times
 // CopyPayloadFiles + CopyExtensionLibrary against `cp -r` of the same files
 // on the same disk (under Wine, /bin/cp started through Wine's own spawn
-// call), and against a plain loop of the backend's copy call; best of three
+// call), against a plain loop of the backend's own copy (each file opened
+// from its folder's handle, the data copied handle to handle, as the
+// installer does) and against a loop of the system's CopyFile; best of three
 // rounds each, in alternating order, with a warm page cache. Removes every
 // file it made.
 //   payload_copy_bench [WORK_FOLDER]   (a Windows path; the temp folder if none)
