@@ -39,7 +39,6 @@ using quorin::Text;
 using quorin::platform::DirEntry;
 using quorin::testing::DirSearch;
 
-
 constexpr int kTopFiles = 80;
 constexpr size_t kTopFileSize = 6 << 20;
 constexpr int kLibraryFiles = 40;
@@ -261,8 +260,10 @@ int main(int argc, char** argv) {
                               const quorin::platform::OpenNode& target_folder, const Text& name) {
           quorin::platform::OpenNode source, target;
           quorin::platform::NodeInfo info;
-          quorin::OpenSingleFile(files, source_folder, name, quorin::platform::FileAccess::kRead, &source, &info);
-          quorin::OpenSingleFile(files, target_folder, name, quorin::platform::FileAccess::kWrite, &target, &info);
+          quorin::OpenSingleFile(files, source_folder, name, quorin::platform::FileAccess::kRead, &source,
+                                 &info);
+          quorin::OpenSingleFile(files, target_folder, name, quorin::platform::FileAccess::kWrite, &target,
+                                 &info);
           files.CopyFileData(source.get(), target.get());
         };
         for (int i = 0; i < kTopFiles; ++i) copy(from, to, Text::Format("Q%02d.arx", i));

@@ -15,8 +15,8 @@ using platform::OpenNode;
 Reached OpenSubfolder(FileSystem& files, const OpenNode& folder, const Text& name, OpenNode* child) {
   NodeHandle handle = platform::kNoNode;
   NodeInfo info;
-  const NodeResult result = folder.valid() ? files.OpenChild(folder.get(), name, &handle, &info)
-                                           : NodeResult::kFailed;
+  const NodeResult result =
+      folder.valid() ? files.OpenChild(folder.get(), name, &handle, &info) : NodeResult::kFailed;
   *child = OpenNode(files, handle);
   if (result == NodeResult::kMissing) return Reached::kMissing;
   if (result != NodeResult::kDone) return Reached::kRefused;
@@ -86,8 +86,8 @@ Reached OpenOrMakeFolder(FileSystem& files, const Text& path, OpenNode* folder) 
   return OpenOrMakeSubfolder(files, parent, levels.back(), nullptr, folder);
 }
 
-Reached OpenSingleFile(FileSystem& files, const OpenNode& folder, const Text& name, platform::FileAccess access,
-                       OpenNode* file, NodeInfo* info) {
+Reached OpenSingleFile(FileSystem& files, const OpenNode& folder, const Text& name,
+                       platform::FileAccess access, OpenNode* file, NodeInfo* info) {
   NodeHandle handle = platform::kNoNode;
   *info = NodeInfo();
   const NodeResult result =
@@ -103,14 +103,10 @@ Reached OpenSingleFile(FileSystem& files, const OpenNode& folder, const Text& na
 void ClearFileAttributes(FileSystem& files, const OpenNode& folder, const Text& name, std::uint32_t bits) {
   OpenNode file;
   NodeInfo info;
-  NodeHandle handle = platform::kNoNode;
-  if (!folder.valid() ||
-      files.OpenFile(folder.get(), name, platform::FileAccess::kAttributes, &handle, &info) != NodeResult::kDone) {
-    return;
-  }
-  file = OpenNode(files, handle);
   // A file with more names keeps its bits: they are the other names' too.
-  if ((info.attributes & bits) != 0 && info.link_count <= 1) {
+  if (OpenSingleFile(files, folder, name, platform::FileAccess::kAttributes, &file, &info) ==
+          Reached::kOpened &&
+      (info.attributes & bits) != 0) {
     files.SetFileAttributesOf(file.get(), info.attributes & ~bits);
   }
 }

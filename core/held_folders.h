@@ -13,7 +13,7 @@ namespace quorin {
 
 enum class Reached {
   kOpened,
-  kMissing,  // a level is not there
+  kMissing,   // a level is not there
   kLink,      // a level, or the file, is a link (junction, symbolic link, mount point)
   kHardLink,  // the file has more than one name
   kRefused,   // a level is no folder, or it cannot be opened

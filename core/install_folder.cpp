@@ -79,8 +79,8 @@ class FolderGuard {
 
   // Moves the entry `name` of the open folder `parent` (`path`, which the
   // caller no longer holds open) aside to the first free name of
-  // "<name>.old", "<name>.old2", ... "<name>.old9" in the same folder, nothing replaced
-  // and nothing deleted. Refused when it cannot be moved.
+  // "<name>.old", "<name>.old2", ... "<name>.old9" in the same folder,
+  // nothing replaced and nothing deleted. Refused when it cannot be moved.
   Verdict MoveAside(const OpenNode& parent, const Text& path, const Text& name) {
     Text aside = name + ".old";
     for (char n = '1'; n <= '9'; ++n) {
@@ -156,11 +156,10 @@ class FolderGuard {
   }
 
   // Gives `item` `security` through its handle, then everything below it
-  // (nothing where nothing is judged)
   // the list inherited from there, owned by Administrators. A folder is
   // listed again once nobody else can add to it: a link found there now
   // is refused, an entry that came since the check is checked and
-  // protected as well.
+  // protected as well. Nothing is written where nothing is judged.
   Verdict Protect(Item& item, const FileSecurity& security) {
     if (!judge_) return Verdict();
     if (!files_.WriteNodeSecurity(item.node.get(), security)) return Refused(Refusal::kUntrusted, item.path);

@@ -12,7 +12,6 @@ namespace {
 
 using platform::DirEntry;
 using platform::FileSystem;
-using platform::NodeHandle;
 using platform::NodeInfo;
 using platform::OpenNode;
 
@@ -83,8 +82,8 @@ Reached OpenSource(FileSystem& files, const OpenNode& folder, const Text& name, 
 // target that cannot be opened for writing loses the bits that make
 // Windows refuse to replace it (read-only, hidden, system) and is tried
 // once more.
-bool CopyOver(FileSystem& files, const OpenNode& source, std::uint32_t source_attributes, const OpenNode& folder,
-              const Text& name) {
+bool CopyOver(FileSystem& files, const OpenNode& source, std::uint32_t source_attributes,
+              const OpenNode& folder, const Text& name) {
   OpenNode target;
   NodeInfo info;
   Reached opened = OpenSingleFile(files, folder, name, platform::FileAccess::kWrite, &target, &info);
@@ -124,7 +123,8 @@ bool CopyPayloadFiles(const PayloadCopyJob& job, FileSystem& files, MessageBoxes
     OpenNode source;
     std::uint32_t attributes = 0;
     if (joinable) {
-      const Reached opened = OpenSource(files, payload, entry.name, /*remove_mark=*/true, &source, &attributes);
+      const Reached opened =
+          OpenSource(files, payload, entry.name, /*remove_mark=*/true, &source, &attributes);
       // A link, or a file with more names, is left out like a link entry.
       if (opened == Reached::kLink || opened == Reached::kHardLink) continue;
     }

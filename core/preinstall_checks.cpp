@@ -35,13 +35,15 @@ bool OpenPayloadFolder(platform::FileSystem& files, MessageBoxes& boxes, platfor
     const Text program_folder = program.Left(last_backslash);
     // With its backslash: "C:\" for a program in a drive's root.
     platform::NodeHandle handle = platform::kNoNode;
-    const bool opened = files.OpenFolder(program.Left(last_backslash + 1), &handle) == platform::NodeResult::kDone;
+    const bool opened =
+        files.OpenFolder(program.Left(last_backslash + 1), &handle) == platform::NodeResult::kDone;
     platform::OpenNode program_node(files, handle);
 
     // A "Data" that is a junction or symbolic link is not used: the
     // program would copy whatever it leads to with its rights.
     *folder = JoinPath(program_folder, kPayloadFolderName);
-    if (opened && OpenSubfolder(files, program_node, kPayloadFolderName, payload) == Reached::kOpened) return true;
+    if (opened && OpenSubfolder(files, program_node, kPayloadFolderName, payload) == Reached::kOpened)
+      return true;
 
     // Unpacked flat: the payload lies beside the program.
     *folder = JoinPath(program_folder, kFlatPayloadMarker);

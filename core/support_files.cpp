@@ -56,7 +56,8 @@ void CopySupportFiles(const Text& acad_folder, bool plot_driver, platform::FileS
   if (OpenFolderFromRoot(files, acad_folder, &acad) != Reached::kOpened) return;
   OpenNode fonts;
   if (OpenSubfolder(files, acad, "Fonts", &fonts) == Reached::kOpened) {
-    for (const char* font : {kEnglishFontName, kChineseFontName}) CopySupportFile(files, payload, font, fonts, font);
+    for (const char* font : {kEnglishFontName, kChineseFontName})
+      CopySupportFile(files, payload, font, fonts, font);
   }
   OpenNode drivers;
   if (plot_driver && OpenSubfolder(files, acad, "Drv", &drivers) == Reached::kOpened) {

@@ -43,8 +43,8 @@ FileSecurity ProgramFilesSecurity() {
 }
 
 std::string Describe(const FileSecurity& security) {
-  std::string text = "O:" + security.owner + (security.is_protected ? " P" : "") +
-                     (security.grants_unread ? " UNREAD" : "");
+  std::string text =
+      "O:" + security.owner + (security.is_protected ? " P" : "") + (security.grants_unread ? " UNREAD" : "");
   for (const AccessEntry& entry : security.entries) {
     // Text::Format, not snprintf: that would bring the C99 printf into SetUp.exe.
     text += Text::Format(" (%s;0x%x;0x%x;", entry.allow ? "A" : "D", static_cast<unsigned>(entry.flags),

@@ -103,8 +103,10 @@ class FileSystem {
 
   // ---- Opened files and folders -------------------------------------
   // Every node below is opened on the name itself (a link is never
-  // followed), for reading and changing its owner and list, and shared with
-  // readers and writers but not with renames or deletions while open.
+  // followed). Folders and the entries the install folder's walk opens are
+  // opened for reading and changing their owner and list, and shared with
+  // readers and writers but not with renames or deletions while open;
+  // OpenFile opens a file for its data.
 
   // Opens the root folder of a drive or share: "C:\", "\\server\share\".
   // kDone, kMissing or kFailed.

@@ -26,16 +26,22 @@ class ForwardingFileSystem : public FileSystem {
                              NodeHandle* child) override {
     return real_.MakeChildFolder(folder, name, security, child);
   }
-  NodeResult OpenFolder(const Text& path, NodeHandle* folder) override { return real_.OpenFolder(path, folder); }
+  NodeResult OpenFolder(const Text& path, NodeHandle* folder) override {
+    return real_.OpenFolder(path, folder);
+  }
   NodeResult OpenFile(NodeHandle folder, const Text& name, FileAccess access, NodeHandle* file,
                       NodeInfo* info) override {
     return real_.OpenFile(folder, name, access, file, info);
   }
-  bool CopyFileData(NodeHandle source, NodeHandle target) override { return real_.CopyFileData(source, target); }
+  bool CopyFileData(NodeHandle source, NodeHandle target) override {
+    return real_.CopyFileData(source, target);
+  }
   bool SetFileAttributesOf(NodeHandle file, std::uint32_t attributes) override {
     return real_.SetFileAttributesOf(file, attributes);
   }
-  bool RemoveStreamOf(NodeHandle file, const Text& stream) override { return real_.RemoveStreamOf(file, stream); }
+  bool RemoveStreamOf(NodeHandle file, const Text& stream) override {
+    return real_.RemoveStreamOf(file, stream);
+  }
   NodeResult RenameChild(NodeHandle folder, const Text& name, const Text& new_name) override {
     return real_.RenameChild(folder, name, new_name);
   }

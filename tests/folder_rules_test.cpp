@@ -154,7 +154,7 @@ TEST(FolderNames, Validity) {
       {"a<b", false},
       {"a>b", false},
       {"a;b", false},                                      // it would split AutoCAD's trusted paths
-      {"a%b%", false},                                     // an expanding list of trusted paths would expand it
+      {"a%b%", false},                                     // an expanding list of trusted paths expands it
       {"a|b", false},
       {"a?b", false},
       {"\xD0\xC2\xBD\xA8\xCE\xC4\xBC\xFE\xBC\xD0", true},  // 新建文件夹

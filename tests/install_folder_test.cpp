@@ -164,7 +164,8 @@ class InstallFolder : public ::testing::Test {
   // and SYSTEM full control, Users read and execute, passed on to files and
   // folders; protected from the folder above.
   static std::string ProgramFiles() {
-    return "O:S-1-5-32-544 P (A;0x3;0x1f01ff;S-1-5-32-544) (A;0x3;0x1f01ff;S-1-5-18) (A;0x3;0x1200a9;S-1-5-32-545)";
+    return "O:S-1-5-32-544 P (A;0x3;0x1f01ff;S-1-5-32-544) (A;0x3;0x1f01ff;S-1-5-18) "
+           "(A;0x3;0x1200a9;S-1-5-32-545)";
   }
   static std::string Inherited(bool folder) {
     return folder ? "O:S-1-5-32-544 (A;0x13;0x1f01ff;S-1-5-32-544) (A;0x13;0x1f01ff;S-1-5-18) "
@@ -256,7 +257,8 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
                                             chosen + "\\Q-Velmarix\\acad.arx"));
          ASSERT_TRUE(testing::WriteFile(chosen + "\\Q-Velmarix\\acad.arx", "rewritten"));
          ASSERT_TRUE(testing::WriteFile(chosen + "\\Q-Velmarix\\Quorin2010.arx", "earlier"));
-         ASSERT_TRUE(files.MakeDirectory(parent_of(chosen) + "\\Quorin.old"));  // taken: the next name is used
+         // Taken: the next name is used.
+         ASSERT_TRUE(files.MakeDirectory(parent_of(chosen) + "\\Quorin.old"));
        },
        InstallOutcome::kCompleted, none,
        [&](const Text& chosen) {
@@ -273,7 +275,8 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
       {"a trusted folder holding an earlier install folder with a loose list", true,
        [&](const Text&, const Text& chosen, WatchedNodes&) {
          earlier_install(chosen, &loose);
-         ASSERT_EQ(files.SetSecurity(chosen, platform::ProgramFilesSecurity()), platform::SecurityResult::kDone);
+         ASSERT_EQ(files.SetSecurity(chosen, platform::ProgramFilesSecurity()),
+                   platform::SecurityResult::kDone);
          ASSERT_TRUE(testing::WriteFile(chosen + "\\Q-Velmarix\\acad.arx", "a user's"));
        },
        InstallOutcome::kCompleted, none,
@@ -637,8 +640,8 @@ TEST_F(InstallFolder, ADriveWithoutPermissionsIsUsedOnlyWhenTheUserSaysYes) {
   ASSERT_TRUE(files_.MakeDirectory(drive + "\\Holder"));
   ASSERT_TRUE(testing::MakeLink(drive + "\\Holder\\Q-Velmarix", elsewhere_));
   ASSERT_TRUE(testing::MakeLink(installed + "\\" + kLibrary + "\\inner", elsewhere_));
-  for (const Text& link : {drive + "\\Linked", drive + "\\Holder\\Q-Velmarix",
-                           installed + "\\" + kLibrary + "\\inner"}) {
+  for (const Text& link :
+       {drive + "\\Linked", drive + "\\Holder\\Q-Velmarix", installed + "\\" + kLibrary + "\\inner"}) {
     SCOPED_TRACE(link.bytes());
     const Text chosen = link.Left(link.Find("\\", 3) == Text::npos ? link.size() : link.Find("\\", 3));
     RecordingUi linked;

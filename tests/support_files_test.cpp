@@ -189,19 +189,23 @@ TEST_F(SupportFiles, LinksOnTheWayOrAsTargetsAreNeverWrittenThrough) {
     Tree added_in_2008;  // what the 2008 installation still gets
   };
   const Case cases[] = {
-      {"Fonts is a link", false,
+      {"Fonts is a link",
+       false,
        [&](const Text& acad, const Text& elsewhere) {
          ASSERT_TRUE(testing::RenameForTest(acad + "\\Fonts", root_ + "\\moved"));
          ASSERT_TRUE(testing::MakeLink(acad + "\\Fonts", elsewhere));
        },
        {{"AutoCAD 2008\\Drv\\pdfplot9.hdi", kPlotDriver}}},
-      {"Drv is a link", false,
+      {"Drv is a link",
+       false,
        [&](const Text& acad, const Text& elsewhere) {
          ASSERT_TRUE(testing::RenameForTest(acad + "\\Drv", root_ + "\\moved"));
          ASSERT_TRUE(testing::MakeLink(acad + "\\Drv", elsewhere));
        },
-       {{"AutoCAD 2008\\Fonts\\Quorin_EN.shx", kEnglishFont}, {"AutoCAD 2008\\Fonts\\Quorin_HZ.shx", kChineseFont}}},
-      {"a level of the AutoCAD folder is a link", false,
+       {{"AutoCAD 2008\\Fonts\\Quorin_EN.shx", kEnglishFont},
+        {"AutoCAD 2008\\Fonts\\Quorin_HZ.shx", kChineseFont}}},
+      {"a level of the AutoCAD folder is a link",
+       false,
        [&](const Text& acad, const Text& elsewhere) {
          ASSERT_TRUE(files().MakeDirectory(elsewhere + "\\Fonts"));
          ASSERT_TRUE(files().MakeDirectory(elsewhere + "\\Drv"));
@@ -209,14 +213,16 @@ TEST_F(SupportFiles, LinksOnTheWayOrAsTargetsAreNeverWrittenThrough) {
          ASSERT_TRUE(testing::MakeLink(acad, elsewhere));
        },
        {}},
-      {"a font target with a second name elsewhere", false,
+      {"a font target with a second name elsewhere",
+       false,
        [&](const Text& acad, const Text& elsewhere) {
          ASSERT_TRUE(testing::MakeHardLink(acad + "\\Fonts\\Quorin_EN.shx", elsewhere + "\\victim.dll"));
        },
        {{"AutoCAD 2008\\Fonts\\Quorin_EN.shx", "a system file"},  // the same file, unchanged
         {"AutoCAD 2008\\Fonts\\Quorin_HZ.shx", kChineseFont},
         {"AutoCAD 2008\\Drv\\pdfplot9.hdi", kPlotDriver}}},
-      {"a target that is a link", true,
+      {"a target that is a link",
+       true,
        [&](const Text& acad, const Text& elsewhere) {
          ASSERT_TRUE(testing::MakeLink(acad + "\\Drv\\pdfplot9.hdi.new", elsewhere + "\\victim.dll"));
          ASSERT_TRUE(testing::RenameForTest(acad + "\\Drv\\pdfplot9.hdi", root_ + "\\moved"));

@@ -344,5 +344,4 @@ void OtherProcess::Stop() {
   CloseHandle(process);
 }
 
-
 }  // namespace quorin::testing

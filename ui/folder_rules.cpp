@@ -54,7 +54,8 @@ int WalkFolderPath(const Text& path, bool create, platform::FileSystem& files) {
   for (const Text& level : levels) {
     platform::OpenNode child;
     Reached reached = OpenSubfolder(files, folder, level, &child);
-    if (reached == Reached::kMissing) reached = OpenOrMakeSubfolder(files, folder, level, &protected_list, &child);
+    if (reached == Reached::kMissing)
+      reached = OpenOrMakeSubfolder(files, folder, level, &protected_list, &child);
     if (reached == Reached::kLink) return kPathInvalid;
     if (reached != Reached::kOpened) return kPathCannotCreate;
     folder = std::move(child);

@@ -622,8 +622,8 @@ NodeResult HostFileSystem::OpenFile(NodeHandle folder, const Text& name, FileAcc
   if (real_name.empty()) {
     if (access != FileAccess::kWrite) return NodeResult::kMissing;
     real_name = name.bytes();
-    const int made = ::openat(parent->fd, real_name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                              0666);
+    const int made =
+        ::openat(parent->fd, real_name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (made < 0) return NodeResult::kFailed;
     ::close(made);
     RecordNew(folder_path + "/" + real_name, false);

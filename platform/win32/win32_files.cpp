@@ -40,7 +40,8 @@ using NtQueryDirectoryFileFn = NTSTATUS(NTAPI*)(HANDLE, HANDLE, PIO_APC_ROUTINE,
                                                 PVOID, ULONG, FILE_INFORMATION_CLASS, BOOLEAN,
                                                 PUNICODE_STRING, BOOLEAN);
 
-using NtSetInformationFileFn = NTSTATUS(NTAPI*)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, FILE_INFORMATION_CLASS);
+using NtSetInformationFileFn = NTSTATUS(NTAPI*)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG,
+                                                FILE_INFORMATION_CLASS);
 
 struct NtCalls {
   NtCreateFileFn create_file = nullptr;
@@ -139,8 +140,8 @@ NTSTATUS OpenIn(HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULO
   InitializeObjectAttributes(&attributes, &object_name, OBJ_CASE_INSENSITIVE, folder, security);
   IO_STATUS_BLOCK io = {};
   HANDLE handle = nullptr;
-  const NTSTATUS status = create_file(&handle, access, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL, share,
-                                      disposition, options, nullptr, 0);
+  const NTSTATUS status = create_file(&handle, access, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL,
+                                      share, disposition, options, nullptr, 0);
   if (Succeeded(status)) opened->Reset(handle);
   return status;
 }
@@ -243,13 +244,14 @@ NodeResult OpenPath(const std::wstring& path, DWORD access, DWORD flags, NodeHan
   flags |= FILE_FLAG_BACKUP_SEMANTICS;
   OwnedHandle opened(CreateFileW(path.c_str(), access, kNodeShare, nullptr, OPEN_EXISTING, flags, nullptr));
   if (!opened && GetLastError() == ERROR_ACCESS_DENIED && (access & kChangeAccess) != 0) {
-    opened.Reset(
-        CreateFileW(path.c_str(), access & ~kChangeAccess, kNodeShare, nullptr, OPEN_EXISTING, flags, nullptr));
+    opened.Reset(CreateFileW(path.c_str(), access & ~kChangeAccess, kNodeShare, nullptr, OPEN_EXISTING, flags,
+                             nullptr));
   }
   if (!opened) {
     const DWORD error = GetLastError();
     const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
-                         error == ERROR_INVALID_DRIVE || error == ERROR_BAD_NETPATH || error == ERROR_BAD_NET_NAME;
+                         error == ERROR_INVALID_DRIVE || error == ERROR_BAD_NETPATH ||
+                         error == ERROR_BAD_NET_NAME;
     return missing ? NodeResult::kMissing : NodeResult::kFailed;
   }
   *node = reinterpret_cast<NodeHandle>(opened.Release());
@@ -323,7 +325,8 @@ class Win32FileSystem final : public FileSystem {
     *child = kNoNode;
     std::wstring wide;
     Win32Descriptor descriptor;
-    if (folder == kNoNode || !SingleName(name, &wide) || (security != nullptr && !descriptor.Build(*security))) {
+    if (folder == kNoNode || !SingleName(name, &wide) ||
+        (security != nullptr && !descriptor.Build(*security))) {
       return NodeResult::kFailed;
     }
     OwnedHandle made;
@@ -357,8 +360,8 @@ class Win32FileSystem final : public FileSystem {
     std::wstring wide;
     if (folder == kNoNode || !SingleName(name, &wide)) return NodeResult::kFailed;
     constexpr ACCESS_MASK kAttributeAccess = FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE;
-    constexpr ULONG kFileOptions = FILE_OPEN_REPARSE_POINT | FILE_NON_DIRECTORY_FILE |
-                                   FILE_SYNCHRONOUS_IO_NONALERT;
+    constexpr ULONG kFileOptions =
+        FILE_OPEN_REPARSE_POINT | FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT;
     const bool write = access == FileAccess::kWrite;
     const bool attributes_only = access == FileAccess::kAttributes;
     const ACCESS_MASK rights =
@@ -371,8 +374,8 @@ class Win32FileSystem final : public FileSystem {
                              nullptr, &opened, share);
     if (status == kStatusAccessDenied && access == FileAccess::kRead) {
       // A source whose attributes this account may not change is still read.
-      status = OpenIn(HandleOf(folder), wide, rights & ~FILE_WRITE_ATTRIBUTES, FILE_OPEN, kFileOptions, nullptr,
-                      &opened, share);
+      status = OpenIn(HandleOf(folder), wide, rights & ~FILE_WRITE_ATTRIBUTES, FILE_OPEN, kFileOptions,
+                      nullptr, &opened, share);
     }
     if (!Succeeded(status)) return IsMissing(status) ? NodeResult::kMissing : NodeResult::kFailed;
     info->attributes = 0;
@@ -430,8 +433,8 @@ class Win32FileSystem final : public FileSystem {
     // Deleted when this handle closes, as DeleteFile does.
     return file != kNoNode && cp936::ToWide(stream, &wide) && wide.size() >= 2 && wide[0] == L':' &&
            Succeeded(OpenIn(HandleOf(file), wide, DELETE | SYNCHRONIZE, FILE_OPEN,
-                            FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT | FILE_DELETE_ON_CLOSE, nullptr,
-                            &opened, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
+                            FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT | FILE_DELETE_ON_CLOSE,
+                            nullptr, &opened, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
   }
 
   // Opened for deleting, shared with nobody who deletes: refused while
@@ -443,8 +446,8 @@ class Win32FileSystem final : public FileSystem {
       return NodeResult::kFailed;
     }
     OwnedHandle entry;
-    const NTSTATUS opened = OpenIn(HandleOf(folder), wide, DELETE | SYNCHRONIZE, FILE_OPEN, kNodeOptions,
-                                   nullptr, &entry);
+    const NTSTATUS opened =
+        OpenIn(HandleOf(folder), wide, DELETE | SYNCHRONIZE, FILE_OPEN, kNodeOptions, nullptr, &entry);
     if (!Succeeded(opened)) return IsMissing(opened) ? NodeResult::kMissing : NodeResult::kFailed;
     // A name of one level: at most 255 characters on every file system here.
     if (wide_new.size() > 255) return NodeResult::kFailed;
@@ -457,7 +460,8 @@ class Win32FileSystem final : public FileSystem {
     rename.info.FileNameLength = static_cast<ULONG>(wide_new.size() * sizeof(wchar_t));
     std::memcpy(rename.info.FileName, wide_new.data(), rename.info.FileNameLength);
     IO_STATUS_BLOCK io = {};
-    const NTSTATUS status = Nt().set_information(entry.get(), &io, &rename, sizeof rename, kFileRenameInformation);
+    const NTSTATUS status =
+        Nt().set_information(entry.get(), &io, &rename, sizeof rename, kFileRenameInformation);
     if (status == kStatusObjectNameCollision) return NodeResult::kExists;
     return Succeeded(status) ? NodeResult::kDone : NodeResult::kFailed;
   }

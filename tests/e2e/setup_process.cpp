@@ -34,8 +34,8 @@ SetupProcess::SetupProcess(const Text& exe) {
   // again. Any other failure is the test's.
   BOOL started = FALSE;
   for (int attempt = 0; attempt < 3 && !started; ++attempt) {
-    started = CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
-                             &info_);
+    started = CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
+                             &startup, &info_);
     if (!started && GetLastError() != ERROR_INTERNAL_ERROR) break;
   }
   if (started) {

@@ -129,7 +129,9 @@ class RecordingUi final : public InstallUi, public BoxScript {
   std::vector<std::string> Boxes() const {
     std::vector<std::string> boxes;
     for (const ShownBox& box : shown()) {
-      const char* kind = box.kind == ShownBox::kAbortRetryIgnore ? "ari " : box.kind == ShownBox::kYesNo ? "yn " : "";
+      const char* kind = box.kind == ShownBox::kAbortRetryIgnore ? "ari "
+                         : box.kind == ShownBox::kYesNo          ? "yn "
+                                                                 : "";
       boxes.push_back(kind + box.title.bytes() + "|" + box.text.bytes());
     }
     return boxes;

@@ -56,7 +56,9 @@ class ForwardingTestFiles : public TestFiles {
   SearchHandle FindFirst(const Text& pattern, platform::DirEntry* entry) override {
     return real_.FindFirst(pattern, entry);
   }
-  bool FindNext(SearchHandle search, platform::DirEntry* entry) override { return real_.FindNext(search, entry); }
+  bool FindNext(SearchHandle search, platform::DirEntry* entry) override {
+    return real_.FindNext(search, entry);
+  }
   void FindEnd(SearchHandle search) override { real_.FindEnd(search); }
   bool CopyFileTo(const Text& source, const Text& target, bool fail_if_exists) override {
     return real_.CopyFileTo(source, target, fail_if_exists);
@@ -81,9 +83,13 @@ class ForwardingTestFiles : public TestFiles {
 // Owns one directory search and ends it when it goes. Move-only.
 class DirSearch {
  public:
-  DirSearch(TestFiles& files, const Text& pattern) : files_(&files) { handle_ = files.FindFirst(pattern, &entry_); }
+  DirSearch(TestFiles& files, const Text& pattern) : files_(&files) {
+    handle_ = files.FindFirst(pattern, &entry_);
+  }
   DirSearch(DirSearch&& other) noexcept
-      : files_(other.files_), handle_(std::exchange(other.handle_, kNoSearch)), entry_(std::move(other.entry_)) {}
+      : files_(other.files_),
+        handle_(std::exchange(other.handle_, kNoSearch)),
+        entry_(std::move(other.entry_)) {}
   DirSearch& operator=(DirSearch&&) = delete;
   DirSearch(const DirSearch&) = delete;
   DirSearch& operator=(const DirSearch&) = delete;

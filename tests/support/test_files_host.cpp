@@ -11,7 +11,9 @@ class HostTestFiles final : public TestFiles {
   SearchHandle FindFirst(const Text& pattern, platform::DirEntry* entry) override {
     return Host().FindFirst(pattern, entry);
   }
-  bool FindNext(SearchHandle search, platform::DirEntry* entry) override { return Host().FindNext(search, entry); }
+  bool FindNext(SearchHandle search, platform::DirEntry* entry) override {
+    return Host().FindNext(search, entry);
+  }
   void FindEnd(SearchHandle search) override { Host().FindEnd(search); }
   bool CopyFileTo(const Text& source, const Text& target, bool fail_if_exists) override {
     return Host().CopyFileTo(source, target, fail_if_exists);
