@@ -6,6 +6,7 @@
 #include "core/payload_copy.h"
 #include "core/preinstall_checks.h"
 #include "core/support_files.h"
+#include "core/uninstall_entry.h"
 #include "text/path.h"
 
 namespace quorin {
@@ -44,12 +45,17 @@ InstallOutcome RunInstallation(const InstallChoices& choices, bool* acad_check_p
   ui.SetStep(1);
   ui.SetPos(0);
 
-  const PayloadCopyJob job{install_folder, ui};
+  bool uninstaller_copied = false;
+  const PayloadCopyJob job{install_folder, ui, &uninstaller_copied};
   if (!CopyPayloadFiles(job, system.files, ui)) return InstallOutcome::kCancelled;
   CopyExtensionLibrary(job, system.files, ui);
   ui.StepIt();
   table.installFolder = install_folder;
   RegisterSelectedReleases(table, choices.selection, system.registry);
+  if (uninstaller_copied) {
+    WriteUninstallEntry(system.registry, install_folder, choices.display_version,
+                        InstalledSizeKb(system.files, install_folder));
+  }
   ui.StepIt();
   InstallSupportFiles(table, choices.selection, system.files, ui);
   ui.StepIt();

@@ -20,6 +20,9 @@ struct InstallChoices {
   // The folder text as the user left it, perhaps with a trailing backslash.
   Text folder_text;
   ReleaseSelection selection;
+  // The version as the dialog shows it ("2026.07.15"), for the entry in
+  // the list of installed programs.
+  Text display_version;
 };
 
 // What an installation asks of the setup dialog besides its boxes and the
@@ -60,7 +63,10 @@ Text InstallFolderOf(const Text& folder_text);
 //   the table's installFolder; the selected releases are registered
 //   (demand loading, then the trusted paths); the support files are
 //   copied. The bar steps after each of the three and is filled at the
-//   end, then the completion message is shown.
+//   end, then the completion message is shown. When the payload copy
+//   installed Uninstall.exe, the program's entry in the list of installed
+//   programs is written after the registration (WriteUninstallEntry);
+//   otherwise nothing more than that is written.
 // - A failed payload copy ends the run before anything is registered; what
 //   was copied stays.
 // Returns how the click ended.

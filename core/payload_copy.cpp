@@ -5,6 +5,7 @@
 #include "core/held_folders.h"
 #include "core/messages.h"
 #include "core/preinstall_checks.h"
+#include "core/uninstall_entry.h"
 #include "text/path.h"
 
 namespace quorin {
@@ -140,6 +141,9 @@ bool CopyPayloadFiles(const PayloadCopyJob& job, FileSystem& files, MessageBoxes
     }
     // Left out: whatever is there loses its read-only bit all the same.
     if (joinable && !copied) ClearFileAttributes(files, dest, entry.name, platform::kAttrReadOnly);
+    if (copied && job.uninstallerCopied && entry.name.EqualsIgnoringAsciiCase(kUninstallerName)) {
+      *job.uninstallerCopied = true;
+    }
   }
 }
 

@@ -26,6 +26,9 @@ struct PayloadCopyJob {
   // The setup dialog's bar: one step at the start of every listing entry
   // examined, and one more when a listing runs out.
   ProgressBar& progressBar;
+  // Set to true, when given, once the first pass has installed a top-level
+  // payload file named Uninstall.exe (any ASCII case).
+  bool* uninstallerCopied = nullptr;
 };
 
 // Copies every top-level file of the payload into job.destFolder (made

@@ -15,13 +15,8 @@ namespace {
 // reading it; past them the profile is left alone rather than cut or lost.
 constexpr int kReadAttempts = 3;
 
-// Reads "TRUSTEDPATHS" of the variables key at `path` whole, whatever its
-// size. Returns true with `*current` and `*type` set (empty and REG_SZ when
-// the key or the value is missing), false when the list could not be
-// written back as it was, and so is left alone: the key or the value is
-// there but could not be read whole; it is no string (REG_SZ or
-// REG_EXPAND_SZ); it holds a character that code page 936 lacks; or it holds
-// more after its first NUL, which reading it as a text would cut.
+}  // namespace
+
 bool ReadTrustedPaths(platform::Registry& registry, const Text& path, Text* current, std::uint32_t* type) {
   *current = Text();
   *type = platform::kRegSz;
@@ -52,8 +47,6 @@ bool ReadTrustedPaths(platform::Registry& registry, const Text& path, Text* curr
   return false;
 }
 
-}  // namespace
-
 void ListSubkeys(const RegKey& key, TextList& names) {
   const std::uint32_t count = key.SubkeyCount();
   for (std::uint32_t i = 0; i < count; ++i) {
@@ -74,7 +67,7 @@ Text TrustedPathsWithFolder(const Text& current, const Text& folder) {
   return list + ";" + upper_folder;
 }
 
-void AddTrustedPath(const AcadReleaseTable& table, platform::Registry& registry) {
+TextList ProfileVariablesKeys(platform::Registry& registry) {
   // Every installation of every release key of the user, whether or not
   // discovery found it on the machine or the user selected it.
   TextList profiles_keys;
@@ -116,7 +109,11 @@ void AddTrustedPath(const AcadReleaseTable& table, platform::Registry& registry)
       }
     }
   }
+  return variables_keys;
+}
 
+void AddTrustedPath(const AcadReleaseTable& table, platform::Registry& registry) {
+  const TextList variables_keys = ProfileVariablesKeys(registry);
   for (const Text& path : variables_keys) {
     Text current;
     std::uint32_t type = platform::kRegSz;

@@ -27,6 +27,20 @@ void ListSubkeys(const platform::RegKey& key, TextList& names);
 // list has 2 bytes or fewer. Never shortened.
 Text TrustedPathsWithFolder(const Text& current, const Text& folder);
 
+// The "Variables" key of every profile of every installation of every
+// release key below HKEY_CURRENT_USER, whether the profile has one yet or
+// not, as paths below HKEY_CURRENT_USER, in the order of the registry.
+TextList ProfileVariablesKeys(platform::Registry& registry);
+
+// Reads "TRUSTEDPATHS" of the variables key at `path` whole, whatever its
+// size. Returns true with `*current` and `*type` set (empty and REG_SZ when
+// the key or the value is missing), false when the list could not be
+// written back as it was, and so is left alone: the key or the value is
+// there but could not be read whole; it is no string (REG_SZ or
+// REG_EXPAND_SZ); it holds a character that code page 936 lacks; or it holds
+// more after its first NUL, which reading it as a text would cut.
+bool ReadTrustedPaths(platform::Registry& registry, const Text& path, Text* current, std::uint32_t* type);
+
 // Writes the table's installFolder into "TRUSTEDPATHS" of every profile of
 // every installation of every release key below HKEY_CURRENT_USER, creating
 // a profile's "Variables" key where it is missing. Keys that cannot be read

@@ -57,6 +57,8 @@ struct DirEntry {
   // character the code page lacks). `name` is then only a form to show,
   // with '?' for what does not convert, and names no file.
   bool exact_name = true;
+  // The size of a file's data in bytes (a link's own, 0 for a folder).
+  std::uint64_t size = 0;
 };
 
 inline bool IsLinkEntry(const DirEntry& entry) {
@@ -149,6 +151,30 @@ class FileSystem {
   // kFailed (refused: Windows refuses while anyone holds the entry, or
   // anything in a folder, open without sharing deletes).
   virtual NodeResult RenameChild(NodeHandle folder, const Text& name, const Text& new_name) = 0;
+  // Removes the entry `name` of the open folder `folder`, the entry itself:
+  // a link goes as a link (what it leads to stays), a file with more names
+  // loses only this one, a read-only file goes too, and a folder only when
+  // it is empty. kDone, kMissing or kFailed (refused: Windows refuses while
+  // anyone holds the entry open without sharing deletes, and a running
+  // program's file).
+  virtual NodeResult DeleteChild(NodeHandle folder, const Text& name) = 0;
+  // Moves the entry `name` of the open folder `folder` into the open folder
+  // `target` as `new_name`, the entry itself, on the same volume, never
+  // replacing anything. Windows allows it for a running program's file,
+  // which cannot be deleted. kDone, kExists, kMissing or kFailed.
+  virtual NodeResult MoveChild(NodeHandle folder, const Text& name, NodeHandle target,
+                               const Text& new_name) = 0;
+  // Has Windows delete `path` when it next starts (MoveFileEx with
+  // MOVEFILE_DELAY_UNTIL_REBOOT, for administrators only): a folder goes
+  // then only if it is empty. A path, so only for an object in a folder
+  // that nobody but administrators may change. False when refused.
+  virtual bool DeleteAtRestart(const Text& path) = 0;
+  // True when the open folder `folder` (whose parent is the open folder
+  // `parent`) is one that Windows or the shell keeps: the Windows folder, a
+  // Program Files folder, the folder of the user profiles, a user's profile
+  // or one of the known folders of the user; true too when that cannot be
+  // told. Compared as objects, not as paths.
+  virtual bool IsSystemKeptFolder(NodeHandle folder, NodeHandle parent) = 0;
   // The entries of an open folder, without "." and "..". False when it
   // cannot be listed.
   virtual bool ListChildren(NodeHandle folder, std::vector<DirEntry>* entries) = 0;

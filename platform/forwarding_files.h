@@ -45,6 +45,17 @@ class ForwardingFileSystem : public FileSystem {
   NodeResult RenameChild(NodeHandle folder, const Text& name, const Text& new_name) override {
     return real_.RenameChild(folder, name, new_name);
   }
+  NodeResult DeleteChild(NodeHandle folder, const Text& name) override {
+    return real_.DeleteChild(folder, name);
+  }
+  NodeResult MoveChild(NodeHandle folder, const Text& name, NodeHandle target,
+                       const Text& new_name) override {
+    return real_.MoveChild(folder, name, target, new_name);
+  }
+  bool DeleteAtRestart(const Text& path) override { return real_.DeleteAtRestart(path); }
+  bool IsSystemKeptFolder(NodeHandle folder, NodeHandle parent) override {
+    return real_.IsSystemKeptFolder(folder, parent);
+  }
   bool ListChildren(NodeHandle folder, std::vector<DirEntry>* entries) override {
     return real_.ListChildren(folder, entries);
   }

@@ -36,6 +36,7 @@ class ForwardingRegistry : public Registry {
     return real_.SetValue(key, name, type, data, size);
   }
   long DeleteKey(KeyHandle parent, const char* subkey) override { return real_.DeleteKey(parent, subkey); }
+  long DeleteValue(KeyHandle key, const char* name) override { return real_.DeleteValue(key, name); }
   long CloseKey(KeyHandle key) override { return real_.CloseKey(key); }
 
  protected:

@@ -96,6 +96,8 @@ class Registry {
                         std::uint32_t size) = 0;
   // RegDeleteKey: deletes a direct subkey that has no subkeys of its own.
   virtual long DeleteKey(KeyHandle parent, const char* subkey) = 0;
+  // RegDeleteValue; kFileNotFound when there is no such value.
+  virtual long DeleteValue(KeyHandle key, const char* name) = 0;
   // RegCloseKey.
   virtual long CloseKey(KeyHandle key) = 0;
 };

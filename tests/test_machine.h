@@ -24,7 +24,8 @@ bool UnderWine();
 bool UnderWineAsRoot();
 
 // Empties the registry trees the installer reads and writes (AutoCAD's keys
-// below both hives, in both views), then loads tests/fixtures/<name>.reg:
+// below both hives, in both views, and its entries in the list of installed
+// programs), then loads tests/fixtures/<name>.reg:
 // the host backend parses it, under Wine `regedit /s` imports it.
 void LoadRegistryFixture(const std::string& name);
 void ResetRegistry();

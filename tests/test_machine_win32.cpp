@@ -104,6 +104,8 @@ void ResetRegistry() {
   DeleteTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\Wow6432Node\\Autodesk");
   DeleteTree(HKEY_CURRENT_USER, "SOFTWARE\\Autodesk");
   DeleteTree(HKEY_CURRENT_USER, "SOFTWARE\\QuorinTest");
+  DeleteTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorin");
+  DeleteTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\OtherCad");
 }
 
 // The fixture (REGEDIT4, code page 936) as a UTF-16 .reg file of version

@@ -7,6 +7,7 @@
 #include "platform/win32/cp936.h"
 #include "ui/path_dialog.h"
 #include "ui/setup_dialog.h"
+#include "ui/setup_logic.h"
 #include "ui/window_text.h"
 
 namespace quorin {
@@ -47,7 +48,7 @@ void Dlg_Setup::OnInstall() {
 }
 
 void Dlg_Setup::RunInstallSteps() {
-  const InstallChoices choices{m_strInstallDir, m_selection};
+  const InstallChoices choices{m_strInstallDir, m_selection, FormatVersionNumber(kVersionNumber)};
   switch (RunInstallation(choices, &g_bAcadCheckPending, table_, platform::SystemPlatform(), *this)) {
     case InstallOutcome::kAcadWarned:
     case InstallOutcome::kFolderRefused:  // its box was shown; the user picks another folder

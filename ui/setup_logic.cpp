@@ -14,6 +14,11 @@ Text FormatVersionCaption(int version_number) {
                   : Text::Format("%s.%d", caption.c_str(), day);
 }
 
+Text FormatVersionNumber(int version_number) {
+  return Text::Format("%d.%02d.%02d", version_number / 10000, (version_number % 10000) / 100,
+                      version_number % 100);
+}
+
 Text FormatBitnessCaption(int edition_bits) { return Text::Format(kBitnessCaptionFormat, edition_bits); }
 
 ReleaseBoxes InitialReleaseBoxes(const AcadReleaseTable& table, int edition_bits,

@@ -17,6 +17,9 @@ inline constexpr int kVersionNumber = 20260715;
 
 // The version caption: "Velmarix软件 V2026.07.15" for 20260715.
 Text FormatVersionCaption(int version_number);
+// The version as a number of three parts: "2026.07.15" for 20260715, as
+// the version caption shows it.
+Text FormatVersionNumber(int version_number);
 // The bitness caption: "( 64位 AutoCAD版 )" for 64.
 Text FormatBitnessCaption(int edition_bits);
 

@@ -747,6 +747,84 @@ NodeResult HostFileSystem::RenameChild(NodeHandle folder, const Text& name, cons
   return NodeResult::kDone;
 }
 
+NodeResult HostFileSystem::DeleteChild(NodeHandle folder, const Text& name) {
+  const Node* parent = NodeOf(folder);
+  if (parent == nullptr || !IsSingleName(name) || !host_cp936::IsText(name.bytes())) {
+    return NodeResult::kFailed;
+  }
+  const std::string real_name = FindNameIn(parent->fd, name);
+  if (real_name.empty()) return NodeResult::kMissing;
+  struct stat st;
+  if (::fstatat(parent->fd, real_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return NodeResult::kMissing;
+  const std::string host_path = FolderPathOf(*parent) + "/" + real_name;
+  // As Windows: a file held open without sharing deletes, or a running
+  // program's file, is not deleted; a read-only one is.
+  if (held_open_.count(host_path) != 0 || running_.count(IdOf(st)) != 0) return NodeResult::kFailed;
+  // The name itself, never followed; a folder only when empty.
+  if (::unlinkat(parent->fd, real_name.c_str(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) != 0) {
+    return errno == ENOENT ? NodeResult::kMissing : NodeResult::kFailed;
+  }
+  hidden_system_.erase(host_path);
+  if (S_ISDIR(st.st_mode) || st.st_nlink <= 1) {
+    // Gone with its last name: a new file may get its number.
+    security_.erase(IdOf(st));
+    reparse_tags_.erase(IdOf(st));
+    kept_by_system_.erase(IdOf(st));
+    profiles_folders_.erase(IdOf(st));
+  }
+  return NodeResult::kDone;
+}
+
+NodeResult HostFileSystem::MoveChild(NodeHandle folder, const Text& name, NodeHandle target,
+                                     const Text& new_name) {
+  const Node* parent = NodeOf(folder);
+  const Node* into = NodeOf(target);
+  if (parent == nullptr || into == nullptr || parent->drive != into->drive || !IsSingleName(name) ||
+      !IsSingleName(new_name) || !host_cp936::IsText(name.bytes()) || !host_cp936::IsText(new_name.bytes())) {
+    return NodeResult::kFailed;
+  }
+  const std::string real_name = FindNameIn(parent->fd, name);
+  if (real_name.empty()) return NodeResult::kMissing;
+  if (!FindNameIn(into->fd, new_name).empty()) return NodeResult::kExists;
+  const std::string from = FolderPathOf(*parent) + "/" + real_name;
+  if (held_open_.count(from) != 0) return NodeResult::kFailed;
+  if (::renameat2(parent->fd, real_name.c_str(), into->fd, new_name.c_str(), RENAME_NOREPLACE) != 0) {
+    return errno == EEXIST ? NodeResult::kExists : NodeResult::kFailed;
+  }
+  const auto bits = hidden_system_.find(from);
+  if (bits != hidden_system_.end()) {
+    hidden_system_[FolderPathOf(*into) + "/" + new_name.bytes()] = bits->second;
+    hidden_system_.erase(bits);
+  }
+  return NodeResult::kDone;
+}
+
+bool HostFileSystem::DeleteAtRestart(const Text& path) {
+  scheduled_at_restart_.push_back(path);
+  return true;
+}
+
+bool HostFileSystem::IsSystemKeptFolder(NodeHandle folder, NodeHandle parent) {
+  const Node* node = NodeOf(folder);
+  const Node* above = NodeOf(parent);
+  struct stat st, parent_st;
+  if (node == nullptr || ::fstat(node->fd, &st) != 0) return true;
+  if (above != nullptr && ::fstat(above->fd, &parent_st) == 0 && profiles_folders_.count(IdOf(parent_st))) {
+    return true;
+  }
+  return kept_by_system_.count(IdOf(st)) != 0 || profiles_folders_.count(IdOf(st)) != 0;
+}
+
+void HostFileSystem::MarkRunning(const Text& path) {
+  struct stat st;
+  if (LStat(ToHostPath(path), &st)) running_.insert(IdOf(st));
+}
+
+void HostFileSystem::MarkKeptBySystem(const Text& path, bool profiles) {
+  struct stat st;
+  if (LStat(ToHostPath(path), &st)) (profiles ? profiles_folders_ : kept_by_system_).insert(IdOf(st));
+}
+
 bool HostFileSystem::ListChildren(NodeHandle folder, std::vector<DirEntry>* entries) {
   const Node* node = NodeOf(folder);
   if (node == nullptr) return false;
@@ -766,6 +844,7 @@ bool HostFileSystem::ListChildren(NodeHandle folder, std::vector<DirEntry>* entr
     }
     const std::uint32_t tag = ReparseTagOf(st);
     entries->push_back(ListedEntry(name, BasicAttributes(st, FollowsToFolder(node->fd, name), tag), tag));
+    if (!S_ISDIR(st.st_mode)) entries->back().size = static_cast<std::uint64_t>(st.st_size);
   }
   ::closedir(dir);
   std::sort(entries->begin(), entries->end(),

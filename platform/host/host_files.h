@@ -57,6 +57,15 @@ class HostFileSystem final : public FileSystem {
   // Makes the file or folder `path` a reparse point of `tag` that is no
   // link (a deduplicated file, a cloud placeholder): it keeps its data.
   void MarkReparsePoint(const Text& path, std::uint32_t tag);
+  // Makes the file `path` one that a running program was started from:
+  // Windows renames such a file but refuses to delete it.
+  void MarkRunning(const Text& path);
+  // Makes the folder `path` one that Windows or the shell keeps (a known
+  // folder), or, with `profiles` set, the folder of the user profiles, whose
+  // subfolders are users' profiles (IsSystemKeptFolder).
+  void MarkKeptBySystem(const Text& path, bool profiles = false);
+  // The paths given to DeleteAtRestart, in order; none is deleted here.
+  const std::vector<Text>& ScheduledAtRestart() const { return scheduled_at_restart_; }
   // How often the security privileges were enabled (held from none).
   int SecurityPrivilegeEnables() const { return privilege_enables_; }
 
@@ -90,6 +99,10 @@ class HostFileSystem final : public FileSystem {
   bool SetFileAttributesOf(NodeHandle file, std::uint32_t attributes) override;
   bool RemoveStreamOf(NodeHandle file, const Text& stream) override;
   NodeResult RenameChild(NodeHandle folder, const Text& name, const Text& new_name) override;
+  NodeResult DeleteChild(NodeHandle folder, const Text& name) override;
+  NodeResult MoveChild(NodeHandle folder, const Text& name, NodeHandle target, const Text& new_name) override;
+  bool DeleteAtRestart(const Text& path) override;
+  bool IsSystemKeptFolder(NodeHandle folder, NodeHandle parent) override;
   bool ListChildren(NodeHandle folder, std::vector<DirEntry>* entries) override;
   bool ReadNodeSecurity(NodeHandle node, FileSecurity* security) override;
   bool WriteNodeSecurity(NodeHandle node, const FileSecurity& security) override;
@@ -147,6 +160,10 @@ class HostFileSystem final : public FileSystem {
   int privilege_holds_ = 0;
   int privilege_enables_ = 0;
   std::set<std::string> held_open_;
+  std::set<FileId> running_;
+  std::set<FileId> kept_by_system_;
+  std::set<FileId> profiles_folders_;
+  std::vector<Text> scheduled_at_restart_;
   std::map<SearchHandle, std::unique_ptr<Search>> searches_;
   SearchHandle next_search_ = 1;
 };

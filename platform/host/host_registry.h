@@ -85,7 +85,7 @@ class HostRegistry : public Registry {
   long CloseKey(KeyHandle key) override;
 
   // RegDeleteValue; null or empty `name` is the default value.
-  long DeleteValue(KeyHandle key, const char* name);
+  long DeleteValue(KeyHandle key, const char* name) override;
   // RegSetValueExW for a string given in UTF-16, whatever its characters:
   // how a test stores what code page 936 cannot hold.
   long SetValueWide(KeyHandle key, const char* name, std::uint32_t type, const std::u16string& text);

@@ -14,6 +14,7 @@
 
 #include "platform/files.h"
 #include "platform/win32/cp936.h"
+#include "platform/win32/kept_folders.h"
 #include "platform/win32/module_path.h"
 #include "platform/win32/win32_security.h"
 
@@ -75,6 +76,11 @@ constexpr NTSTATUS kStatusObjectNameNotFound = static_cast<NTSTATUS>(0xC0000034)
 constexpr NTSTATUS kStatusObjectNameCollision = static_cast<NTSTATUS>(0xC0000035);
 constexpr NTSTATUS kStatusObjectPathNotFound = static_cast<NTSTATUS>(0xC000003A);
 constexpr NTSTATUS kStatusProcedureNotFound = static_cast<NTSTATUS>(0xC000007A);
+constexpr NTSTATUS kStatusNotImplemented = static_cast<NTSTATUS>(0xC0000002);
+constexpr NTSTATUS kStatusInvalidInfoClass = static_cast<NTSTATUS>(0xC0000003);
+constexpr NTSTATUS kStatusInvalidParameter = static_cast<NTSTATUS>(0xC000000D);
+constexpr NTSTATUS kStatusNotSupported = static_cast<NTSTATUS>(0xC00000BB);
+constexpr NTSTATUS kStatusCannotDelete = static_cast<NTSTATUS>(0xC0000121);
 
 // True for a status of success (NT_SUCCESS), warnings excluded.
 bool Succeeded(NTSTATUS status) { return status >= 0; }
@@ -165,6 +171,13 @@ struct RenameInformation {
   WCHAR FileName[1];
 };
 constexpr FILE_INFORMATION_CLASS kFileRenameInformation = static_cast<FILE_INFORMATION_CLASS>(10);
+
+// FILE_DISPOSITION_INFORMATION (a BOOLEAN) and its extended form (flags).
+constexpr FILE_INFORMATION_CLASS kFileDispositionInformation = static_cast<FILE_INFORMATION_CLASS>(13);
+constexpr FILE_INFORMATION_CLASS kFileDispositionInformationEx = static_cast<FILE_INFORMATION_CLASS>(64);
+constexpr ULONG kDispositionDelete = 0x1;
+constexpr ULONG kDispositionPosixSemantics = 0x2;
+constexpr ULONG kDispositionIgnoreReadOnly = 0x10;
 
 // A buffer for directory entries, aligned as they are.
 using EntryBuffer = std::vector<LONGLONG>;
@@ -274,6 +287,38 @@ bool DescribeOpened(HANDLE opened, NodeInfo* info) {
   if (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) info->reparse_tag = tag.ReparseTag;
   info->link_count = standard.NumberOfLinks;
   return true;
+}
+
+// Renames the entry `name` of the open folder `folder` to `new_name` in the
+// open folder `target` (the same volume), never replacing anything. The
+// entry is opened for deleting, shared with nobody who deletes: refused
+// while anyone holds it so (and, for a folder, while anything in it is
+// open). A running program's file is not held so: Windows renames it.
+NodeResult MoveEntry(NodeHandle folder, const Text& name, NodeHandle target, const Text& new_name) {
+  std::wstring wide, wide_new;
+  if (folder == kNoNode || target == kNoNode || !SingleName(name, &wide) ||
+      !SingleName(new_name, &wide_new) || Nt().set_information == nullptr) {
+    return NodeResult::kFailed;
+  }
+  OwnedHandle entry;
+  const NTSTATUS opened =
+      OpenIn(HandleOf(folder), wide, DELETE | SYNCHRONIZE, FILE_OPEN, kNodeOptions, nullptr, &entry);
+  if (!Succeeded(opened)) return IsMissing(opened) ? NodeResult::kMissing : NodeResult::kFailed;
+  // A name of one level: at most 255 characters on every file system here.
+  if (wide_new.size() > 255) return NodeResult::kFailed;
+  struct {
+    RenameInformation info;
+    WCHAR rest[256];
+  } rename = {};
+  rename.info.ReplaceIfExists = FALSE;
+  rename.info.RootDirectory = HandleOf(target);
+  rename.info.FileNameLength = static_cast<ULONG>(wide_new.size() * sizeof(wchar_t));
+  std::memcpy(rename.info.FileName, wide_new.data(), rename.info.FileNameLength);
+  IO_STATUS_BLOCK io = {};
+  const NTSTATUS status =
+      Nt().set_information(entry.get(), &io, &rename, sizeof rename, kFileRenameInformation);
+  if (status == kStatusObjectNameCollision) return NodeResult::kExists;
+  return Succeeded(status) ? NodeResult::kDone : NodeResult::kFailed;
 }
 
 class Win32FileSystem final : public FileSystem {
@@ -437,33 +482,59 @@ class Win32FileSystem final : public FileSystem {
                             nullptr, &opened, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
   }
 
-  // Opened for deleting, shared with nobody who deletes: refused while
-  // anyone holds it so (and, for a folder, while anything in it is open).
   NodeResult RenameChild(NodeHandle folder, const Text& name, const Text& new_name) override {
-    std::wstring wide, wide_new;
-    if (folder == kNoNode || !SingleName(name, &wide) || !SingleName(new_name, &wide_new) ||
-        Nt().set_information == nullptr) {
+    return MoveEntry(folder, name, folder, new_name);
+  }
+
+  NodeResult MoveChild(NodeHandle folder, const Text& name, NodeHandle target,
+                       const Text& new_name) override {
+    return MoveEntry(folder, name, target, new_name);
+  }
+
+  // The entry opened for deleting, sharing everything: only someone who
+  // holds it without sharing deletes refuses it.
+  NodeResult DeleteChild(NodeHandle folder, const Text& name) override {
+    std::wstring wide;
+    const NtSetInformationFileFn set_information = Nt().set_information;
+    if (folder == kNoNode || !SingleName(name, &wide) || set_information == nullptr)
       return NodeResult::kFailed;
-    }
     OwnedHandle entry;
-    const NTSTATUS opened =
-        OpenIn(HandleOf(folder), wide, DELETE | SYNCHRONIZE, FILE_OPEN, kNodeOptions, nullptr, &entry);
+    const NTSTATUS opened = OpenIn(
+        HandleOf(folder), wide, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE,
+        FILE_OPEN, kNodeOptions, nullptr, &entry, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
     if (!Succeeded(opened)) return IsMissing(opened) ? NodeResult::kMissing : NodeResult::kFailed;
-    // A name of one level: at most 255 characters on every file system here.
-    if (wide_new.size() > 255) return NodeResult::kFailed;
-    struct {
-      RenameInformation info;
-      WCHAR rest[256];
-    } rename = {};
-    rename.info.ReplaceIfExists = FALSE;
-    rename.info.RootDirectory = HandleOf(folder);
-    rename.info.FileNameLength = static_cast<ULONG>(wide_new.size() * sizeof(wchar_t));
-    std::memcpy(rename.info.FileName, wide_new.data(), rename.info.FileNameLength);
     IO_STATUS_BLOCK io = {};
-    const NTSTATUS status =
-        Nt().set_information(entry.get(), &io, &rename, sizeof rename, kFileRenameInformation);
-    if (status == kStatusObjectNameCollision) return NodeResult::kExists;
+    // POSIX semantics: the name goes at once, also while another holds the
+    // file open sharing deletes, so that its folder is empty for its own
+    // deletion; a read-only file goes as well (Windows 10 1809 on).
+    ULONG flags = kDispositionDelete | kDispositionPosixSemantics | kDispositionIgnoreReadOnly;
+    NTSTATUS status = set_information(entry.get(), &io, &flags, sizeof flags, kFileDispositionInformationEx);
+    if (status == kStatusInvalidInfoClass || status == kStatusInvalidParameter ||
+        status == kStatusNotImplemented || status == kStatusNotSupported) {
+      // Older systems: the name goes when the last handle closes, and a
+      // read-only file is refused. One with no other name loses the bit.
+      BOOLEAN delete_file = TRUE;
+      status =
+          set_information(entry.get(), &io, &delete_file, sizeof delete_file, kFileDispositionInformation);
+      NodeInfo info;
+      if (status == kStatusCannotDelete && DescribeOpened(entry.get(), &info) && info.link_count == 1 &&
+          (info.attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+          SetFileAttributesOf(reinterpret_cast<NodeHandle>(entry.get()),
+                              info.attributes & ~FILE_ATTRIBUTE_READONLY & ~FILE_ATTRIBUTE_DIRECTORY)) {
+        status =
+            set_information(entry.get(), &io, &delete_file, sizeof delete_file, kFileDispositionInformation);
+      }
+    }
     return Succeeded(status) ? NodeResult::kDone : NodeResult::kFailed;
+  }
+
+  bool DeleteAtRestart(const Text& path) override {
+    std::wstring wide;
+    return cp936::ToWide(path, &wide) && MoveFileExW(wide.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+  }
+
+  bool IsSystemKeptFolder(NodeHandle folder, NodeHandle parent) override {
+    return Win32IsSystemKeptFolder(HandleOf(folder), HandleOf(parent));
   }
 
   // Lists through a handle of its own (OpenListing), never the node's.
@@ -490,6 +561,7 @@ class Win32FileSystem final : public FileSystem {
           found.exact_name = cp936::FromWide(name, &found.name);
           found.attributes = entry->FileAttributes;
           found.reparse_tag = ListedTag(*entry);
+          found.size = static_cast<std::uint64_t>(entry->EndOfFile.QuadPart);
           listed.push_back(std::move(found));
         }
         if (entry->NextEntryOffset == 0) break;

@@ -155,6 +155,13 @@ class Win32Registry final : public Registry {
     return RegDeleteKeyW(ToHkey(parent), name);
   }
 
+  long DeleteValue(KeyHandle key, const char* name) override {
+    std::wstring wide;
+    const wchar_t* value_name = nullptr;
+    if (!WideName(name, &wide, &value_name)) return kNoUnicodeTranslation;
+    return RegDeleteValueW(ToHkey(key), value_name);
+  }
+
   long CloseKey(KeyHandle key) override { return RegCloseKey(ToHkey(key)); }
 };
 

@@ -209,7 +209,8 @@ int main() {
       argv != nullptr && argc == 3 && std::wstring(argv[1]) == L"--screenshot" ? argv[2] : L"";
 
   quorin::e2e::Layout layout;
-  if (!layout.Prepare("two_releases", quorin::e2e::PayloadKind::kStandard)) {
+  // The payload brings Uninstall.exe: the demo machine can uninstall too.
+  if (!layout.Prepare("two_releases", quorin::e2e::PayloadKind::kWithUninstaller)) {
     std::fprintf(stderr, "demo: cannot lay out the demo machine\n");
     return 1;
   }

@@ -202,6 +202,15 @@ bool Layout::Prepare(const std::string& fixture, PayloadKind payload) {
     }
   }
   left_out_ = {"setup.exe", "Quorin_EN.shx", "Quorin_HZ.shx", "readme", std::string(kLibrary) + ".zip"};
+  if (payload == PayloadKind::kWithUninstaller) {
+#ifdef QUORIN_UNINSTALL_EXE
+    const std::string uninstaller = HostToWindows(QUORIN_UNINSTALL_EXE);
+    if (!CopyFileW(Wide(Text(uninstaller)).c_str(), Wide(data_ + "\\Uninstall.exe").c_str(), FALSE))
+      return false;
+#else
+    return false;  // this program was built without Uninstall.exe
+#endif
+  }
   library_files_ = {"drawing1.dwg", "SetUp.EXE", "noext"};
   for (const std::string& name : payload_files_) {
     if (!testing::WriteFile(data_ + "\\" + name.c_str(), Contents(name))) return false;
@@ -332,6 +341,39 @@ void Layout::ExpectInstalled(const Text& folder, const std::vector<int>& years, 
     EXPECT_EQ(testing::ReadFile(acad + "\\Drv\\pdfplot9.hdi"),
               selected && i.year == 2008 ? Contents("Quorin.prt5") : kAcadDriver)
         << i.folder;
+  }
+}
+
+void Layout::ExpectUninstalled(const Text& folder, const std::vector<int>& years) {
+  for (const Installation& i : installations_) {
+    for (const char* subkey : {"Quorin2008", "Quorin2009", "Quorin2010", "Quorin2010_32", "Quorin2021"}) {
+      EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, i.key + "Applications\\" + subkey)) << i.key << subkey;
+    }
+  }
+  const std::string u = "SOFTWARE\\Autodesk\\AutoCAD\\";
+  const std::string unnamed = testing::kUnnamedProfile;
+  const struct {
+    std::string variables;
+    std::string left;
+  } profiles[] = {
+      {u + "R18.0\\ACAD-8001:804\\Profiles\\" + unnamed + "\\Variables", "D:\\TOOLS"},
+      {u + "R18.0\\ACAD-8001:409\\Profiles\\<<Unnamed Profile>>\\Variables", "(no value)"},
+      {u + "R24.0\\ACAD-4101:804\\Profiles\\" + unnamed + "\\Variables", "D:\\TOOLS;"},
+      {u + "R24.0\\ACAD-4101:804\\Profiles\\Second\\Variables", "C:\\QUORIN TEST\\Q-VELMARIX"},
+      {u + "R24.0\\ACAD-4101:804\\Profiles\\NoVariables\\Variables", "(no value)"},
+  };
+  for (const auto& p : profiles) EXPECT_EQ(UserValue(p.variables, "TRUSTEDPATHS"), p.left) << p.variables;
+  EXPECT_FALSE(
+      KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorin"));
+  EXPECT_FALSE(Exists(folder));
+  EXPECT_FALSE(Exists(folder.Left(folder.ReverseFindChar('\\'))));
+
+  const std::string en = Contents("Quorin_EN.shx");
+  for (const Installation& i : installations_) {
+    if (std::count(years.begin(), years.end(), i.year) == 0) continue;
+    const Text acad(i.folder.c_str());
+    EXPECT_EQ(testing::ReadFile(acad + "\\Fonts\\Quorin_EN.shx"), en) << i.folder;
+    if (i.year == 2008) EXPECT_EQ(testing::ReadFile(acad + "\\Drv\\pdfplot9.hdi"), Contents("Quorin.prt5"));
   }
 }
 

@@ -17,6 +17,8 @@ enum class PayloadKind {
   kStandard,  // stand-in ARX files, fonts, plot driver, library, files left out
   kLarge,     // the same with 150 files in all
   kNone,      // SetUp.exe alone
+  // kStandard with the real Uninstall.exe among the payload's top-level files
+  kWithUninstaller,
 };
 
 class Layout {
@@ -47,6 +49,13 @@ class Layout {
   // the releases `years`: payload and library, registry entries, trusted
   // paths of every profile, fonts and the 2008 driver.
   void ExpectInstalled(const Text& folder, const std::vector<int>& years, bool held_file_copied = true);
+  // Checks (with gtest assertions) that the installation into `folder`
+  // (whose chosen folder held nothing else) was taken back: no demand-load
+  // entry, every profile's list without it (upper-cased as the install left
+  // it, a value that held only the folder gone), no entry in the list of
+  // installed programs, the folder and its chosen folder gone; the fonts
+  // and the 2008 driver of `years` still in AutoCAD's folders.
+  void ExpectUninstalled(const Text& folder, const std::vector<int>& years);
 
  private:
   struct Installation {

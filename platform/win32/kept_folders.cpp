@@ -1,0 +1,92 @@
+#include "platform/win32/kept_folders.h"
+
+// The known folders' identifiers are defined here, not taken from a library.
+#include <initguid.h>
+#include <knownfolders.h>
+#include <shlobj.h>
+
+#include "platform/win32/win32_security.h"
+
+namespace quorin::platform {
+namespace {
+
+// Where a file lives: its volume and its number on it.
+struct FileIdentity {
+  DWORD volume = 0;
+  DWORD high = 0;
+  DWORD low = 0;
+  bool operator==(const FileIdentity& other) const {
+    return volume == other.volume && high == other.high && low == other.low;
+  }
+};
+
+bool IdentityOf(HANDLE handle, FileIdentity* identity) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (handle == nullptr || !GetFileInformationByHandle(handle, &info)) return false;
+  *identity = FileIdentity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+  return true;
+}
+
+// The known folder `id` as it is now (a redirected one where it leads);
+// false when it has no path or cannot be opened.
+bool KnownFolderIdentity(REFKNOWNFOLDERID id, FileIdentity* identity) {
+  wchar_t* path = nullptr;
+  if (FAILED(SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path))) return false;
+  const OwnedHandle opened(CreateFileW(path, FILE_READ_ATTRIBUTES,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  CoTaskMemFree(path);
+  return opened && IdentityOf(opened.get(), identity);
+}
+
+}  // namespace
+
+bool Win32IsSystemKeptFolder(HANDLE folder, HANDLE parent) {
+  FileIdentity self;
+  if (!IdentityOf(folder, &self)) return true;
+  FileIdentity found;
+  FileIdentity above;
+  if (IdentityOf(parent, &above) && KnownFolderIdentity(FOLDERID_UserProfiles, &found) && found == above) {
+    return true;  // a user's profile
+  }
+  static const KNOWNFOLDERID* const kKept[] = {
+      &FOLDERID_Windows,
+      &FOLDERID_System,
+      &FOLDERID_ProgramFiles,
+      &FOLDERID_ProgramFilesX86,
+      &FOLDERID_ProgramFilesCommon,
+      &FOLDERID_ProgramFilesCommonX86,
+      &FOLDERID_ProgramData,
+      &FOLDERID_UserProfiles,
+      &FOLDERID_Public,
+      &FOLDERID_PublicDesktop,
+      &FOLDERID_PublicDocuments,
+      &FOLDERID_PublicDownloads,
+      &FOLDERID_Profile,
+      &FOLDERID_Desktop,
+      &FOLDERID_Documents,
+      &FOLDERID_Downloads,
+      &FOLDERID_Music,
+      &FOLDERID_Pictures,
+      &FOLDERID_Videos,
+      &FOLDERID_Favorites,
+      &FOLDERID_Links,
+      &FOLDERID_SavedGames,
+      &FOLDERID_LocalAppData,
+      &FOLDERID_RoamingAppData,
+      &FOLDERID_StartMenu,
+      &FOLDERID_CommonStartMenu,
+      &FOLDERID_Programs,
+      &FOLDERID_CommonPrograms,
+      &FOLDERID_Startup,
+      &FOLDERID_CommonStartup,
+      &FOLDERID_Templates,
+      &FOLDERID_CommonTemplates,
+  };
+  for (const KNOWNFOLDERID* id : kKept) {
+    if (KnownFolderIdentity(*id, &found) && found == self) return true;
+  }
+  return false;
+}
+
+}  // namespace quorin::platform

@@ -1,0 +1,560 @@
+// Uninstall.exe's work on either backend: an installation taken back from
+// the registry (and only what it wrote), the install folder deleted through
+// handles without following a link, the boxes it asks, and the setup
+// program's entry in the list of installed programs.
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/discovery.h"
+#include "core/held_folders.h"
+#include "core/install_run.h"
+#include "core/trusted_paths.h"
+#include "core/uninstall.h"
+#include "core/uninstall_entry.h"
+#include "platform/forwarding_files.h"
+#include "tests/listed_processes.h"
+#include "tests/program_files.h"
+#include "tests/support/expected_texts.h"
+#include "tests/support/scratch_drive.h"
+#include "tests/support/scripted_ui.h"
+#include "tests/test_machine.h"
+#include "text/path.h"
+
+#ifndef _WIN32
+#include "platform/host/host_files.h"
+#include "platform/host/host_registry.h"
+#endif
+
+namespace quorin {
+namespace {
+
+using platform::Access;
+using platform::RegKey;
+using testing::BoxScript;
+using testing::ShownBox;
+
+const char kKey2010[] = "SOFTWARE\\Autodesk\\AutoCAD\\R18.0\\ACAD-8001:804\\";
+const char kKey2021[] = "SOFTWARE\\Autodesk\\AutoCAD\\R24.0\\ACAD-4101:804\\";
+const Text kProfile2010 = Text("SOFTWARE\\Autodesk\\AutoCAD\\R18.0\\ACAD-8001:804\\Profiles\\") +
+                          testing::kUnnamedProfile + "\\Variables";
+const Text kProfile2010En =
+    "SOFTWARE\\Autodesk\\AutoCAD\\R18.0\\ACAD-8001:409\\Profiles\\<<Unnamed Profile>>\\Variables";
+const Text kEntryKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorin";
+
+// The uninstaller's boxes, answered from a script. A Retry/Cancel box is
+// recorded as a question: Retry is kRetry, anything else Cancel.
+class ScriptedUninstallUi final : public UninstallUi, public BoxScript {
+ public:
+  ScriptedUninstallUi(std::initializer_list<BoxAnswer> answers = {}) : BoxScript(answers) {}
+  void ShowOk(const Text& text, const Text& title) override { RecordOk(text, title); }
+  BoxAnswer AskAbortRetryIgnore(const Text& text, const Text& title) override {
+    return RecordAndAnswer(text, title);
+  }
+  bool AskYesNo(const Text& text, const Text& title) override { return RecordAndAnswerYesNo(text, title); }
+  bool AskRetryCancel(const Text& text, const Text& title) override {
+    return RecordAndAnswer(text, title, ShownBox::kYesNo) == BoxAnswer::kRetry;
+  }
+  // The texts of the boxes shown, in order.
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> texts;
+    for (const ShownBox& box : shown()) texts.push_back(box.text.bytes());
+    return texts;
+  }
+};
+
+// The bytes of a string value as read: the text and its NUL.
+std::string Sz(const Text& text) { return text.bytes() + std::string(1, '\0'); }
+
+// A value below a root, its bytes whole (a string's NUL too): "<none>"
+// when missing.
+std::string ValueText(platform::KeyHandle root, const Text& key_path, const Text& name,
+                      std::uint32_t* type = nullptr) {
+  const RegKey key = RegKey::Open(platform::SystemRegistry(), root, key_path, Access::kRead);
+  std::uint32_t size = 0;
+  std::uint32_t read_type = platform::kRegNone;
+  std::string data;
+  if (!key.valid() || key.QueryValueSize(name, &size) != platform::kOk ||
+      key.ReadValue(name, size + 1, &read_type, &data) != platform::kOk) {
+    return "<none>";
+  }
+  if (type) *type = read_type;
+  return data;
+}
+
+bool KeyExists(platform::KeyHandle root, const Text& path) {
+  return RegKey::Open(platform::SystemRegistry(), root, path, Access::kRead).valid();
+}
+
+// A machine from tests/fixtures/uninstall/machine.reg, a package with a
+// payload that brings Uninstall.exe, and a drive whose root is a scratch
+// folder (the uninstaller puts itself aside in the root).
+class Uninstall : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::LoadRegistryFixture("uninstall/machine");
+    root_ = testing::MakeScratchFolder();
+    ASSERT_FALSE(root_.empty());
+    drive_ = std::make_unique<testing::ScratchDrive>(root_);
+    if (drive_->drive().empty()) GTEST_SKIP() << "no drive letter can be made here";
+    const Text data = root_ + "\\package\\Data";
+    ASSERT_TRUE(files_.MakeDirectory(root_ + "\\package"));
+    ASSERT_TRUE(files_.MakeDirectory(data));
+    ASSERT_TRUE(files_.MakeDirectory(data + "\\" + testing::kLibrary));
+    for (const char* name : {"Quorin2008.arx", "Quorin2010.arx", "Quorin2010_32.arx", "Quorin2021.arx",
+                             "Quorin_EN.shx", "Quorin_HZ.shx", "UNINSTALL.EXE"}) {
+      ASSERT_TRUE(testing::WriteFile(data + "\\" + name, std::string(2000, 'q')));
+    }
+    ASSERT_TRUE(testing::WriteFile(data + "\\" + testing::kLibrary + "\\block.dwg", "block"));
+    files_.program_path = root_ + "\\package\\SetUp.exe";
+    DiscoverAcadReleases(table_, platform::SystemRegistry());
+  }
+
+  // Installs into `folder_text` on the scratch drive for `years`.
+  void Install(const Text& folder_text, std::vector<int> years = {2008, 2010, 2021}) {
+    ReleaseSelection selection{};
+    for (int year : years) selection[ReleaseIndex(year)] = 1;
+    testing::RecordingUi ui;
+    testing::ListedProcesses processes({});
+    bool pending = false;
+    const platform::Platform system{platform::SystemRegistry(), files_, processes};
+    ASSERT_EQ(RunInstallation(InstallChoices{Drive() + folder_text, selection, "2026.07.15"}, &pending,
+                              table_, system, ui),
+              InstallOutcome::kCompleted);
+  }
+
+  UninstallOutcome RunUninstaller(const Text& program, ScriptedUninstallUi& ui,
+                                  std::vector<Text> processes = {}) {
+    testing::ListedProcesses listed(std::move(processes));
+    const platform::Platform system{platform::SystemRegistry(), platform::SystemFileSystem(), listed};
+    return RunUninstall(program, system, ui);
+  }
+
+  Text Drive() const { return drive_->drive(); }
+  bool Exists(const Text& path) { return files_.Exists(path); }
+
+  Text root_;
+  std::unique_ptr<testing::ScratchDrive> drive_;
+  testing::ProgramFiles files_;
+  AcadReleaseTable table_;
+};
+
+#ifndef _WIN32
+// Every key and value of the host registry below `root`: "PATH" for a key,
+// "PATH|NAME" for a value, mapped to "TYPE:DATA" (a string in code page
+// 936). Names in upper case, as the registry compares them.
+using Machine = std::map<std::string, std::string>;
+
+void ReadMachine(platform::HostRegistry& registry, platform::KeyHandle key, const std::string& path,
+                 Machine* machine) {
+  (*machine)[path] = "";
+  std::vector<Text> names;
+  registry.ValueNames(key, &names);
+  for (const Text& name : names) {
+    std::uint32_t type = 0, size = 0;
+    registry.QueryValue(key, name.c_str(), &type, nullptr, &size);
+    std::vector<unsigned char> bytes(size + 1);
+    registry.QueryValue(key, name.c_str(), &type, bytes.data(), &size);
+    (*machine)[path + "|" + name.Upper().bytes()] =
+        std::to_string(type) + ":" + std::string(bytes.begin(), bytes.begin() + size);
+  }
+  std::uint32_t count = 0;
+  registry.QuerySubkeyCount(key, &count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    char name[256] = {};
+    std::uint32_t size = sizeof name;
+    if (registry.EnumSubkey(key, i, name, &size) != platform::kOk) continue;
+    const RegKey child = RegKey::Open(registry, key, name, Access::kRead);
+    ReadMachine(registry, child.get(), path + "\\" + Text(name).Upper().bytes(), machine);
+  }
+}
+
+Machine WholeMachine() {
+  platform::HostRegistry& registry = platform::HostSystemRegistry();
+  Machine machine;
+  ReadMachine(registry, platform::kLocalMachine, "HKLM", &machine);
+  ReadMachine(registry, platform::kCurrentUser, "HKCU", &machine);
+  return machine;
+}
+
+// The lines of `a` and `b` that differ, for a failure message.
+std::string Differences(const Machine& a, const Machine& b) {
+  std::string out;
+  for (const auto& [key, value] : a) {
+    const auto other = b.find(key);
+    if (other == b.end()) {
+      out += "  only before: " + key + " = " + value + "\n";
+    } else if (other->second != value) {
+      out += "  " + key + ": " + value + " -> " + other->second + "\n";
+    }
+  }
+  for (const auto& [key, value] : b) {
+    if (!a.count(key)) out += "  only after: " + key + " = " + value + "\n";
+  }
+  return out;
+}
+
+TEST_F(Uninstall, InstallThenUninstallLeavesTheRegistryAsItWasButForUpperCasedLists) {
+  const Machine before = WholeMachine();
+  Install("\\Quorin");
+  const Text installed = Drive() + "\\Quorin\\Q-Velmarix";
+  const Text program = installed + "\\UNINSTALL.EXE";
+
+  // The entry in the list of installed programs, as the setup program wrote it.
+  std::uint32_t type = 0;
+  EXPECT_EQ(ValueText(platform::kLocalMachine, kEntryKey, "DisplayName"), Sz("Quorin"));
+  EXPECT_EQ(ValueText(platform::kLocalMachine, kEntryKey, "DisplayVersion"), Sz("2026.07.15"));
+  EXPECT_EQ(ValueText(platform::kLocalMachine, kEntryKey, "Publisher"), Sz("Quorin"));
+  EXPECT_EQ(ValueText(platform::kLocalMachine, kEntryKey, "InstallLocation"), Sz(installed));
+  EXPECT_EQ(ValueText(platform::kLocalMachine, kEntryKey, "UninstallString"),
+            Sz("\"" + installed + "\\Uninstall.exe\""));
+  EXPECT_EQ(ValueText(platform::kLocalMachine, kEntryKey, "DisplayIcon"), Sz(installed + "\\Uninstall.exe"));
+  const std::string one("\x01\0\0\0", 4);
+  EXPECT_EQ(ValueText(platform::kLocalMachine, kEntryKey, "NoModify", &type), one);
+  EXPECT_EQ(type, platform::kRegDword);
+  EXPECT_EQ(ValueText(platform::kLocalMachine, kEntryKey, "NoRepair"), one);
+  // Five payload files of 2000 bytes and the library's 5 bytes: 10 KB, rounded up.
+  EXPECT_EQ(ValueText(platform::kLocalMachine, kEntryKey, "EstimatedSize"), std::string("\x0A\0\0\0", 4));
+
+  // The uninstaller runs from its folder: Windows renames its file, never deletes it.
+  platform::HostSystemFileSystem().MarkRunning(program);
+  const size_t scheduled = platform::HostSystemFileSystem().ScheduledAtRestart().size();
+  ScriptedUninstallUi ui({BoxAnswer::kYes});
+  EXPECT_EQ(RunUninstaller(program, ui), UninstallOutcome::kCompleted);
+  EXPECT_EQ(ui.Texts(),
+            (std::vector<std::string>{testing::WithPath(testing::kUninstallQuestionFormat, installed),
+                                      testing::kUninstallDoneText}));
+
+  // Every list the install rewrote stays upper-cased: nothing recorded its case.
+  Machine expected = before;
+  for (auto& [key, value] : expected) {
+    if (key.size() > 13 && key.compare(key.size() - 13, 13, "|TRUSTEDPATHS") == 0) {
+      value = Text(value).Upper().bytes();
+    }
+  }
+  const Machine after = WholeMachine();
+  EXPECT_EQ(after, expected) << Differences(expected, after);
+
+  // The install folder and the chosen folder, empty now, are gone; the
+  // uninstaller waits beside them for the restart.
+  EXPECT_FALSE(Exists(Drive() + "\\Quorin"));
+  EXPECT_TRUE(Exists(Drive() + "\\package\\Data\\UNINSTALL.EXE"));
+  const Text aside = Drive() + "\\Quorin.uninstall";
+  EXPECT_TRUE(Exists(aside + "\\UNINSTALL.EXE"));
+  const std::vector<Text>& at_restart = platform::HostSystemFileSystem().ScheduledAtRestart();
+  ASSERT_EQ(at_restart.size(), scheduled + 2);
+  EXPECT_EQ(at_restart[scheduled], aside + "\\UNINSTALL.EXE");
+  EXPECT_EQ(at_restart[scheduled + 1], aside);
+  platform::FileSecurity security;
+  ASSERT_TRUE(files_.GetSecurity(aside, &security));
+  EXPECT_EQ(security, platform::ProgramFilesSecurity()) << platform::Describe(security);
+}
+
+TEST_F(Uninstall, TheChosenFolderGoesOnlyWhenEmptyAndNoFolderOfTheSystem) {
+  struct Case {
+    const char* name;
+    const char* chosen;  // below the drive's root
+    bool other_file;     // the chosen folder holds another file
+    int mark;            // 0: nothing, 1: a known folder, 2: below the profiles folder
+    bool chosen_stays;
+  };
+  const Case cases[] = {
+      {"empty", "\\Tools", false, 0, false},
+      {"holds another file", "\\Tools", true, 0, true},
+      {"a known folder", "\\Documents", false, 1, true},
+      {"a user's profile", "\\Users\\bob", false, 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Text chosen = Drive() + c.chosen;
+    const Text installed = chosen + "\\Q-Velmarix";
+    ASSERT_TRUE(files_.MakeDirectory(Drive() + "\\Users") || Exists(Drive() + "\\Users"));
+    Install(c.chosen, {2021});
+    if (c.other_file) ASSERT_TRUE(testing::WriteFile(chosen + "\\notes.txt", "mine"));
+    if (c.mark == 1) platform::HostSystemFileSystem().MarkKeptBySystem(chosen);
+    if (c.mark == 2) platform::HostSystemFileSystem().MarkKeptBySystem(Drive() + "\\Users", true);
+    testing::ScriptedMessageBoxes boxes;
+    EXPECT_EQ(RemoveInstallFolder(installed, "", platform::SystemFileSystem(), boxes), RemovalOutcome::kDone);
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_FALSE(Exists(installed));
+    EXPECT_EQ(Exists(chosen), c.chosen_stays);
+    EXPECT_TRUE(Exists(Drive() + "\\package"));
+  }
+}
+#endif  // !_WIN32
+
+TEST_F(Uninstall, AFolderInTheDrivesRootLeavesTheRootAlone) {
+  Install("\\");
+  ASSERT_TRUE(Exists(Drive() + "\\Q-Velmarix\\Quorin2010.arx"));
+  testing::ScriptedMessageBoxes boxes;
+  EXPECT_EQ(RemoveInstallFolder(Drive() + "\\Q-Velmarix", "", platform::SystemFileSystem(), boxes),
+            RemovalOutcome::kDone);
+  EXPECT_FALSE(Exists(Drive() + "\\Q-Velmarix"));
+  EXPECT_TRUE(Exists(Drive() + "\\package\\Data\\Quorin2010.arx"));
+  EXPECT_TRUE(Exists(root_));
+}
+
+TEST(UninstallTrustedPaths, OnlyEntriesOfTheFolderGoTheOthersStayByteForByte) {
+  const Text folder = "C:\\Quorin\\Q-Velmarix";
+  struct Case {
+    const char* list;
+    const char* left;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"D:\\TOOLS;C:\\QUORIN\\Q-VELMARIX", "D:\\TOOLS", true},
+      {"C:\\QUORIN\\Q-VELMARIX", "", true},
+      {"c:\\quorin\\q-velmarix\\;D:\\x", "D:\\x", true},          // one trailing backslash, any case
+      {"D:\\TOOLS;;C:\\QUORIN\\Q-VELMARIX", "D:\\TOOLS;", true},  // the install's own ";" goes
+      {"C:\\QUORIN\\Q-VELMARIX;e:\\a;;C:\\Quorin\\Q-Velmarix", "e:\\a;", true},
+      {"C:\\QUORIN\\Q-VELMARIX2;d:\\x", "C:\\QUORIN\\Q-VELMARIX2;d:\\x", false},
+      {"C:\\QUORIN\\Q-VELMARIX\\\\", "C:\\QUORIN\\Q-VELMARIX\\\\", false},  // two backslashes
+      {"C:\\QUORIN;Q-VELMARIX", "C:\\QUORIN;Q-VELMARIX", false},
+      {"", "", false},
+  };
+  for (const Case& c : cases) {
+    bool removed = !c.removed;
+    EXPECT_EQ(TrustedPathsWithoutFolder(c.list, folder, &removed), c.left) << c.list;
+    EXPECT_EQ(removed, c.removed) << c.list;
+  }
+  // Whole characters: \x81\x5C (乗) ends in a backslash byte, and the
+  // full-width letters have their case too (ａ A3E1, Ａ A3C1).
+  bool removed = false;
+  EXPECT_EQ(TrustedPathsWithoutFolder("D:\\x;C:\\\x81\x5C\\Q-VELMARIX", "C:\\\x81\x5C\\Q-Velmarix", &removed),
+            "D:\\x");
+  EXPECT_EQ(TrustedPathsWithoutFolder("C:\\\x81\x5C;D:\\x", "C:\\\x81", &removed), "C:\\\x81\x5C;D:\\x");
+  EXPECT_EQ(TrustedPathsWithoutFolder("C:\\\xA3\xC1\\Q-VELMARIX;D:\\x", "C:\\\xA3\xE1\\Q-Velmarix", &removed),
+            "D:\\x");
+}
+
+TEST_F(Uninstall, ListsOfOtherKindsAreLeftAloneAndAnExpandingOneStaysOne) {
+  Install("\\Quorin", {2010});
+  const Text installed = Drive() + "\\Quorin\\Q-Velmarix";
+  platform::Registry& registry = platform::SystemRegistry();
+  {
+    const RegKey en = RegKey::Open(registry, platform::kCurrentUser, kProfile2010En, Access::kDefault);
+    ASSERT_EQ(en.WriteText("TRUSTEDPATHS", "%APPDATA%\\lisp;" + installed, platform::kRegExpandSz),
+              platform::kOk);
+    // A list of several strings holding the folder: the trusted-path edit
+    // does not take it, and neither does the uninstaller.
+    const std::string multi = installed.bytes() + std::string(1, '\0') + "D:\\x" + std::string(2, '\0');
+    const RegKey zh = RegKey::Open(registry, platform::kCurrentUser, kProfile2010, Access::kDefault);
+    ASSERT_EQ(registry.SetValue(zh.get(), "TRUSTEDPATHS", platform::kRegMultiSz,
+                                reinterpret_cast<const unsigned char*>(multi.data()),
+                                static_cast<std::uint32_t>(multi.size())),
+              platform::kOk);
+  }
+  RemoveTrustedPath(installed, registry);
+  std::uint32_t type = 0;
+  EXPECT_EQ(ValueText(platform::kCurrentUser, kProfile2010En, "TRUSTEDPATHS", &type), Sz("%APPDATA%\\lisp"));
+  EXPECT_EQ(type, platform::kRegExpandSz);
+  EXPECT_EQ(ValueText(platform::kCurrentUser, kProfile2010, "TRUSTEDPATHS", &type),
+            installed.bytes() + std::string(1, '\0') + "D:\\x" + std::string(2, '\0'));
+  EXPECT_EQ(type, platform::kRegMultiSz);
+}
+
+TEST_F(Uninstall, ASecondInstallInAnotherFolderKeepsAllOfItsEntries) {
+  Install("\\First", {2010});
+  Install("\\Second", {2010, 2021});
+  Install("\\First", {2008, 2010});
+  const Text first = Drive() + "\\First\\Q-Velmarix";
+  const Text second = Drive() + "\\Second\\Q-Velmarix";
+  // An entry that has come to hold a key of its own keeps it and loses only
+  // what the setup program wrote.
+  ASSERT_TRUE(RegKey::Create(platform::SystemRegistry(), platform::kLocalMachine,
+                             Text(kKey2010) + "Applications\\Quorin2010_32\\Commands")
+                  .valid());
+
+  ScriptedUninstallUi ui({BoxAnswer::kYes});
+  EXPECT_EQ(RunUninstaller(first + "\\Uninstall.exe", ui), UninstallOutcome::kCompleted);
+
+  // 2010's entries were the first folder's again, 2021's the second's.
+  EXPECT_FALSE(KeyExists(platform::kLocalMachine, Text(kKey2010) + "Applications\\Quorin2010"));
+  EXPECT_TRUE(KeyExists(platform::kLocalMachine, Text(kKey2010) + "Applications\\AcadVba"));
+  EXPECT_TRUE(KeyExists(platform::kLocalMachine, Text(kKey2010) + "Applications\\Quorin2010_32\\Commands"));
+  EXPECT_EQ(ValueText(platform::kLocalMachine, Text(kKey2010) + "Applications\\Quorin2010_32", "LOADER"),
+            "<none>");
+  EXPECT_EQ(ValueText(platform::kLocalMachine, Text(kKey2010) + "Applications\\Quorin2010_32", "LOADCTRLS"),
+            "<none>");
+  EXPECT_FALSE(
+      KeyExists(platform::kLocalMachine,
+                "SOFTWARE\\Wow6432Node\\Autodesk\\AutoCAD\\R17.1\\ACAD-6001:804\\Applications\\Quorin2008"));
+  EXPECT_EQ(ValueText(platform::kLocalMachine, Text(kKey2021) + "Applications\\Quorin2021", "LOADER"),
+            Sz(second + "\\Quorin2021.ARX"));
+  // Every list keeps the second folder, in the case the install left it.
+  EXPECT_EQ(ValueText(platform::kCurrentUser, kProfile2010, "TRUSTEDPATHS"),
+            Sz("D:\\TOOLS;" + second.Upper()));
+  EXPECT_EQ(ValueText(platform::kCurrentUser, kProfile2010En, "TRUSTEDPATHS"), Sz(second));
+  // The list of installed programs names the folder installed last: the first.
+  EXPECT_FALSE(KeyExists(platform::kLocalMachine, kEntryKey));
+  EXPECT_TRUE(Exists(second + "\\Quorin2021.arx"));
+  EXPECT_FALSE(Exists(first));
+
+  // The other way round the entry stays.
+  Install("\\First", {2010});
+  ScriptedUninstallUi again({BoxAnswer::kYes});
+  EXPECT_EQ(RunUninstaller(second + "\\UNINSTALL.EXE", again), UninstallOutcome::kCompleted);
+  EXPECT_EQ(ValueText(platform::kLocalMachine, kEntryKey, "InstallLocation"), Sz(first));
+}
+
+// The install folder of a test laid out by hand, with a file of its own.
+class UninstallFiles : public Uninstall {
+ protected:
+  void SetUp() override {
+    Uninstall::SetUp();
+    if (IsSkipped()) return;
+    installed_ = Drive() + "\\Quorin\\Q-Velmarix";
+    ASSERT_TRUE(files_.MakeDirectory(Drive() + "\\Quorin"));
+    ASSERT_TRUE(files_.MakeDirectory(installed_));
+    ASSERT_TRUE(files_.MakeDirectory(installed_ + "\\lib"));
+    ASSERT_TRUE(testing::WriteFile(installed_ + "\\Quorin2010.arx", "module"));
+    ASSERT_TRUE(testing::WriteFile(installed_ + "\\lib\\block.dwg", "block"));
+    ASSERT_TRUE(testing::WriteFile(installed_ + "\\readonly.txt", "read only"));
+    ASSERT_TRUE(files_.SetAttributes(installed_ + "\\readonly.txt", platform::kAttrReadOnly));
+    // What links lead to, outside the install folder.
+    outside_ = Drive() + "\\outside";
+    ASSERT_TRUE(files_.MakeDirectory(outside_));
+    ASSERT_TRUE(testing::WriteFile(outside_ + "\\keep.txt", "keep"));
+  }
+
+  RemovalOutcome Remove(platform::FileSystem& files, testing::ScriptedMessageBoxes& boxes) {
+    return RemoveInstallFolder(installed_, "", files, boxes);
+  }
+
+  Text installed_, outside_;
+};
+
+TEST_F(UninstallFiles, LinksAndHardLinksGoAsNamesTheirTargetsStay) {
+  ASSERT_TRUE(testing::MakeLink(installed_ + "\\folder link", outside_));
+  ASSERT_TRUE(testing::MakeLink(installed_ + "\\lib\\file link", outside_ + "\\keep.txt"));
+  ASSERT_TRUE(testing::MakeHardLink(installed_ + "\\hard.txt", outside_ + "\\keep.txt"));
+  testing::ScriptedMessageBoxes boxes;
+  EXPECT_EQ(Remove(platform::SystemFileSystem(), boxes), RemovalOutcome::kDone);
+  EXPECT_TRUE(boxes.shown().empty());
+  EXPECT_FALSE(Exists(Drive() + "\\Quorin"));
+  EXPECT_EQ(testing::ReadFile(outside_ + "\\keep.txt"), "keep");
+}
+
+TEST_F(UninstallFiles, AJunctionSwappedInForALevelDuringTheRemovalIsNotFollowed) {
+  // Once the install folder is listed, its "lib" gives way to a link to a
+  // folder outside, as someone quick might arrange.
+  class Swapping final : public platform::ForwardingFileSystem {
+   public:
+    Swapping(const Text& installed, const Text& lib_moved, const Text& outside)
+        : ForwardingFileSystem(platform::SystemFileSystem()),
+          installed_(installed),
+          lib_moved_(lib_moved),
+          outside_(outside) {}
+    bool ListChildren(platform::NodeHandle folder, std::vector<platform::DirEntry>* entries) override {
+      const bool listed = real().ListChildren(folder, entries);
+      if (!swapped_ && listed) {
+        for (const platform::DirEntry& entry : *entries) swapped_ = swapped_ || entry.name == "lib";
+        if (swapped_) {
+          EXPECT_TRUE(testing::RenameForTest(installed_ + "\\lib", lib_moved_));
+          EXPECT_TRUE(testing::MakeLink(installed_ + "\\lib", outside_));
+        }
+      }
+      return listed;
+    }
+    bool swapped_ = false;
+
+   private:
+    Text installed_, lib_moved_, outside_;
+  } swapping(installed_, Drive() + "\\Quorin\\lib moved", outside_);
+  testing::ScriptedMessageBoxes boxes;
+  EXPECT_EQ(Remove(swapping, boxes), RemovalOutcome::kDone);
+  EXPECT_TRUE(swapping.swapped_);
+  EXPECT_TRUE(boxes.shown().empty());
+  EXPECT_EQ(testing::ReadFile(outside_ + "\\keep.txt"), "keep");
+  EXPECT_FALSE(Exists(installed_));
+  // What was moved out of the folder is no longer the uninstaller's.
+  EXPECT_TRUE(Exists(Drive() + "\\Quorin\\lib moved\\block.dwg"));
+}
+
+TEST_F(UninstallFiles, AHeldFileAsksAndIgnoreLeavesItWhileTheRestGoes) {
+  struct Case {
+    const char* name;
+    std::initializer_list<BoxAnswer> answers;
+    RemovalOutcome outcome;
+  };
+  const Case cases[] = {
+      {"ignore", {BoxAnswer::kIgnore}, RemovalOutcome::kDone},
+      {"retry, then ignore", {BoxAnswer::kRetry, BoxAnswer::kIgnore}, RemovalOutcome::kDone},
+      {"abort", {BoxAnswer::kAbort}, RemovalOutcome::kAborted},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(files_.MakeDirectory(installed_ + "\\lib") || Exists(installed_ + "\\lib"));
+    ASSERT_TRUE(testing::WriteFile(installed_ + "\\lib\\held.dwg", "held"));
+    ASSERT_TRUE(testing::WriteFile(installed_ + "\\zz last.txt", "last"));
+    testing::OtherProcess holder = testing::OtherProcess::HoldingOpen(installed_ + "\\lib\\held.dwg");
+    ASSERT_TRUE(holder.valid());
+    testing::ScriptedMessageBoxes boxes(c.answers);
+    EXPECT_EQ(Remove(platform::SystemFileSystem(), boxes), c.outcome);
+    // One box per answer, each naming the held file; none for the folders
+    // that stay because they hold it.
+    ASSERT_EQ(boxes.shown().size(), c.answers.size());
+    for (const ShownBox& box : boxes.shown()) {
+      EXPECT_EQ(box.kind, ShownBox::kAbortRetryIgnore);
+      EXPECT_EQ(box.title, testing::kUninstallTitle);
+      EXPECT_EQ(box.text.bytes(),
+                testing::WithPath(testing::kDeleteFailedFormat, installed_ + "\\lib\\held.dwg"));
+    }
+    EXPECT_EQ(testing::ReadFile(installed_ + "\\lib\\held.dwg"), "held");
+    EXPECT_FALSE(Exists(installed_ + "\\Quorin2010.arx"));
+    // Abort stops where it is: what comes after the held file stays (the
+    // host lists a folder in name order, as NTFS does; Wine does not).
+    if (testing::OnHostBackend()) {
+      EXPECT_EQ(Exists(installed_ + "\\zz last.txt"), c.outcome == RemovalOutcome::kAborted);
+    }
+    holder.Stop();
+  }
+}
+
+TEST_F(Uninstall, StartedOutsideAnInstallFolderItSaysSoAndChangesNothing) {
+  Install("\\Quorin", {2010});
+  const Text installed = Drive() + "\\Quorin\\Q-Velmarix";
+  struct Case {
+    Text program;
+    Text named;
+  };
+  const Case cases[] = {
+      {root_ + "\\package\\Data\\UNINSTALL.EXE", root_ + "\\package\\Data"},
+      {installed + "x\\Uninstall.exe", installed + "x"},
+      {"Uninstall.exe", ""},
+  };
+  for (const Case& c : cases) {
+    ScriptedUninstallUi ui;
+    EXPECT_EQ(RunUninstaller(c.program, ui), UninstallOutcome::kNotInstallFolder) << c.program.bytes();
+    EXPECT_EQ(ui.Texts(),
+              (std::vector<std::string>{testing::WithPath(testing::kNotInstallFolderFormat, c.named)}));
+  }
+  // Any letter case of the install folder's name is one.
+  EXPECT_EQ(InstallFolderOfProgram("D:\\a\\q-VELMARIX\\u.exe"), "D:\\a\\q-VELMARIX");
+
+  // No, and Cancel while AutoCAD runs, change nothing either.
+  ScriptedUninstallUi no({BoxAnswer::kNo});
+  EXPECT_EQ(RunUninstaller(installed + "\\Uninstall.exe", no), UninstallOutcome::kDeclined);
+  ScriptedUninstallUi cancel({BoxAnswer::kYes, BoxAnswer::kNo});
+  EXPECT_EQ(RunUninstaller(installed + "\\Uninstall.exe", cancel, {"explorer.exe", "ACAD.EXE"}),
+            UninstallOutcome::kAcadRunning);
+  EXPECT_EQ(cancel.Texts().back(), testing::kCloseAcadUninstallText);
+  EXPECT_EQ(ValueText(platform::kLocalMachine, Text(kKey2010) + "Applications\\Quorin2010", "LOADER"),
+            Sz(installed + "\\Quorin2010.ARX"));
+  EXPECT_EQ(ValueText(platform::kCurrentUser, kProfile2010En, "TRUSTEDPATHS"), Sz(installed));
+  EXPECT_TRUE(KeyExists(platform::kLocalMachine, kEntryKey));
+  EXPECT_TRUE(Exists(installed + "\\UNINSTALL.EXE"));
+}
+
+TEST_F(Uninstall, WithoutUninstallExeInThePayloadNoEntryIsWritten) {
+  ASSERT_TRUE(files_.RemoveFile(root_ + "\\package\\Data\\UNINSTALL.EXE"));
+  Install("\\Quorin", {2010});
+  EXPECT_FALSE(KeyExists(platform::kLocalMachine, kEntryKey));
+  EXPECT_TRUE(KeyExists(platform::kLocalMachine,
+                        "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\OtherCad"));
+}
+
+}  // namespace
+}  // namespace quorin
