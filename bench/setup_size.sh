@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Prints the size of SetUp.exe as shipped (stripped): the whole file, its
-# resources (dialog, bitmaps, icons, manifest: fixed by the product) and the
-# rest, the code part, which is what the build decides.
+# resources (dialog, bitmaps, icons, manifest: their content is fixed by the
+# product, their encoding is not) and the rest, the code part, which is what
+# the build decides.
 #   setup_size.sh OBJDUMP SetUp.exe [SetUp.link]
 # (the stripped program, and the build's note of how it was linked)
 set -euo pipefail

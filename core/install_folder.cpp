@@ -22,7 +22,7 @@ constexpr std::uint32_t kReplaceRights = platform::kAccessDelete | platform::kAc
 // Rights on a folder that let their holder replace what it holds.
 constexpr std::uint32_t kReplaceChildRights = platform::kAccessDeleteChild | platform::kAccessGenericAll;
 
-enum class Refusal {
+enum class Reason {
   kNone,
   kLink,
   kUntrusted,
@@ -30,14 +30,16 @@ enum class Refusal {
   kDeclined,  // the user said no to a volume without permissions; no box follows
 };
 
-// Why the folders were refused, and the object named in the box.
-struct Verdict {
-  Refusal refusal = Refusal::kNone;
+// A refusal of the folders: why, and the object named in the box; none
+// (false) while the preparation may go on.
+struct Refusal {
+  Reason reason = Reason::kNone;
   Text path;
-  explicit operator bool() const { return refusal != Refusal::kNone; }
+  explicit operator bool() const { return reason != Reason::kNone; }
 };
 
-Verdict Refused(Refusal refusal, const Text& path) { return Verdict{refusal, path}; }
+Refusal NoRefusal() { return Refusal(); }
+Refusal Refused(Reason reason, const Text& path) { return Refusal{reason, path}; }
 
 bool IsFolder(std::uint32_t attributes) {
   return attributes != platform::kInvalidAttributes && (attributes & platform::kAttrDirectory) != 0;
@@ -60,46 +62,46 @@ class FolderGuard {
   // Opens `name` in the open folder `parent` into `*child`, not following a
   // link. Refused for a link or an entry that cannot be opened; a missing
   // name leaves `*child` closed.
-  Verdict Open(const OpenNode& parent, const Text& path, const Text& name, OpenNode* child, NodeInfo* info) {
+  Refusal Open(const OpenNode& parent, const Text& path, const Text& name, OpenNode* child, NodeInfo* info) {
     NodeHandle handle = platform::kNoNode;
     const NodeResult result = files_.OpenChild(parent.get(), name, &handle, info);
     *child = OpenNode(files_, handle);
-    if (result == NodeResult::kMissing) return Verdict();
-    if (result != NodeResult::kDone) return Refused(Refusal::kUntrusted, path);
-    if (platform::IsLinkAttributes(info->attributes, info->reparse_tag)) return Refused(Refusal::kLink, path);
-    return Verdict();
+    if (result == NodeResult::kMissing) return NoRefusal();
+    if (result != NodeResult::kDone) return Refused(Reason::kUntrusted, path);
+    if (platform::IsLinkAttributes(info->attributes, info->reparse_tag)) return Refused(Reason::kLink, path);
+    return NoRefusal();
   }
 
   // The owner and list of an open node; refused when they cannot be read.
   // Nothing is read where nothing is judged.
-  Verdict Read(const OpenNode& node, const Text& path, FileSecurity* security) {
-    if (!judge_) return Verdict();
-    return files_.ReadNodeSecurity(node.get(), security) ? Verdict() : Refused(Refusal::kUntrusted, path);
+  Refusal Read(const OpenNode& node, const Text& path, FileSecurity* security) {
+    if (!judge_) return NoRefusal();
+    return files_.ReadNodeSecurity(node.get(), security) ? NoRefusal() : Refused(Reason::kUntrusted, path);
   }
 
   // Moves the entry `name` of the open folder `parent` (`path`, which the
   // caller no longer holds open) aside to the first free name of
   // "<name>.old", "<name>.old2", ... "<name>.old9" in the same folder,
   // nothing replaced and nothing deleted. Refused when it cannot be moved.
-  Verdict MoveAside(const OpenNode& parent, const Text& path, const Text& name) {
+  Refusal MoveAside(const OpenNode& parent, const Text& path, const Text& name) {
     Text aside = name + ".old";
     for (char n = '1'; n <= '9'; ++n) {
       if (n > '1') aside = name + ".old" + Text(&n, 1);
       const NodeResult moved = files_.RenameChild(parent.get(), name, aside);
-      if (moved == NodeResult::kDone) return Verdict();
+      if (moved == NodeResult::kDone) return NoRefusal();
       if (moved != NodeResult::kExists) break;
     }
-    return Refused(Refusal::kUntrusted, path);
+    return Refused(Reason::kUntrusted, path);
   }
 
   // Makes the folder `name` in `parent` with the Program Files list.
-  Verdict Make(const OpenNode& parent, const Text& path, const Text& name, OpenNode* child) {
+  Refusal Make(const OpenNode& parent, const Text& path, const Text& name, OpenNode* child) {
     NodeHandle handle = platform::kNoNode;
     const NodeResult result = files_.MakeChildFolder(parent.get(), name, &protected_list_, &handle);
     *child = OpenNode(files_, handle);
-    if (result == NodeResult::kDone) return Verdict();
+    if (result == NodeResult::kDone) return NoRefusal();
     // Someone made it since it was looked at: theirs, not ours.
-    return Refused(result == NodeResult::kExists ? Refusal::kUntrusted : Refusal::kNotMade, path);
+    return Refused(result == NodeResult::kExists ? Reason::kUntrusted : Reason::kNotMade, path);
   }
 
   // True when the open folder lists nothing but `name` (in any ASCII
@@ -127,32 +129,32 @@ class FolderGuard {
   // name, an owner that is not trusted, or anything unreadable; for a
   // folder, everything below it too. An entry gone meanwhile leaves
   // `*item` closed.
-  Verdict CheckEntry(const Item& parent, const DirEntry& entry, Item* item) {
+  Refusal CheckEntry(const Item& parent, const DirEntry& entry, Item* item) {
     item->path = JoinPath(parent.path, entry.name);
     item->name = entry.name;
-    if (!entry.exact_name) return Refused(Refusal::kUntrusted, item->path);
-    if (platform::IsLinkEntry(entry)) return Refused(Refusal::kLink, item->path);
+    if (!entry.exact_name) return Refused(Reason::kUntrusted, item->path);
+    if (platform::IsLinkEntry(entry)) return Refused(Reason::kLink, item->path);
     NodeInfo info;
-    if (Verdict v = Open(parent.node, item->path, entry.name, &item->node, &info)) return v;
-    if (!item->node.valid()) return Verdict();
+    if (Refusal r = Open(parent.node, item->path, entry.name, &item->node, &info)) return r;
+    if (!item->node.valid()) return NoRefusal();
     item->folder = IsFolder(info.attributes);
-    if (!item->folder && info.link_count > 1) return Refused(Refusal::kUntrusted, item->path);
+    if (!item->folder && info.link_count > 1) return Refused(Reason::kUntrusted, item->path);
     FileSecurity security;
-    if (Verdict v = Read(item->node, item->path, &security)) return v;
-    if (!Trusted(security.owner)) return Refused(Refusal::kUntrusted, item->path);
-    return item->folder ? CheckBelow(item) : Verdict();
+    if (Refusal r = Read(item->node, item->path, &security)) return r;
+    if (!Trusted(security.owner)) return Refused(Reason::kUntrusted, item->path);
+    return item->folder ? CheckBelow(item) : NoRefusal();
   }
 
   // Checks everything in the open folder `folder`, holding it open.
-  Verdict CheckBelow(Item* folder) {
+  Refusal CheckBelow(Item* folder) {
     std::vector<DirEntry> entries;
-    if (!files_.ListChildren(folder->node.get(), &entries)) return Refused(Refusal::kUntrusted, folder->path);
+    if (!files_.ListChildren(folder->node.get(), &entries)) return Refused(Reason::kUntrusted, folder->path);
     for (const DirEntry& entry : entries) {
       Item child;
-      if (Verdict v = CheckEntry(*folder, entry, &child)) return v;
+      if (Refusal r = CheckEntry(*folder, entry, &child)) return r;
       if (child.node.valid()) folder->children.push_back(std::move(child));
     }
-    return Verdict();
+    return NoRefusal();
   }
 
   // Gives `item` `security` through its handle, then everything below it
@@ -160,27 +162,27 @@ class FolderGuard {
   // listed again once nobody else can add to it: a link found there now
   // is refused, an entry that came since the check is checked and
   // protected as well. Nothing is written where nothing is judged.
-  Verdict Protect(Item& item, const FileSecurity& security) {
-    if (!judge_) return Verdict();
-    if (!files_.WriteNodeSecurity(item.node.get(), security)) return Refused(Refusal::kUntrusted, item.path);
-    if (!item.folder) return Verdict();
+  Refusal Protect(Item& item, const FileSecurity& security) {
+    if (!judge_) return NoRefusal();
+    if (!files_.WriteNodeSecurity(item.node.get(), security)) return Refused(Reason::kUntrusted, item.path);
+    if (!item.folder) return NoRefusal();
     std::vector<DirEntry> entries;
-    if (!files_.ListChildren(item.node.get(), &entries)) return Refused(Refusal::kUntrusted, item.path);
+    if (!files_.ListChildren(item.node.get(), &entries)) return Refused(Reason::kUntrusted, item.path);
     for (const DirEntry& entry : entries) {
-      if (platform::IsLinkEntry(entry)) return Refused(Refusal::kLink, JoinPath(item.path, entry.name));
+      if (platform::IsLinkEntry(entry)) return Refused(Reason::kLink, JoinPath(item.path, entry.name));
       bool checked = false;
       for (const Item& child : item.children) checked = checked || child.name == entry.name;
       if (checked) continue;
       Item newcomer;
-      if (Verdict v = CheckEntry(item, entry, &newcomer)) return v;
+      if (Refusal r = CheckEntry(item, entry, &newcomer)) return r;
       if (newcomer.node.valid()) item.children.push_back(std::move(newcomer));
     }
     for (Item& child : item.children) {
       const FileSecurity inherited =
           platform::InheritedSecurity(security, child.folder, platform::kSidAdministrators);
-      if (Verdict v = Protect(child, inherited)) return v;
+      if (Refusal r = Protect(child, inherited)) return r;
     }
-    return Verdict();
+    return NoRefusal();
   }
 
  private:
@@ -191,21 +193,21 @@ class FolderGuard {
   const FileSecurity protected_list_ = platform::ProgramFilesSecurity();
 };
 
-Verdict Prepare(const Text& chosen_folder, const Text& install_folder, FileSystem& files,
+Refusal Prepare(const Text& chosen_folder, const Text& install_folder, FileSystem& files,
                 MessageBoxes& boxes) {
   Text root;
   std::vector<Text> names;
-  if (!SplitAbsoluteFolder(chosen_folder, &root, &names)) return Refused(Refusal::kNotMade, chosen_folder);
+  if (!SplitAbsoluteFolder(chosen_folder, &root, &names)) return Refused(Reason::kNotMade, chosen_folder);
   const Text subfolder = install_folder.Mid(install_folder.ReverseFindChar('\\') + 1);
   const platform::SecurityPrivileges privileges(files);
 
   NodeHandle root_handle = platform::kNoNode;
   const NodeResult opened = files.OpenRoot(root, &root_handle);
   OpenNode folder(files, root_handle);
-  if (opened != NodeResult::kDone) return Refused(Refusal::kNotMade, chosen_folder);
+  if (opened != NodeResult::kDone) return Refused(Reason::kNotMade, chosen_folder);
   FolderGuard guard(files, files.KeepsPermissions(folder.get()));
   FileSecurity security;
-  if (Verdict v = guard.Read(folder, root, &security)) return v;
+  if (Refusal r = guard.Read(folder, root, &security)) return r;
   Text path = WithoutTrailingBackslash(root);
 
   // Down to the chosen folder: every level above it must exist and be
@@ -221,20 +223,20 @@ Verdict Prepare(const Text& chosen_folder, const Text& install_folder, FileSyste
     const bool chosen = level + 1 == names.size();
     const Text parent_path = level == 0 ? root : path;
     path = JoinPath(path, names[level]);
-    if (guard.Loose(security, kReplaceChildRights)) return Refused(Refusal::kUntrusted, parent_path);
+    if (guard.Loose(security, kReplaceChildRights)) return Refused(Reason::kUntrusted, parent_path);
     OpenNode child;
     NodeInfo info;
-    if (Verdict v = guard.Open(folder, path, names[level], &child, &info)) return v;
+    if (Refusal r = guard.Open(folder, path, names[level], &child, &info)) return r;
     if (!child.valid()) {
-      if (!chosen) return Refused(Refusal::kNotMade, chosen_folder);
+      if (!chosen) return Refused(Reason::kNotMade, chosen_folder);
     } else {
-      if (!IsFolder(info.attributes)) return Refused(Refusal::kNotMade, chosen_folder);
-      if (Verdict v = guard.Read(child, path, &security)) return v;
-      if (!guard.Trusted(security.owner)) return Refused(Refusal::kUntrusted, path);
+      if (!IsFolder(info.attributes)) return Refused(Reason::kNotMade, chosen_folder);
+      if (Refusal r = guard.Read(child, path, &security)) return r;
+      if (!guard.Trusted(security.owner)) return Refused(Reason::kUntrusted, path);
       if (guard.Loose(security, kReplaceRights)) {
         // Only a folder that holds nothing but an earlier install folder
         // is moved aside; one that holds other things is the user's.
-        if (!chosen || !guard.HoldsOnly(child, subfolder)) return Refused(Refusal::kUntrusted, path);
+        if (!chosen || !guard.HoldsOnly(child, subfolder)) return Refused(Reason::kUntrusted, path);
         replace_chosen = true;
         child.Close();  // a folder held open cannot be renamed
       }
@@ -253,20 +255,20 @@ Verdict Prepare(const Text& chosen_folder, const Text& install_folder, FileSyste
   bool replace_install = false;
   if (chosen_exists && !replace_chosen) {
     if (guard.Loose(security, kReplaceChildRights)) {
-      return Refused(Refusal::kUntrusted, names.empty() ? root : chosen_folder);
+      return Refused(Reason::kUntrusted, names.empty() ? root : chosen_folder);
     }
     NodeInfo info;
-    if (Verdict v = guard.Open(folder, install_folder, subfolder, &install.node, &info)) return v;
+    if (Refusal r = guard.Open(folder, install_folder, subfolder, &install.node, &info)) return r;
     if (install.node.valid()) {
-      if (!IsFolder(info.attributes)) return Refused(Refusal::kNotMade, install_folder);
+      if (!IsFolder(info.attributes)) return Refused(Reason::kNotMade, install_folder);
       FileSecurity existing;
-      if (Verdict v = guard.Read(install.node, install_folder, &existing)) return v;
-      if (!guard.Trusted(existing.owner)) return Refused(Refusal::kUntrusted, install_folder);
+      if (Refusal r = guard.Read(install.node, install_folder, &existing)) return r;
+      if (!guard.Trusted(existing.owner)) return Refused(Reason::kUntrusted, install_folder);
       if (guard.Loose(existing, kReplaceRights)) {
         replace_install = true;  // an earlier loose install: moved aside below
         install.node.Close();
-      } else if (Verdict v = guard.CheckBelow(&install)) {
-        return v;
+      } else if (Refusal r = guard.CheckBelow(&install)) {
+        return r;
       }
     }
   }
@@ -275,22 +277,22 @@ Verdict Prepare(const Text& chosen_folder, const Text& install_folder, FileSyste
   // decides, and the default answer installs nothing.
   if (!guard.judges() &&
       !boxes.AskYesNo(Text::Format(kUnprotectedFolderFormat, install_folder.c_str()), kInstallBoxTitle)) {
-    return Refused(Refusal::kDeclined, install_folder);
+    return Refused(Reason::kDeclined, install_folder);
   }
 
   // Nothing refused it: now the writes.
   if (!chosen_exists || replace_chosen) {
     // `folder` is the open folder above the chosen one.
     if (replace_chosen) {
-      if (Verdict v = guard.MoveAside(folder, chosen_folder, names.back())) return v;
+      if (Refusal r = guard.MoveAside(folder, chosen_folder, names.back())) return r;
     }
     OpenNode made;
-    if (Verdict v = guard.Make(folder, chosen_folder, names.back(), &made)) return v;
+    if (Refusal r = guard.Make(folder, chosen_folder, names.back(), &made)) return r;
     above[depth++] = std::move(folder);
     folder = std::move(made);
   }
   if (replace_install) {
-    if (Verdict v = guard.MoveAside(folder, install_folder, subfolder)) return v;
+    if (Refusal r = guard.MoveAside(folder, install_folder, subfolder)) return r;
   }
   if (!install.node.valid()) return guard.Make(folder, install_folder, subfolder, &install.node);
   return guard.Protect(install, platform::ProgramFilesSecurity());
@@ -336,13 +338,13 @@ bool GrantsOthers(const FileSecurity& security, std::uint32_t rights, const std:
 
 FolderPreparation PrepareInstallFolders(const Text& chosen_folder, const Text& install_folder,
                                         FileSystem& files, MessageBoxes& boxes) {
-  const Verdict verdict = Prepare(chosen_folder, install_folder, files, boxes);
-  if (!verdict) return FolderPreparation::kReady;
-  if (verdict.refusal == Refusal::kDeclined) return FolderPreparation::kRefused;
-  const char* format = verdict.refusal == Refusal::kLink      ? kLinkRefusedFormat
-                       : verdict.refusal == Refusal::kNotMade ? kFolderNotMadeFormat
-                                                              : kUntrustedFolderFormat;
-  boxes.ShowOk(Text::Format(format, verdict.path.c_str()), kInstallBoxTitle);
+  const Refusal refusal = Prepare(chosen_folder, install_folder, files, boxes);
+  if (!refusal) return FolderPreparation::kReady;
+  if (refusal.reason == Reason::kDeclined) return FolderPreparation::kRefused;
+  const char* format = refusal.reason == Reason::kLink      ? kLinkRefusedFormat
+                       : refusal.reason == Reason::kNotMade ? kFolderNotMadeFormat
+                                                            : kUntrustedFolderFormat;
+  boxes.ShowOk(Text::Format(format, refusal.path.c_str()), kInstallBoxTitle);
   return FolderPreparation::kRefused;
 }
 

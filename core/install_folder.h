@@ -61,16 +61,19 @@ bool GrantsOthers(const platform::FileSecurity& security, std::uint32_t rights,
 // - a level that is missing above the chosen folder, or a file where a
 //   folder is needed ("cannot be made" box).
 // Otherwise: a missing chosen folder and install folder are made with the
-// list of a folder under Program Files from their first moment; a chosen
-// folder owned by a trusted account with a loose list, holding nothing but
-// the install folder, gets that list; an existing install folder and
-// everything in it get it again (owned by Administrators), through the
-// handles opened for the checks. An owner or list that cannot be written,
-// or a link or stranger found on the way, refuses the install, the
-// protection made so far staying.
+// list of a folder under Program Files from their first moment. An earlier
+// loose install (a chosen folder with a loose list holding nothing but the
+// install folder, or a loose install folder) is never adopted: it is
+// renamed aside through its parent's handle ("<name>.old", ".old2" …
+// ".old9", nothing deleted) and made anew, refused when it cannot be moved.
+// An existing trusted install folder and everything in it get the list
+// again (owned by Administrators), through the handles opened for the
+// checks. An owner or list that cannot be written, or a link or stranger
+// found on the way, refuses the install, the protection made so far
+// staying.
 // On a volume that keeps no permissions (FAT, some shares) none of this can
-// hold: the folders are made as they are, after one box that says so;
-// links are still refused.
+// hold: the folders are made as they are only when the user answers Yes to
+// a question that says so (No refuses); links are still refused.
 // Returns kReady or kRefused.
 FolderPreparation PrepareInstallFolders(const Text& chosen_folder, const Text& install_folder,
                                         platform::FileSystem& files, MessageBoxes& boxes);

@@ -22,11 +22,10 @@ bool ReadTrustedPaths(platform::Registry& registry, const Text& path, Text* curr
   *type = platform::kRegSz;
   // Only a key or a value that is not there is an empty list: one that is
   // there but cannot be read could still be written, and would be lost.
-  platform::KeyHandle handle = platform::kNoKey;
-  const long opened = registry.OpenKey(platform::kCurrentUser, path.c_str(), Access::kDefault, &handle);
+  RegKey key;
+  const long opened = RegKey::Open(registry, platform::kCurrentUser, path, Access::kDefault, &key);
   if (opened == platform::kFileNotFound) return true;
   if (opened != platform::kOk) return false;
-  const RegKey key(registry, handle);
   for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
     std::uint32_t size = 0;
     const long result = key.QueryValueSize(kTrustedPathsValue, &size);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/file_security.h"
+#include "platform/scoped_handle.h"
 #include "text/text.h"
 
 namespace quorin::platform {
@@ -195,35 +196,20 @@ class FileSystem {
   virtual void HoldSecurityPrivileges(bool hold) = 0;
 };
 
+// A node is closed through the file system that opened it.
+struct OpenNodeTraits {
+  using Handle = NodeHandle;
+  static Handle None() { return kNoNode; }
+  static bool IsValid(Handle node) { return node != kNoNode; }
+  void Close(Handle node) const { files->CloseNode(node); }
+  FileSystem* files = nullptr;
+};
+
 // Owns one open node and closes it when it goes. Move-only.
-class OpenNode {
+class OpenNode : public ScopedHandle<OpenNodeTraits> {
  public:
   OpenNode() = default;
-  OpenNode(FileSystem& files, NodeHandle handle) : files_(&files), handle_(handle) {}
-  OpenNode(OpenNode&& other) noexcept
-      : files_(other.files_), handle_(std::exchange(other.handle_, kNoNode)) {}
-  OpenNode& operator=(OpenNode&& other) noexcept {
-    if (this != &other) {
-      Close();
-      files_ = other.files_;
-      handle_ = std::exchange(other.handle_, kNoNode);
-    }
-    return *this;
-  }
-  OpenNode(const OpenNode&) = delete;
-  OpenNode& operator=(const OpenNode&) = delete;
-  ~OpenNode() { Close(); }
-
-  bool valid() const { return handle_ != kNoNode; }
-  NodeHandle get() const { return handle_; }
-  void Close() {
-    if (handle_ != kNoNode) files_->CloseNode(handle_);
-    handle_ = kNoNode;
-  }
-
- private:
-  FileSystem* files_ = nullptr;
-  NodeHandle handle_ = kNoNode;
+  OpenNode(FileSystem& files, NodeHandle handle) : ScopedHandle(handle, OpenNodeTraits{&files}) {}
 };
 
 // Holds the security privileges while it lives (FileSystem::HoldSecurityPrivileges).
@@ -255,27 +241,23 @@ class ProcessList {
   virtual void CloseSnapshot(SnapshotHandle snapshot) = 0;
 };
 
-// Owns one process snapshot and closes it when it goes. Move-only.
-class ProcessSnapshot {
+// A snapshot is closed through the process list that took it.
+struct SnapshotTraits {
+  using Handle = SnapshotHandle;
+  static Handle None() { return kNoSnapshot; }
+  static bool IsValid(Handle snapshot) { return snapshot != kNoSnapshot; }
+  void Close(Handle snapshot) const { processes->CloseSnapshot(snapshot); }
+  ProcessList* processes = nullptr;
+};
+
+// Takes a process snapshot, owns it and closes it when it goes. Move-only.
+class ProcessSnapshot : public ScopedHandle<SnapshotTraits> {
  public:
   explicit ProcessSnapshot(ProcessList& processes)
-      : processes_(&processes), handle_(processes.TakeSnapshot()) {}
-  ProcessSnapshot(ProcessSnapshot&& other) noexcept
-      : processes_(other.processes_), handle_(std::exchange(other.handle_, kNoSnapshot)) {}
-  ProcessSnapshot& operator=(ProcessSnapshot&&) = delete;
-  ProcessSnapshot(const ProcessSnapshot&) = delete;
-  ProcessSnapshot& operator=(const ProcessSnapshot&) = delete;
-  ~ProcessSnapshot() {
-    if (handle_ != kNoSnapshot) processes_->CloseSnapshot(handle_);
-  }
+      : ScopedHandle(processes.TakeSnapshot(), SnapshotTraits{&processes}) {}
 
-  bool valid() const { return handle_ != kNoSnapshot; }
-  bool First(Text* exe_name) { return valid() && processes_->FirstProcess(handle_, exe_name); }
-  bool Next(Text* exe_name) { return valid() && processes_->NextProcess(handle_, exe_name); }
-
- private:
-  ProcessList* processes_;
-  SnapshotHandle handle_;
+  bool First(Text* exe_name) { return valid() && traits().processes->FirstProcess(get(), exe_name); }
+  bool Next(Text* exe_name) { return valid() && traits().processes->NextProcess(get(), exe_name); }
 };
 
 // The file system and process list of the backend this program was built with.

@@ -5,9 +5,16 @@
 namespace quorin::platform {
 
 RegKey RegKey::Open(Registry& registry, KeyHandle parent, const Text& path, Access access) {
+  RegKey key;
+  Open(registry, parent, path, access, &key);
+  return key;
+}
+
+long RegKey::Open(Registry& registry, KeyHandle parent, const Text& path, Access access, RegKey* key) {
   KeyHandle handle = kNoKey;
-  if (registry.OpenKey(parent, path.c_str(), access, &handle) != kOk) return RegKey();
-  return RegKey(registry, handle);
+  const long result = registry.OpenKey(parent, path.c_str(), access, &handle);
+  *key = result == kOk ? RegKey(registry, handle) : RegKey();
+  return result;
 }
 
 RegKey RegKey::Create(Registry& registry, KeyHandle parent, const Text& path) {
@@ -18,7 +25,7 @@ RegKey RegKey::Create(Registry& registry, KeyHandle parent, const Text& path) {
 
 std::uint32_t RegKey::SubkeyCount() const {
   std::uint32_t count = 0;
-  if (!valid() || registry_->QuerySubkeyCount(handle_, &count) != kOk) return 0;
+  if (!valid() || registry().QuerySubkeyCount(get(), &count) != kOk) return 0;
   return count;
 }
 
@@ -26,7 +33,7 @@ bool RegKey::SubkeyName(std::uint32_t index, Text* name) const {
   if (!valid()) return false;
   char buffer[kKeyNameBufferSize] = {};
   std::uint32_t size = kKeyNameBufferSize;
-  if (registry_->EnumSubkey(handle_, index, buffer, &size) != kOk) return false;
+  if (registry().EnumSubkey(get(), index, buffer, &size) != kOk) return false;
   const Text read = Text::FromBuffer(buffer, size < kKeyNameBufferSize ? size : kKeyNameBufferSize);
   if (read.empty()) return false;
   *name = read;
@@ -37,7 +44,7 @@ long RegKey::QueryValueSize(const Text& value_name, std::uint32_t* size) const {
   *size = 0;
   if (!valid()) return kInvalidHandle;
   std::uint32_t type = kRegNone;
-  return registry_->QueryValue(handle_, value_name.c_str(), &type, nullptr, size);
+  return registry().QueryValue(get(), value_name.c_str(), &type, nullptr, size);
 }
 
 bool RegKey::ReadText(const Text& value_name, std::uint32_t buffer_size, Text* text) const {
@@ -55,7 +62,7 @@ long RegKey::ReadValue(const Text& value_name, std::uint32_t buffer_size, std::u
   if (!valid()) return kInvalidHandle;
   std::vector<unsigned char> buffer(buffer_size, 0);
   std::uint32_t size = buffer_size;
-  const long result = registry_->QueryValue(handle_, value_name.c_str(), type, buffer.data(), &size);
+  const long result = registry().QueryValue(get(), value_name.c_str(), type, buffer.data(), &size);
   if (result != kOk) return result;
   if (size > buffer_size) size = buffer_size;
   data->assign(reinterpret_cast<const char*>(buffer.data()), size);
@@ -64,7 +71,7 @@ long RegKey::ReadValue(const Text& value_name, std::uint32_t buffer_size, std::u
 
 long RegKey::WriteText(const Text& value_name, const Text& text, std::uint32_t type) const {
   if (!valid()) return kInvalidHandle;
-  return registry_->SetValue(handle_, value_name.c_str(), type,
+  return registry().SetValue(get(), value_name.c_str(), type,
                              reinterpret_cast<const unsigned char*>(text.c_str()),
                              static_cast<std::uint32_t>(text.size() + 1));
 }
@@ -74,12 +81,7 @@ long RegKey::WriteDword(const Text& value_name, std::uint32_t value) const {
   const unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
                                   static_cast<unsigned char>(value >> 16),
                                   static_cast<unsigned char>(value >> 24)};
-  return registry_->SetValue(handle_, value_name.c_str(), kRegDword, bytes, 4);
-}
-
-void RegKey::Close() {
-  if (handle_ != kNoKey && registry_ != nullptr) registry_->CloseKey(handle_);
-  handle_ = kNoKey;
+  return registry().SetValue(get(), value_name.c_str(), kRegDword, bytes, 4);
 }
 
 }  // namespace quorin::platform

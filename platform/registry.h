@@ -22,6 +22,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/scoped_handle.h"
 #include "text/text.h"
 
 namespace quorin::platform {
@@ -105,33 +106,30 @@ class Registry {
 // The registry of the backend this program was built with.
 Registry& SystemRegistry();
 
+// A key is closed through the registry that opened it.
+struct RegKeyTraits {
+  using Handle = KeyHandle;
+  static Handle None() { return kNoKey; }
+  static bool IsValid(Handle key) { return key != kNoKey; }
+  void Close(Handle key) const { registry->CloseKey(key); }
+  Registry* registry = nullptr;
+};
+
 // Owns one open key and closes it when it goes. Move-only.
-class RegKey {
+class RegKey : public ScopedHandle<RegKeyTraits> {
  public:
   RegKey() = default;
-  RegKey(Registry& registry, KeyHandle handle) : registry_(&registry), handle_(handle) {}
-  RegKey(RegKey&& other) noexcept
-      : registry_(other.registry_), handle_(std::exchange(other.handle_, kNoKey)) {}
-  RegKey& operator=(RegKey&& other) noexcept {
-    if (this != &other) {
-      Close();
-      registry_ = other.registry_;
-      handle_ = std::exchange(other.handle_, kNoKey);
-    }
-    return *this;
-  }
-  RegKey(const RegKey&) = delete;
-  RegKey& operator=(const RegKey&) = delete;
-  ~RegKey() { Close(); }
+  RegKey(Registry& registry, KeyHandle handle) : ScopedHandle(handle, RegKeyTraits{&registry}) {}
 
   // The key `path` below `parent`; an invalid RegKey when it cannot be opened.
   static RegKey Open(Registry& registry, KeyHandle parent, const Text& path, Access access);
+  // The same, answering the registry's error code (kOk when `*key` holds
+  // the key), for callers to whom a missing key and a refused one differ.
+  static long Open(Registry& registry, KeyHandle parent, const Text& path, Access access, RegKey* key);
   // The key `path` below `parent`, created with the keys above it if missing.
   static RegKey Create(Registry& registry, KeyHandle parent, const Text& path);
 
-  bool valid() const { return handle_ != kNoKey; }
-  KeyHandle get() const { return handle_; }
-  Registry& registry() const { return *registry_; }
+  Registry& registry() const { return *traits().registry; }
 
   // Number of subkeys; 0 when it cannot be read.
   std::uint32_t SubkeyCount() const;
@@ -156,12 +154,6 @@ class RegKey {
   // terminating NUL counted.
   long WriteText(const Text& value_name, const Text& text, std::uint32_t type = kRegSz) const;
   long WriteDword(const Text& value_name, std::uint32_t value) const;
-
-  void Close();
-
- private:
-  Registry* registry_ = nullptr;
-  KeyHandle handle_ = kNoKey;
 };
 
 }  // namespace quorin::platform

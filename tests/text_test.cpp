@@ -193,5 +193,29 @@ TEST(Paths, SplitAbsoluteFolderGivesTheRootAndTheLevels) {
   }
 }
 
+TEST(Paths, SplitAtBackslashesCutsAtWholeCharacters) {
+  struct Case {
+    const char* text;
+    bool slashes_too;
+    std::vector<std::string> parts;
+  };
+  const Case cases[] = {
+      {"", false, {""}},
+      {"a", false, {"a"}},
+      {"a\\b\\", false, {"a", "b", ""}},
+      {"\\\\a", false, {"", "", "a"}},
+      {"\x81\x5C\\x\x81\x5C", false, {"\x81\x5C", "x\x81\x5C"}},  // 乗's 0x5C cuts nothing
+      {"a/b\\c", false, {"a/b", "c"}},
+      {"a/b\\c", true, {"a", "b", "c"}},
+      {"\x81\x5C/x", true, {"\x81\x5C", "x"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<std::string> got;
+    for (const Text& part : SplitAtBackslashes(c.text, c.slashes_too)) got.push_back(part.bytes());
+    EXPECT_EQ(got, c.parts);
+  }
+}
+
 }  // namespace
 }  // namespace quorin

@@ -27,11 +27,13 @@ bool IsForbidden(char c) {
   }
 }
 
-// The next backslash at or after `from` that is a character of its own
-// (the trail byte 0x5C of 乗 is none), or the text's end.
-size_t NextBackslash(const Text& text, size_t from) {
+// The next backslash (or '/', when `slashes_too`) at or after `from` that
+// is a character of its own (the trail byte 0x5C of 乗 is none: the walk
+// steps over whole characters), or the text's end.
+size_t NextBackslash(const Text& text, size_t from, bool slashes_too = false) {
   for (size_t i = from; i < text.size(); i += text.CharSizeAt(i)) {
-    if (text.bytes()[i] == '\\' && text.CharSizeAt(i) == 1) return i;
+    const char c = text.bytes()[i];
+    if (c == '\\' || (slashes_too && c == '/')) return i;
   }
   return text.size();
 }
@@ -50,7 +52,17 @@ bool IsValidFolderName(const Text& component) {
   return true;
 }
 
-bool SplitAbsoluteFolder(const Text& folder, Text* root, std::vector<Text>* names) {
+std::vector<Text> SplitAtBackslashes(const Text& text, bool slashes_too) {
+  std::vector<Text> parts;
+  for (size_t start = 0;;) {
+    const size_t end = NextBackslash(text, start, slashes_too);
+    parts.push_back(Text(text.bytes().substr(start, end - start)));
+    if (end == text.size()) return parts;
+    start = end + 1;
+  }
+}
+
+bool SplitAbsoluteFolder(const Text& folder, Text* root, std::vector<Text>* levels) {
   const std::string& b = folder.bytes();
   size_t rest;  // where the first level starts
   if (b.size() >= 2 && b[1] == ':' && ((b[0] >= 'A' && b[0] <= 'Z') || (b[0] >= 'a' && b[0] <= 'z'))) {
@@ -68,16 +80,12 @@ bool SplitAbsoluteFolder(const Text& folder, Text* root, std::vector<Text>* name
   } else {
     return false;
   }
-  names->clear();
-  // Levels split at backslashes that are characters of their own; a
-  // trailing backslash leaves an empty last level.
-  for (size_t start = rest; start <= b.size() && rest < b.size();) {
-    const size_t end = NextBackslash(folder, start);
-    const std::string level = b.substr(start, end - start);
+  levels->clear();
+  if (rest >= b.size()) return true;  // the root alone
+  // A trailing backslash leaves an empty last level.
+  *levels = SplitAtBackslashes(Text(b.substr(rest)));
+  for (const Text& level : *levels) {
     if (level.empty() || level == "." || level == "..") return false;
-    names->push_back(Text(level));
-    if (end == b.size()) break;
-    start = end + 1;
   }
   return true;
 }

@@ -19,6 +19,12 @@ namespace quorin {
 // byte 0x5C or 0x7C is part of its character.
 bool IsValidFolderName(const Text& component);
 
+// `text` cut at every backslash that is a character of its own (the trail
+// byte 0x5C of 乗 is none), and at every '/' too when `slashes_too` (as
+// Win32 paths are read): n such separators give n + 1 parts, empty ones
+// included. Every splitting of paths and key paths in the program is this.
+std::vector<Text> SplitAtBackslashes(const Text& text, bool slashes_too = false);
+
 // Splits an absolute folder without a trailing backslash into its root
 // ("C:\", "\\server\share\") and the levels below it, by whole
 // characters. False for any other form ("C:name", "\name", a relative

@@ -35,12 +35,12 @@ void Dlg_Setup::DoDataExchange(DataExchange& exchange) {
 
 BOOL Dlg_Setup::OnInitDialog() {
   CDialog::OnInitDialog();
-  m_bkBrush.reset(CreateSolidBrush(RGB(160, 180, 220)));
+  m_bkBrush.Reset(CreateSolidBrush(RGB(160, 180, 220)));
   m_strVersion = FormatVersionCaption(kVersionNumber);
   m_strBitness = FormatBitnessCaption(kEditionBits);
 
   // Not shared, so it is this dialog's to destroy once its window is gone.
-  small_icon_.reset(static_cast<HICON>(LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_PRODUCT),
+  small_icon_.Reset(static_cast<HICON>(LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_PRODUCT),
                                                   IMAGE_ICON, 0, 0, LR_DEFAULTSIZE)));
   if (small_icon_) {
     SendMessageA(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small_icon_.get()));
@@ -98,7 +98,7 @@ HBRUSH Dlg_Setup::OnCtlColor(HDC dc, HWND control, UINT message) {
       // Made once, and kept while the dialog lives: it stays selected into
       // the caption's device context while that paints. The face is named
       // in UTF-16, so that a system of any code page finds it.
-      font.reset(CreateFontW(id == IDC_VERSION ? 14 : 13, 0, 0, 0, id == IDC_VERSION ? 600 : 400, FALSE,
+      font.Reset(CreateFontW(id == IDC_VERSION ? 14 : 13, 0, 0, 0, id == IDC_VERSION ? 600 : 400, FALSE,
                              FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                              DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
                              platform::cp936::ToWideForDisplay(kCaptionFontFace).c_str()));

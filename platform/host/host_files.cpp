@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "platform/host/host_cp936.h"
+#include "text/path.h"
 
 namespace quorin::platform {
 namespace {
@@ -26,26 +27,6 @@ DirEntry ListedEntry(const std::string& name, std::uint32_t attributes, std::uin
   entry.attributes = attributes;
   entry.reparse_tag = (attributes & kAttrReparsePoint) ? reparse_tag : 0;
   return entry;
-}
-
-// Components of a Windows path below its root, split on '\' and '/' that are
-// whole characters (a trail byte 0x5C is part of its character).
-std::vector<Text> SplitComponents(const Text& path) {
-  std::vector<Text> parts;
-  Text current;
-  for (size_t i = 0; i < path.size();) {
-    const size_t n = path.CharSizeAt(i);
-    const char c = path.bytes()[i];
-    if (n == 1 && (c == '\\' || c == '/')) {
-      parts.push_back(current);
-      current = Text();
-    } else {
-      current += Text(path.c_str() + i, n);
-    }
-    i += n;
-  }
-  parts.push_back(current);
-  return parts;
 }
 
 bool SameNameIgnoringCase(const std::string& a, const Text& b) { return Text(a).Upper() == b.Upper(); }
@@ -220,7 +201,7 @@ std::string HostFileSystem::ToHostPath(const Text& windows_path) const {
 
   std::string resolved = base;
   const size_t root_length = base.size();
-  for (const Text& part : SplitComponents(rest)) {
+  for (const Text& part : SplitAtBackslashes(rest, true)) {
     if (part.empty() || part == ".") continue;
     if (part == "..") {
       const size_t slash = resolved.rfind('/');

@@ -8,6 +8,7 @@
 
 #include "platform/host/host_cp936.h"
 #include "platform/host/reg_file.h"
+#include "text/path.h"
 
 namespace quorin::platform {
 
@@ -33,20 +34,10 @@ long SplitPath(const char* path, std::vector<Text>* parts) {
   if (!host_cp936::IsText(text.bytes())) return kNoUnicodeTranslation;
   if (text.bytes()[0] == '\\') return HostRegistry::kBadPathname;
   bool too_long = false;
-  std::size_t start = 0;
-  std::size_t chars = 0;
-  for (std::size_t i = 0; i <= text.size();) {
-    const bool end = i == text.size();
-    const std::size_t n = end ? 1 : text.CharSizeAt(i);
-    if (end || (n == 1 && text.bytes()[i] == '\\')) {
-      if (i > start) parts->push_back(Text(text.bytes().substr(start, i - start)));
-      if (chars > kMaxKeyNameChars) too_long = true;
-      start = i + 1;
-      chars = 0;
-    } else {
-      ++chars;
-    }
-    i += n;
+  for (const Text& part : SplitAtBackslashes(text)) {
+    if (part.empty()) continue;
+    if (CharCount(part) > kMaxKeyNameChars) too_long = true;
+    parts->push_back(part);
   }
   return too_long ? kInvalidParameter : kOk;
 }

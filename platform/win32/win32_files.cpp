@@ -17,6 +17,7 @@
 #include "platform/win32/kept_folders.h"
 #include "platform/win32/module_path.h"
 #include "platform/win32/win32_security.h"
+#include "text/path.h"
 
 namespace quorin::platform {
 namespace {
@@ -228,25 +229,15 @@ NodeResult ListedAs(HANDLE folder, const std::wstring& name, std::uint32_t* attr
 // ("C:" alone would be the current folder of drive C). Returns false for
 // anything else: a longer path, a device path ("\\.\", "\\?\").
 bool RootPath(const Text& root, std::wstring* path) {
-  std::wstring wide;
-  if (!cp936::ToWide(root, &wide)) return false;
-  if (wide.size() >= 2 && wide.size() <= 3 && wide[1] == L':' &&
-      ((wide[0] >= L'A' && wide[0] <= L'Z') || (wide[0] >= L'a' && wide[0] <= L'z')) &&
-      (wide.size() == 2 || wide[2] == L'\\')) {
-    *path = wide.substr(0, 2) + L"\\";
-    return true;
+  Text whole_root;
+  std::vector<Text> levels;
+  if (!SplitAbsoluteFolder(root, &whole_root, &levels) || !levels.empty()) return false;
+  if (whole_root.size() > 3) {
+    // "\\server\share\": two names, so never "." or "?" of a device path.
+    const std::vector<Text> parts = SplitAtBackslashes(whole_root);
+    if (!IsValidFolderName(parts[2]) || !IsValidFolderName(parts[3])) return false;
   }
-  if (wide.compare(0, 2, L"\\\\") != 0) return false;
-  const size_t server_end = wide.find(L'\\', 2);
-  if (server_end == std::wstring::npos) return false;
-  size_t share_end = wide.find(L'\\', server_end + 1);
-  if (share_end == std::wstring::npos) share_end = wide.size();
-  if (share_end + 1 < wide.size()) return false;  // something below the share
-  const std::wstring server = wide.substr(2, server_end - 2);
-  const std::wstring share = wide.substr(server_end + 1, share_end - server_end - 1);
-  if (!IsOneName(server) || !IsOneName(share)) return false;
-  *path = L"\\\\" + server + L"\\" + share + L"\\";
-  return true;
+  return cp936::ToWide(whole_root, path);
 }
 
 // CreateFile of the folder `path` as a node, with `access` and, when that

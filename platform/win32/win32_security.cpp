@@ -3,21 +3,24 @@
 #include <aclapi.h>
 #include <sddl.h>
 
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/scoped_handle.h"
 #include "platform/win32/cp936.h"
 
 namespace quorin::platform {
 namespace {
 
 // Memory from LocalAlloc (the SID and descriptor calls hand it out).
-struct LocalFreer {
-  void operator()(void* memory) const { LocalFree(memory); }
+struct LocalMemoryTraits {
+  using Handle = void*;
+  static Handle None() { return nullptr; }
+  static bool IsValid(Handle memory) { return memory != nullptr; }
+  void Close(Handle memory) const { LocalFree(memory); }
 };
-using LocalMemory = std::unique_ptr<void, LocalFreer>;
+using LocalMemory = ScopedHandle<LocalMemoryTraits>;
 
 // Opens the file or folder `path` itself, not what a link leads to. Holds
 // no handle when the path is no code page 936 text or cannot be opened.

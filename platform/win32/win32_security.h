@@ -13,40 +13,10 @@
 #include <vector>
 
 #include "platform/file_security.h"
+#include "platform/win32/owned_handle.h"
 #include "text/text.h"
 
 namespace quorin::platform {
-
-// Owns one kernel handle and closes it when it goes. Move-only. Holds no
-// handle (nullptr) for INVALID_HANDLE_VALUE, which the file calls answer
-// on failure.
-class OwnedHandle {
- public:
-  OwnedHandle() = default;
-  explicit OwnedHandle(HANDLE handle) : handle_(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
-  OwnedHandle(OwnedHandle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-  OwnedHandle& operator=(OwnedHandle&& other) noexcept {
-    if (this != &other) Reset(std::exchange(other.handle_, nullptr));
-    return *this;
-  }
-  OwnedHandle(const OwnedHandle&) = delete;
-  OwnedHandle& operator=(const OwnedHandle&) = delete;
-  ~OwnedHandle() { Reset(nullptr); }
-
-  // The handle; nullptr when none is held.
-  HANDLE get() const { return handle_; }
-  explicit operator bool() const { return handle_ != nullptr; }
-  // Gives the handle up to the caller, who closes it from then on; returns it.
-  HANDLE Release() { return std::exchange(handle_, nullptr); }
-  // Closes the handle held, if any, and holds `handle` instead.
-  void Reset(HANDLE handle) {
-    if (handle_ != nullptr) CloseHandle(handle_);
-    handle_ = handle == INVALID_HANDLE_VALUE ? nullptr : handle;
-  }
-
- private:
-  HANDLE handle_ = nullptr;
-};
 
 // An absolute security descriptor with the owner and the access list of a
 // FileSecurity, for writing them to a file or giving them to a new one.

@@ -11,6 +11,7 @@
 
 #include "platform/file_security.h"
 #include "platform/files.h"
+#include "platform/scoped_handle.h"
 #include "text/text.h"
 
 namespace quorin::testing {
@@ -80,40 +81,36 @@ class ForwardingTestFiles : public TestFiles {
   TestFiles& real_;
 };
 
+// A search is ended through the files that began it.
+struct SearchTraits {
+  using Handle = SearchHandle;
+  static Handle None() { return kNoSearch; }
+  static bool IsValid(Handle search) { return search != kNoSearch; }
+  void Close(Handle search) const { files->FindEnd(search); }
+  TestFiles* files = nullptr;
+};
+
 // Owns one directory search and ends it when it goes. Move-only.
 class DirSearch {
  public:
-  DirSearch(TestFiles& files, const Text& pattern) : files_(&files) {
-    handle_ = files.FindFirst(pattern, &entry_);
-  }
-  DirSearch(DirSearch&& other) noexcept
-      : files_(other.files_),
-        handle_(std::exchange(other.handle_, kNoSearch)),
-        entry_(std::move(other.entry_)) {}
-  DirSearch& operator=(DirSearch&&) = delete;
-  DirSearch(const DirSearch&) = delete;
-  DirSearch& operator=(const DirSearch&) = delete;
-  ~DirSearch() { Close(); }
+  DirSearch(TestFiles& files, const Text& pattern)
+      : search_(files.FindFirst(pattern, &entry_), SearchTraits{&files}) {}
 
   // True while the search is open; entry() is then the current entry.
-  bool valid() const { return handle_ != kNoSearch; }
+  bool valid() const { return search_.valid(); }
   const platform::DirEntry& entry() const { return entry_; }
   // Moves to the next entry; false (and the search closed) at the end.
   bool Next() {
     if (!valid()) return false;
-    if (files_->FindNext(handle_, &entry_)) return true;
+    if (search_.traits().files->FindNext(search_.get(), &entry_)) return true;
     Close();
     return false;
   }
-  void Close() {
-    if (handle_ != kNoSearch) files_->FindEnd(handle_);
-    handle_ = kNoSearch;
-  }
+  void Close() { search_.Close(); }
 
  private:
-  TestFiles* files_;
-  SearchHandle handle_ = kNoSearch;
-  platform::DirEntry entry_;
+  platform::DirEntry entry_;  // filled by the first find, before search_ holds its handle
+  platform::ScopedHandle<SearchTraits> search_;
 };
 
 // True when `path` names a link (junction, symbolic link, mount point), by
