@@ -2,7 +2,8 @@
 # Installs what is missing, builds SetUp.exe and the demo program (only
 # those: the tests are scripts/test.sh's) and starts SetUp.exe under Wine on
 # a demo machine: AutoCAD 2008, 2010 and 2021 registered, SetUp.exe beside a
-# Data folder of stand-in files. On your display when there is one; without
+# Data folder of stand-in files and the real Uninstall.exe, which the
+# installation puts into the install folder. On your display when there is one; without
 # one, under Xvfb, it saves a screenshot of the dialog, taken once every
 # control of it has painted, and says where.
 set -euo pipefail
