@@ -17,11 +17,11 @@
 #ifndef _WIN32
 #include "platform/host/host_files.h"
 #endif
-#include "tests/program_files.h"
 #include "tests/support/expected_texts.h"
+#include "tests/support/program_files.h"
 #include "tests/support/scratch_drive.h"
 #include "tests/support/scripted_ui.h"
-#include "tests/test_machine.h"
+#include "tests/support/test_machine.h"
 #include "ui/folder_rules.h"
 
 namespace quorin {

@@ -10,12 +10,12 @@
 
 #include "core/install_run.h"
 #include "platform/forwarding_registry.h"
-#include "tests/listed_processes.h"
-#include "tests/program_files.h"
 #include "tests/support/expected_texts.h"
+#include "tests/support/listed_processes.h"
+#include "tests/support/program_files.h"
 #include "tests/support/scratch_drive.h"
 #include "tests/support/scripted_ui.h"
-#include "tests/test_machine.h"
+#include "tests/support/test_machine.h"
 #include "text/path.h"
 
 namespace quorin {

@@ -10,11 +10,11 @@
 #include "core/held_folders.h"
 #include "core/payload_copy.h"
 #include "platform/forwarding_files.h"
-#include "tests/program_files.h"
 #include "tests/support/expected_texts.h"
+#include "tests/support/program_files.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/test_files.h"
-#include "tests/test_machine.h"
+#include "tests/support/test_machine.h"
 
 namespace quorin {
 namespace {

@@ -15,10 +15,10 @@
 #include "core/preinstall_checks.h"
 #include "core/support_files.h"
 #include "platform/forwarding_files.h"
-#include "tests/program_files.h"
 #include "tests/support/expected_texts.h"
+#include "tests/support/program_files.h"
 #include "tests/support/scripted_ui.h"
-#include "tests/test_machine.h"
+#include "tests/support/test_machine.h"
 
 namespace quorin {
 namespace {

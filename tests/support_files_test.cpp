@@ -10,10 +10,10 @@
 #include <gtest/gtest.h>
 
 #include "core/support_files.h"
-#include "tests/program_files.h"
+#include "tests/support/program_files.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/test_files.h"
-#include "tests/test_machine.h"
+#include "tests/support/test_machine.h"
 
 namespace quorin {
 namespace {
