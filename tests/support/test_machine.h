@@ -1,7 +1,7 @@
 // What a test needs of the machine it runs on, on either backend: a registry
 // reset to a fixture, scratch folders, and the backend's name.
-#ifndef QUORIN_TESTS_TEST_MACHINE_H_
-#define QUORIN_TESTS_TEST_MACHINE_H_
+#ifndef QUORIN_TESTS_SUPPORT_TEST_MACHINE_H_
+#define QUORIN_TESTS_SUPPORT_TEST_MACHINE_H_
 
 #include <cstdint>
 #include <string>
@@ -93,7 +93,7 @@ Text MapScratchDrive(const Text& folder);
 // Takes the drive away again, so that it names nothing.
 void UnmapScratchDrive(const Text& drive);
 
-// A real process running beside the tests: a copy of tests/sleeper.cpp,
+// A real process running beside the tests: a copy of tests/support/sleeper.cpp,
 // stopped and waited for when this goes. Move-only.
 class OtherProcess {
  public:
@@ -133,4 +133,4 @@ class OtherProcess {
 
 }  // namespace quorin::testing
 
-#endif  // QUORIN_TESTS_TEST_MACHINE_H_
+#endif  // QUORIN_TESTS_SUPPORT_TEST_MACHINE_H_

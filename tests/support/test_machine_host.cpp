@@ -19,7 +19,7 @@
 #include "platform/host/host_registry.h"
 #include "platform/host/reg_file.h"
 #include "tests/support/test_files.h"
-#include "tests/test_machine.h"
+#include "tests/support/test_machine.h"
 
 extern char** environ;
 

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/test_machine.h"
-#include "tests/wide_text.h"
-#include "tests/wine_side.h"
+#include "tests/support/test_machine.h"
+#include "tests/support/wide_text.h"
+#include "tests/support/wine_side.h"
 
 // Files, folders and registry values are made and read with the wide calls,
 // texts converted with code page 936: the same machine whatever the
