@@ -10,6 +10,7 @@
 #include "text/text.h"
 #include "platform/files.h"
 #include "platform/registry.h"
+#include "platform/scoped_handle.h"
 
 namespace quorin::testing {
 
@@ -107,28 +108,22 @@ class OtherProcess {
   static OtherProcess HoldingOpen(const Text& path);
 
   OtherProcess() = default;
-  OtherProcess(OtherProcess&& other) noexcept
-      : id_(std::exchange(other.id_, 0)), held_(std::move(other.held_)) {}
-  OtherProcess& operator=(OtherProcess&& other) noexcept {
-    if (this != &other) {
-      Stop();
-      id_ = std::exchange(other.id_, 0);
-      held_ = std::move(other.held_);
-    }
-    return *this;
-  }
-  OtherProcess(const OtherProcess&) = delete;
-  OtherProcess& operator=(const OtherProcess&) = delete;
-  ~OtherProcess() { Stop(); }
 
-  bool valid() const { return id_ != 0; }
+  bool valid() const { return process_.valid(); }
   // Kills the process and waits until it is gone; it lets go of any file.
-  void Stop();
+  void Stop() { process_.Close(); }
 
  private:
-  // The process handle on Windows, the pid on the host.
-  std::uintptr_t id_ = 0;
-  Text held_;
+  // The process handle on Windows, the pid on the host; stopping it lets
+  // go of `held` too.
+  struct Traits {
+    using Handle = std::uintptr_t;
+    static Handle None() { return 0; }
+    static bool IsValid(Handle id) { return id != 0; }
+    void Close(Handle id) const;
+    Text held;
+  };
+  platform::ScopedHandle<Traits> process_;
 };
 
 }  // namespace quorin::testing
