@@ -32,7 +32,7 @@ while [ $# -gt 0 ]; do
     --time) seconds=$2; shift ;;
     --runs) runs=$2; shift ;;
     --jobs) jobs=$2; shift ;;
-    -h|--help) sed -n '2,18p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,17p' "$0"; exit 0 ;;
     -*) echo "fuzz.sh: unknown option $1" >&2; exit 2 ;;
     *) targets+=("$1") ;;
   esac
