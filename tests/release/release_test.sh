@@ -215,6 +215,15 @@ else
   flunk "what git, python3 and the build saw:"; sed 's/^/    /' "$stubs/seen" "$tmp/stubbed.stub/log"
 fi
 
+# The zip is named after the version the build gives, here the stand-in's,
+# not after one read from the sources.
+if [ -f "$tmp/stubbed/out/Quorin-20000101.zip" ] &&
+   grep -q '^Quorin 20000101, ' "$tmp/stubbed/out/RELEASE.txt"; then
+  pass "the zip and the notes take the version from the build"
+else
+  flunk "the zip and the notes do not take the build's version: $(ls "$tmp/stubbed/out" | tr '\n' ' ')"
+fi
+
 # The output folder's name taken while the release is built: by a folder, by
 # a link to a folder, or (when an empty folder was given) by files put into
 # it. The release stops, naming it; what is there stays as it was, nothing is
