@@ -135,8 +135,9 @@ if [ "$mode" = smoke ]; then
 else
   parallel=$jobs
   # A progress line for each running target every half minute, until the
-  # campaign ends.
-  while sleep 30; do
+  # campaign ends. The sleep holds no output open: a pipe the script writes
+  # into ends with it.
+  while sleep 30 >/dev/null 2>&1; do
     for t in "${targets[@]}"; do
       [ ! -f "$out/logs/$t.running" ] || progress "$t"
     done
