@@ -13,7 +13,7 @@
 #include "core/discovery.h"
 #include "platform/forwarding_registry.h"
 #include "platform/registry.h"
-#include "tests/two_walk_discovery.h"
+#include "tests/support/two_walk_discovery.h"
 
 namespace {
 

@@ -21,12 +21,12 @@
 #include "core/held_folders.h"
 #include "core/payload_copy.h"
 #include "platform/files.h"
-#include "tests/program_files.h"
+#include "tests/support/program_files.h"
 
 #ifdef _WIN32
 #include <windows.h>
 
-#include "tests/wine_side.h"
+#include "tests/support/wine_side.h"
 #else
 #include <unistd.h>
 

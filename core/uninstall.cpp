@@ -113,8 +113,8 @@ class TreeRemoval {
 // it; the path given for the restart leads into a folder that only
 // administrators may change, so it names what was put there. Nothing when
 // there is no such file; the folder made goes again when the move fails.
-void MoveProgramAside(FileSystem& files, const OpenNode& root_node, const Text& root, const OpenNode& install,
-                      const Text& name) {
+void MoveProgramAside(FileSystem& files, platform::SystemFolders& folders, const OpenNode& root_node,
+                      const Text& root, const OpenNode& install, const Text& name) {
   if (name.empty()) return;
   const platform::FileSecurity admins_only = platform::ProgramFilesSecurity();
   OpenNode aside;
@@ -134,8 +134,8 @@ void MoveProgramAside(FileSystem& files, const OpenNode& root_node, const Text& 
   }
   // The file first: a folder goes at the restart only when it is empty.
   const Text aside_path = JoinPath(WithoutTrailingBackslash(root), aside_name);
-  files.DeleteAtRestart(JoinPath(aside_path, name));
-  files.DeleteAtRestart(aside_path);
+  folders.DeleteAtRestart(JoinPath(aside_path, name));
+  folders.DeleteAtRestart(aside_path);
 }
 
 }  // namespace
@@ -224,7 +224,7 @@ void RemoveTrustedPath(const Text& install_folder, platform::Registry& registry)
 }
 
 RemovalOutcome RemoveInstallFolder(const Text& install_folder, const Text& program_name, FileSystem& files,
-                                   MessageBoxes& boxes) {
+                                   platform::SystemFolders& folders, MessageBoxes& boxes) {
   Text root;
   std::vector<Text> levels;
   if (!SplitAbsoluteFolder(WithoutTrailingBackslash(install_folder), &root, &levels) || levels.empty()) {
@@ -260,7 +260,7 @@ RemovalOutcome RemoveInstallFolder(const Text& install_folder, const Text& progr
     }
   }
 
-  MoveProgramAside(files, chain.front(), root, chain.back(), program_name);
+  MoveProgramAside(files, folders, chain.front(), root, chain.back(), program_name);
   chain.pop_back();  // the install folder's own handle goes before its name
   const Emptied removed =
       removal.RemoveEntry(chain.back(), levels.back(), install_folder, /*is_folder=*/true);
@@ -273,14 +273,15 @@ RemovalOutcome RemoveInstallFolder(const Text& install_folder, const Text& progr
   chain.pop_back();
   std::vector<DirEntry> left;
   if (files.ListChildren(chosen.get(), &left) && left.empty() &&
-      !files.IsSystemKeptFolder(chosen.get(), chain.back().get())) {
+      !folders.IsSystemKeptFolder(chosen.get(), chain.back().get())) {
     chosen.Close();
     files.DeleteChild(chain.back().get(), levels[levels.size() - 2]);
   }
   return RemovalOutcome::kDone;
 }
 
-UninstallOutcome RunUninstall(const Text& program_path, const platform::Platform& system, UninstallUi& ui) {
+UninstallOutcome RunUninstall(const Text& program_path, const platform::Platform& system,
+                              platform::SystemFolders& folders, UninstallUi& ui) {
   const Text install_folder = InstallFolderOfProgram(program_path);
   if (install_folder.empty()) {
     const size_t last = program_path.ReverseFindChar('\\');
@@ -300,7 +301,8 @@ UninstallOutcome RunUninstall(const Text& program_path, const platform::Platform
   RemoveTrustedPath(install_folder, system.registry);
   RemoveUninstallEntry(system.registry, install_folder);
   const Text program_name = program_path.Mid(install_folder.size() + 1);
-  if (RemoveInstallFolder(install_folder, program_name, system.files, ui) == RemovalOutcome::kAborted) {
+  if (RemoveInstallFolder(install_folder, program_name, system.files, folders, ui) ==
+      RemovalOutcome::kAborted) {
     return UninstallOutcome::kAborted;
   }
   ui.ShowOk(kUninstallDoneMessage, kUninstallBoxTitle);

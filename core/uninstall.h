@@ -8,6 +8,7 @@
 
 #include "core/install_ui.h"
 #include "platform/platform.h"
+#include "platform/system_folders.h"
 #include "text/text.h"
 
 namespace quorin {
@@ -70,7 +71,8 @@ enum class RemovalOutcome {
 // keeps (IsSystemKeptFolder); otherwise, or when it cannot be told, it
 // stays, silently.
 RemovalOutcome RemoveInstallFolder(const Text& install_folder, const Text& program_name,
-                                   platform::FileSystem& files, MessageBoxes& boxes);
+                                   platform::FileSystem& files, platform::SystemFolders& folders,
+                                   MessageBoxes& boxes);
 
 enum class UninstallOutcome {
   kNotInstallFolder,  // started from another folder: its box shown, nothing changed
@@ -85,7 +87,8 @@ enum class UninstallOutcome {
 // as it runs), then the registry (demand-load entries, trusted paths, the
 // entry in the list of installed programs), then the files, then the
 // completion box. Returns how it ended.
-UninstallOutcome RunUninstall(const Text& program_path, const platform::Platform& system, UninstallUi& ui);
+UninstallOutcome RunUninstall(const Text& program_path, const platform::Platform& system,
+                              platform::SystemFolders& folders, UninstallUi& ui);
 
 }  // namespace quorin
 

@@ -1,12 +1,15 @@
 // The trusted-path edit over profiles whose "TRUSTEDPATHS" is anything: any
-// type, any bytes, any size, and a value that grows while it is read. Every
-// list that can be written back comes back whole, upper-cased, with the
-// install folder in it; every other value and key of the user stays as it
-// was, byte for byte.
+// type, any bytes, any size, and a value that grows while it is read. What
+// comes back is checked for what must hold of it, not against a second copy
+// of the edit's rule: every list that can be written back keeps its entries
+// and its type and holds the install folder, appended at most once; every
+// other value and key of the user stays as it was, byte for byte.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
+#include <string>
 
 #include "core/release_table.h"
 #include "core/trusted_paths.h"
@@ -206,57 +209,71 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::map<std::string, Before> before;
   for (const std::string& path : variables_paths) before[path] = ReadBefore(registry, path);
   AddTrustedPath(table, racing);
-  // The race changed these lists before the edit read them: what it found.
+  // The race changed these lists before the edit read them: what it found,
+  // a list now, whatever came after a NUL before.
   for (const auto& [path, written] : racing.last_written) {
     before[path].type = written.first;
     before[path].text = written.second;
+    before[path].is_list = true;
   }
 
   FUZZ_CHECK(registry.OpenHandleCount() == 0, "a key was left open");
   FUZZ_CHECK(Differences(machine_before, Snapshot(registry, platform::kLocalMachine)).empty(),
              "HKLM changed");
 
+  // What must hold of every profile's list, whatever rule makes it: the
+  // folder is in it, every entry it had is kept, in order and upper-cased
+  // but otherwise byte for byte, at most the folder is appended, and only
+  // when the list lacks it; the type is kept. A list is left alone only when
+  // the new one could not be written (not code page 936 text), or when it
+  // kept changing while it was read: once is a race every edit must get
+  // past, more may stop it.
   const Text folder = table.installFolder;
+  const Text upper_folder = folder.Upper();
   const bool folder_writable = platform::host_cp936::IsText(folder.bytes());
   for (const auto& [path, was] : before) {
     const Before now = ReadBefore(registry, path);
     const std::string where = Escaped(path) + ": was \"" + Escaped(was.text) + "\" type " +
                               std::to_string(was.type) + ", now \"" + Escaped(now.text) + "\" type " +
                               std::to_string(now.type) + ", folder \"" + Escaped(folder.bytes()) + "\"";
-    const bool raced_out = racing.grown.count(path) && racing.grown.at(path) >= 3;
     if (!was.present) {
       // A profile without a list gets the folder alone, as typed.
-      FUZZ_CHECK(!folder_writable || (now.type == platform::kRegSz && now.text == folder.bytes()), where);
-    } else if (was.is_list && !raced_out) {
-      const Text list(was.text);
-      Text expected = folder;
-      if (list.size() > 2) {
-        // Every entry stays, whole and in order, in upper case; the folder
-        // follows unless the list already holds its text.
-        expected = list.Upper();
-        if (!expected.Contains(folder.Upper())) expected = expected + ";" + folder.Upper();
-      }
-      if (platform::host_cp936::IsText(expected.bytes())) {
-        FUZZ_CHECK(now.text == expected.bytes() && now.type == was.type, where);
-      } else {
-        FUZZ_CHECK(now.text == was.text && now.type == was.type, where);
-      }
-    } else if (raced_out) {
-      // Never read whole: left as the race left it, not cut or replaced.
-      FUZZ_CHECK(now.present && now.text == was.text && now.type == was.type, where);
+      FUZZ_CHECK(folder_writable ? now.present && now.type == platform::kRegSz && now.text == folder.bytes()
+                                 : !now.present,
+                 where);
+      continue;
     }
+    // What is no list is compared byte for byte with everything else below.
+    if (!was.is_list) continue;
+    const Text list(was.text);
+    const int grown = racing.grown.count(path) ? racing.grown.at(path) : 0;
+    const bool writable = folder_writable && (list.size() <= 2 || platform::host_cp936::IsText(list.bytes()));
+    const bool left_alone = now.present && now.type == was.type && now.text == was.text;
+    if (left_alone && !(writable && grown <= 1)) continue;
+    FUZZ_CHECK(now.present && now.type == was.type, "the list's type changed: " + where);
+    if (list.size() <= 2) {
+      // Too short to hold a folder: replaced by the folder, as typed.
+      FUZZ_CHECK(now.text == folder.bytes(), "a list of 2 bytes or fewer is not the folder alone: " + where);
+      continue;
+    }
+    const std::string kept = list.Upper().bytes();
+    FUZZ_CHECK(now.text.compare(0, kept.size(), kept) == 0,
+               "an entry of the list was lost, changed or moved: " + where);
+    const std::string appended = now.text.substr(std::min(kept.size(), now.text.size()));
+    FUZZ_CHECK(appended.empty() || appended == ";" + upper_folder.bytes(),
+               "more than the folder appended: " + where);
+    FUZZ_CHECK(Text(now.text).Contains(upper_folder), "the folder is not in the list: " + where);
+    FUZZ_CHECK(appended.empty() || !Text(kept).Contains(upper_folder),
+               "the folder appended to a list that held it: " + where);
   }
-  // Everything else of the user is as it was, byte for byte: only lists
-  // that were rewritten, and variables keys that were made, differ.
+  // Everything else of the user is as it was, byte for byte: only lists,
+  // and variables keys that were made, differ.
   RegistrySnapshot after_all = Snapshot(registry, platform::kCurrentUser);
   RegistrySnapshot expected_all = before_all;
   for (const auto& [path, was] : before) {
-    const bool raced_out = racing.grown.count(path) && racing.grown.at(path) >= 3;
-    const bool may_change = !was.present || (was.is_list && !raced_out);
-    const bool grown = racing.grown.count(path) > 0;
-    if (!may_change && !grown) continue;
-    // Lists the edit may rewrite, and the race's own writes, are checked
-    // above; here only that nothing else around them changed.
+    if (was.present && !was.is_list) continue;
+    // The lists are checked above; here only that nothing else around them
+    // changed.
     for (RegistrySnapshot* snapshot : {&after_all, &expected_all}) {
       const auto it = snapshot->find(path);
       if (it != snapshot->end()) it->second.values.erase(Text(kTrustedPathsValue).Upper().bytes());

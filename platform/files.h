@@ -165,17 +165,6 @@ class FileSystem {
   // which cannot be deleted. kDone, kExists, kMissing or kFailed.
   virtual NodeResult MoveChild(NodeHandle folder, const Text& name, NodeHandle target,
                                const Text& new_name) = 0;
-  // Has Windows delete `path` when it next starts (MoveFileEx with
-  // MOVEFILE_DELAY_UNTIL_REBOOT, for administrators only): a folder goes
-  // then only if it is empty. A path, so only for an object in a folder
-  // that nobody but administrators may change. False when refused.
-  virtual bool DeleteAtRestart(const Text& path) = 0;
-  // True when the open folder `folder` (whose parent is the open folder
-  // `parent`) is one that Windows or the shell keeps: the Windows folder, a
-  // Program Files folder, the folder of the user profiles, a user's profile
-  // or one of the known folders of the user; true too when that cannot be
-  // told. Compared as objects, not as paths.
-  virtual bool IsSystemKeptFolder(NodeHandle folder, NodeHandle parent) = 0;
   // The entries of an open folder, without "." and "..". False when it
   // cannot be listed.
   virtual bool ListChildren(NodeHandle folder, std::vector<DirEntry>* entries) = 0;

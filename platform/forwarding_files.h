@@ -52,10 +52,6 @@ class ForwardingFileSystem : public FileSystem {
                        const Text& new_name) override {
     return real_.MoveChild(folder, name, target, new_name);
   }
-  bool DeleteAtRestart(const Text& path) override { return real_.DeleteAtRestart(path); }
-  bool IsSystemKeptFolder(NodeHandle folder, NodeHandle parent) override {
-    return real_.IsSystemKeptFolder(folder, parent);
-  }
   bool ListChildren(NodeHandle folder, std::vector<DirEntry>* entries) override {
     return real_.ListChildren(folder, entries);
   }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (build/fuzz, clang, ASan and UBSan) and runs
-# them.
+# them. The targets, with their dictionaries and seeds, are fuzz/targets.txt.
 #
 #   scripts/fuzz.sh --smoke [TARGET...]
 #       a short deterministic run of each target (fixed seed and count of
@@ -18,7 +18,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-ALL_TARGETS=(text trusted_paths discovery demand_load folder_rules)
+listed=fuzz/targets.txt
+mapfile -t all_targets < <(grep -o '^[A-Za-z0-9_]\+' "$listed")
 mode=campaign
 seconds=600
 runs=10000000
@@ -31,15 +32,16 @@ while [ $# -gt 0 ]; do
     --time) seconds=$2; shift ;;
     --runs) runs=$2; shift ;;
     --jobs) jobs=$2; shift ;;
-    -h|--help) sed -n '2,18p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,17p' "$0"; exit 0 ;;
     -*) echo "fuzz.sh: unknown option $1" >&2; exit 2 ;;
     *) targets+=("$1") ;;
   esac
   shift
 done
-[ ${#targets[@]} -eq 0 ] && targets=("${ALL_TARGETS[@]}")
+[ ${#targets[@]} -eq 0 ] && targets=("${all_targets[@]}")
 for t in "${targets[@]}"; do
-  [ -f "fuzz/${t}_fuzzer.cpp" ] || { echo "fuzz.sh: no target $t (${ALL_TARGETS[*]})" >&2; exit 2; }
+  printf '%s\n' "${all_targets[@]}" | grep -qxF -- "$t" ||
+    { echo "fuzz.sh: no target $t in $listed (${all_targets[*]})" >&2; exit 2; }
 done
 
 command -v clang++ >/dev/null || { echo "fuzz.sh: clang++ is missing; run scripts/install-deps.sh" >&2; exit 2; }
@@ -55,40 +57,49 @@ mkdir -p "$out/artifacts" "$out/logs"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
-# The corpus directories of a target: where new inputs go first, then the
-# committed seeds (and, for the registry targets, the .reg fixtures).
-seeds_of() {
-  local t=$1
-  echo "fuzz/corpus/$t"
-  case "$t" in
-    discovery) echo tests/fixtures/discovery ;;
-  esac
+# What targets.txt gives target $1 besides its name, as libFuzzer's
+# arguments: -dict=FILE for its dictionary, and its further seed folders.
+extras_of() {
+  local word
+  for word in $(awk -v t="$1" '$1 == t { $1 = ""; print }' "$listed"); do
+    case "$word" in
+      *.dict) echo "-dict=$word" ;;
+      *) echo "$word" ;;
+    esac
+  done
 }
 
-dict_of() {
-  case "$1" in
-    discovery|demand_load) echo "-dict=fuzz/registry.dict" ;;
-    folder_rules) echo "-dict=fuzz/folder.dict" ;;
-  esac
-}
-
-# Runs target $1 with the libFuzzer flags that follow; its output goes to
-# the target's log.
-run_target() {
-  local t=$1; shift
-  local work=$1; shift
+# Runs target $1 once, as the mode says, into its log; its exit status goes
+# to its .status file. xargs starts it in a shell of its own, one per target.
+fuzz_one() {
+  local t=$1 log="$out/logs/$1.log"
+  local work flags
+  if [ "$mode" = smoke ]; then
+    # A fixed seed: the run stays what it is whatever runs beside it.
+    work="$smoke_work/$t"
+    flags=(-seed=1 -runs="$smoke_runs")
+  else
+    echo "fuzz.sh: $t: up to $runs inputs or $seconds s"
+    work="$out/corpus/$t"
+    flags=(-runs="$runs" -max_total_time="$seconds" -timeout=25)
+    : >"$out/logs/$t.running"
+  fi
   mkdir -p "$work"
   rm -f "$out/artifacts/$t-"*
   local status=0
-  "$out/fuzz/${t}_fuzzer" "$@" $(dict_of "$t") -print_final_stats=1 \
-    -artifact_prefix="$out/artifacts/$t-" "$work" $(seeds_of "$t") >"$out/logs/$t.log" 2>&1 || status=$?
-  return $status
+  # New inputs go to the first folder, then the committed seeds are read.
+  "$out/fuzz/${t}_fuzzer" "${flags[@]}" -print_final_stats=1 -artifact_prefix="$out/artifacts/$t-" \
+    "$work" "fuzz/corpus/$t" $(extras_of "$t") >"$log" 2>&1 || status=$?
+  echo "$status" >"$out/logs/$t.status"
+  rm -f "$out/logs/$t.running"
+  [ "$mode" = smoke ] || summary_of "$t"
 }
 
 # One line of what a target did: executions, coverage, findings.
 summary_of() {
-  local t=$1 status=$2 log="$out/logs/$1.log"
-  local execs cov ft secs found
+  local t=$1 log="$out/logs/$1.log"
+  local status execs cov ft secs found
+  status=$(cat "$out/logs/$t.status" 2>/dev/null || echo '?')
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   secs=$(grep -o ' in [0-9]* second' "$log" | tail -1 | grep -o '[0-9]*' || true)
   cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*' || true)
@@ -100,33 +111,10 @@ summary_of() {
   fi
   printf '%-14s %12s executions %6s s  coverage %5s edges %6s features  findings %s%s\n' \
     "$t" "${execs:-?}" "${secs:-?}" "${cov:-?}" "${ft:-?}" "$found" \
-    "$([ "$status" -ne 0 ] && echo "  FAILED (exit $status, see $log)")"
+    "$([ "$status" != 0 ] && echo "  FAILED (exit $status, see $log)")"
 }
 
-if [ "$mode" = smoke ]; then
-  # All at once: each is one process with a fixed seed, so the runs stay
-  # what they are whatever runs beside them.
-  work=$(mktemp -d)
-  declare -A smoke_pid
-  for t in "${targets[@]}"; do
-    run_target "$t" "$work/$t" -seed=1 -runs="$smoke_runs" &
-    smoke_pid[$t]=$!
-  done
-  failed=0
-  for t in "${targets[@]}"; do
-    status=0
-    wait "${smoke_pid[$t]}" || status=$?
-    summary_of "$t" "$status"
-    if [ "$status" -ne 0 ]; then
-      failed=1
-      grep -m1 -A12 -E 'broken:|ERROR:|runtime error' "$out/logs/$t.log" || true
-    fi
-  done
-  rm -rf "$work"
-  exit $failed
-fi
-
-# A campaign: a progress line per running target every 30 seconds.
+# The last status line of a running target's log.
 progress() {
   local t=$1 log="$out/logs/$1.log"
   local line
@@ -135,46 +123,44 @@ progress() {
   return 0
 }
 
-declare -A pid_of status_of
+for t in "${targets[@]}"; do rm -f "$out/logs/$t.status" "$out/logs/$t.running"; done
+export mode out runs seconds smoke_runs listed
+export -f fuzz_one extras_of summary_of
 start=$(date +%s)
-pending=("${targets[@]}")
-running=()
-while [ ${#pending[@]} -gt 0 ] || [ ${#running[@]} -gt 0 ]; do
-  while [ ${#pending[@]} -gt 0 ] && [ ${#running[@]} -lt "$jobs" ]; do
-    t=${pending[0]}
-    pending=("${pending[@]:1}")
-    echo "fuzz.sh: $t: up to $runs inputs or $seconds s"
-    run_target "$t" "$out/corpus/$t" -runs="$runs" -max_total_time="$seconds" -timeout=25 &
-    pid_of[$t]=$!
-    running+=("$t")
-  done
-  # Wait for a target to end, or half a minute, whichever comes first.
-  for _ in $(seq 30); do
-    ended=0
-    for t in "${running[@]}"; do kill -0 "${pid_of[$t]}" 2>/dev/null || ended=1; done
-    [ $ended -eq 1 ] && break
-    sleep 1
-  done
-  still=()
-  for t in "${running[@]}"; do
-    if kill -0 "${pid_of[$t]}" 2>/dev/null; then
-      still+=("$t")
-      progress "$t"
-    else
-      status=0
-      wait "${pid_of[$t]}" || status=$?
-      status_of[$t]=$status
-      summary_of "$t" "$status"
-    fi
-  done
-  running=("${still[@]+"${still[@]}"}")
-done
+if [ "$mode" = smoke ]; then
+  # All at once.
+  parallel=${#targets[@]}
+  smoke_work=$(mktemp -d)
+  export smoke_work
+else
+  parallel=$jobs
+  # A progress line for each running target every half minute, until the
+  # campaign ends. The sleep holds no output open: a pipe the script writes
+  # into ends with it.
+  while sleep 30 >/dev/null 2>&1; do
+    for t in "${targets[@]}"; do
+      [ ! -f "$out/logs/$t.running" ] || progress "$t"
+    done
+  done &
+  reporter=$!
+fi
+# Each target in a shell of its own, $parallel at a time; their statuses are
+# read from the .status files below.
+printf '%s\0' "${targets[@]}" | xargs -0 -n 1 -P "$parallel" bash -c 'set -euo pipefail; fuzz_one "$1"' fuzz_one || true
+if [ "$mode" = smoke ]; then
+  rm -rf "$smoke_work"
+else
+  kill "$reporter"
+  echo
+  echo "fuzz.sh: summary after $(( $(date +%s) - start )) s"
+fi
 
-echo
-echo "fuzz.sh: summary after $(( $(date +%s) - start )) s"
 failed=0
 for t in "${targets[@]}"; do
-  summary_of "$t" "${status_of[$t]}"
-  [ "${status_of[$t]}" -ne 0 ] && failed=1
+  summary_of "$t"
+  if [ "$(cat "$out/logs/$t.status" 2>/dev/null)" != 0 ]; then
+    failed=1
+    [ "$mode" = campaign ] || grep -m1 -A12 -E 'broken:|ERROR:|runtime error' "$out/logs/$t.log" || true
+  fi
 done
 exit $failed

@@ -28,10 +28,12 @@
 #      certificate is given (the password as below); without one it is
 #      UNSIGNED, NOT FOR DISTRIBUTION, and says so.
 #   4. the file to ship checked: a 64-bit GUI program importing system DLLs
-#      only (tests/check_imports.sh) whose manifest asks for administrator
-#      rights (scripts/release/pe_check.py).
-#   5. the zip written (scripts/release/release_zip.py says how), SHA256SUMS
-#      and the notes.
+#      only (scripts/release/check_imports.sh) whose manifest asks for
+#      administrator rights (scripts/release/pe_check.py).
+#   5. the zip written (scripts/release/release_zip.py says how), named
+#      after the version the build gives (project()'s VERSION in
+#      CMakeLists.txt, read from the build folder's SetUp.version),
+#      SHA256SUMS and the notes.
 # --timestamp-url adds an RFC 3161 time stamp from that server (the
 # signature then outlives the certificate). --ca-file is what the signature
 # is verified against (osslsigncode's default: the system's CA bundle).
@@ -43,10 +45,14 @@
 # get it in a private file, never on a command line, that is there only
 # while they run: written just before, removed right after, and removed
 # too when the release stops in between, on an error or a signal.
+#
+# Each step is a function below; main, at the end, runs them in order.
 set -euo pipefail
 umask 077
 
 product="Quorin"
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/.." && pwd)
 
 say() { printf 'release: %s\n' "$*" >&2; }
 fail() { say "$*"; exit 1; }
@@ -55,168 +61,200 @@ usage() {
   exit 2
 }
 
-payload="" out="" url="" pkcs12="" pkcs11_module="" pkcs11_cert="" pkcs11_key="" pkcs11_engine=""
-password_file="" password_env="" timestamp_url="" ca_file=""
-while [ $# -gt 0 ]; do
-  option=$1
-  case "$option" in
-    --password | --pass | -pass)
-      fail "a password is never taken on the command line (other users see it in the process list): use --password-file FILE or --password-env VAR" ;;
-    --payload | --out | --url | --pkcs12 | --pkcs11-module | --pkcs11-cert | --key | --pkcs11-engine | \
-      --password-file | --password-env | --timestamp-url | --ca-file)
-      [ $# -ge 2 ] && [ -n "$2" ] || fail "$option needs a value"
-      value=$2
-      shift 2 ;;
-    -h | --help) usage ;;
-    *) say "unknown option $option"; usage ;;
-  esac
-  case "$option" in
-    --payload) payload=$value ;;
-    --out) out=$value ;;
-    --url) url=$value ;;
-    --pkcs12) pkcs12=$value ;;
-    --pkcs11-module) pkcs11_module=$value ;;
-    --pkcs11-cert) pkcs11_cert=$value ;;
-    --key) pkcs11_key=$value ;;
-    --pkcs11-engine) pkcs11_engine=$value ;;
-    --password-file) password_file=$value ;;
-    --password-env) password_env=$value ;;
-    --timestamp-url) timestamp_url=$value ;;
-    --ca-file) ca_file=$value ;;
-  esac
-done
-[ -n "$payload" ] || fail "no payload folder: give --payload DIR (the Data folder that goes beside SetUp.exe)"
-[ -n "$out" ] || fail "no output folder: give --out DIR"
-
 # ---- What is asked for, checked before anything is built ------------------
-signing=""
-if [ -n "$pkcs12" ] && [ -n "$pkcs11_module$pkcs11_cert$pkcs11_key" ]; then
-  fail "give either --pkcs12 or the --pkcs11-* options, not both"
-elif [ -n "$pkcs12" ]; then
-  signing=pkcs12
-  [ -n "$password_file$password_env" ] || fail "--pkcs12 needs its password: --password-file FILE or --password-env VAR"
-elif [ -n "$pkcs11_module$pkcs11_cert$pkcs11_key$pkcs11_engine" ]; then
-  signing=pkcs11
-  [ -n "$pkcs11_module" ] && [ -n "$pkcs11_cert" ] && [ -n "$pkcs11_key" ] ||
-    fail "a token needs all of --pkcs11-module LIB, --pkcs11-cert ID and --key ID"
-elif [ -n "$password_file$password_env$timestamp_url$ca_file$url" ]; then
-  fail "--password-file, --password-env, --url, --timestamp-url and --ca-file go with a certificate (--pkcs12 or --pkcs11-*)"
-fi
-[ -z "$password_file" ] || [ -z "$password_env" ] || fail "give --password-file or --password-env, not both"
-if [ -n "$signing" ]; then
-  [ -n "$url" ] || fail "signing needs the product's web address: --url URL (shown with the signature)"
-  for file in "$pkcs12" "$pkcs11_module" "$pkcs11_engine" "$password_file" "$ca_file"; do
-    if [ -n "$file" ] && { [ ! -f "$file" ] || [ ! -r "$file" ]; }; then
-      fail "$file: no such file (or it cannot be read)"
-    fi
+read_options() {
+  payload="" out="" url="" pkcs12="" pkcs11_module="" pkcs11_cert="" pkcs11_key="" pkcs11_engine=""
+  password_file="" password_env="" timestamp_url="" ca_file=""
+  local option value
+  while [ $# -gt 0 ]; do
+    option=$1
+    case "$option" in
+      --password | --pass | -pass)
+        fail "a password is never taken on the command line (other users see it in the process list): use --password-file FILE or --password-env VAR" ;;
+      --payload | --out | --url | --pkcs12 | --pkcs11-module | --pkcs11-cert | --key | --pkcs11-engine | \
+        --password-file | --password-env | --timestamp-url | --ca-file)
+        [ $# -ge 2 ] && [ -n "$2" ] || fail "$option needs a value"
+        value=$2
+        shift 2 ;;
+      -h | --help) usage ;;
+      *) say "unknown option $option"; usage ;;
+    esac
+    case "$option" in
+      --payload) payload=$value ;;
+      --out) out=$value ;;
+      --url) url=$value ;;
+      --pkcs12) pkcs12=$value ;;
+      --pkcs11-module) pkcs11_module=$value ;;
+      --pkcs11-cert) pkcs11_cert=$value ;;
+      --key) pkcs11_key=$value ;;
+      --pkcs11-engine) pkcs11_engine=$value ;;
+      --password-file) password_file=$value ;;
+      --password-env) password_env=$value ;;
+      --timestamp-url) timestamp_url=$value ;;
+      --ca-file) ca_file=$value ;;
+    esac
   done
-  if [ -n "$password_env" ]; then
-    [[ "$password_env" =~ ^[A-Za-z_][A-Za-z0-9_]*$ ]] || fail "--password-env takes the name of a variable, not '$password_env'"
-    [ "${!password_env+set}" = set ] || fail "the variable $password_env that should hold the password is not set"
+  [ -n "$payload" ] || fail "no payload folder: give --payload DIR (the Data folder that goes beside SetUp.exe)"
+  [ -n "$out" ] || fail "no output folder: give --out DIR"
+}
+
+# Sets `signing` to pkcs12, pkcs11 or nothing, once the options go together.
+check_signing_options() {
+  signing=""
+  if [ -n "$pkcs12" ] && [ -n "$pkcs11_module$pkcs11_cert$pkcs11_key" ]; then
+    fail "give either --pkcs12 or the --pkcs11-* options, not both"
+  elif [ -n "$pkcs12" ]; then
+    signing=pkcs12
+    [ -n "$password_file$password_env" ] || fail "--pkcs12 needs its password: --password-file FILE or --password-env VAR"
+  elif [ -n "$pkcs11_module$pkcs11_cert$pkcs11_key$pkcs11_engine" ]; then
+    signing=pkcs11
+    [ -n "$pkcs11_module" ] && [ -n "$pkcs11_cert" ] && [ -n "$pkcs11_key" ] ||
+      fail "a token needs all of --pkcs11-module LIB, --pkcs11-cert ID and --key ID"
+  elif [ -n "$password_file$password_env$timestamp_url$ca_file$url" ]; then
+    fail "--password-file, --password-env, --url, --timestamp-url and --ca-file go with a certificate (--pkcs12 or --pkcs11-*)"
   fi
-fi
+  [ -z "$password_file" ] || [ -z "$password_env" ] || fail "give --password-file or --password-env, not both"
+  if [ -n "$signing" ]; then
+    [ -n "$url" ] || fail "signing needs the product's web address: --url URL (shown with the signature)"
+    local file
+    for file in "$pkcs12" "$pkcs11_module" "$pkcs11_engine" "$password_file" "$ca_file"; do
+      if [ -n "$file" ] && { [ ! -f "$file" ] || [ ! -r "$file" ]; }; then
+        fail "$file: no such file (or it cannot be read)"
+      fi
+    done
+    if [ -n "$password_env" ]; then
+      [[ "$password_env" =~ ^[A-Za-z_][A-Za-z0-9_]*$ ]] || fail "--password-env takes the name of a variable, not '$password_env'"
+      [ "${!password_env+set}" = set ] || fail "the variable $password_env that should hold the password is not set"
+    fi
+  fi
+}
 
 # The password is read here, before this script starts any program, and kept
 # in a shell variable that no program started from here inherits: the
 # variable it came in is taken out of the environment, so neither the build
 # (cmake, ninja, the compilers) nor the helpers see it. Only osslsigncode and
 # openssl get it, in a private file that exists while they run (below).
-if [ -n "$password_env" ]; then
-  password=${!password_env}
-  export -n "$password_env"
-else
-  password=""
-  if [ -n "$password_file" ]; then
-    # Its first line: a file ending in a newline works too.
-    IFS= read -r password <"$password_file" || [ -n "$password" ] || fail "$password_file is empty"
+take_password() {
+  if [ -n "$password_env" ]; then
+    password=${!password_env}
+    export -n "$password_env"
+  else
+    password=""
+    if [ -n "$password_file" ]; then
+      # Its first line: a file ending in a newline works too.
+      IFS= read -r password <"$password_file" || [ -n "$password" ] || fail "$password_file is empty"
+    fi
   fi
-fi
-export -n password
-
-here=$(cd "$(dirname "$0")" && pwd)
-repo=$(cd "$here/.." && pwd)
+  export -n password
+}
 
 # An empty folder given as --out makes way for the release at the end; a
 # new one must still be new then.
-out_given_empty=""
-if [ -e "$out" ] || [ -L "$out" ]; then
-  [ -d "$out" ] && [ ! -L "$out" ] || fail "$out exists and is not a folder"
-  [ -z "$(ls -A "$out")" ] || fail "$out holds files already: give a new or empty folder"
-  out_given_empty=yes
-fi
-out_parent=$(dirname "$out")
-[ -d "$out_parent" ] || fail "$out_parent: no such folder (the output folder goes into it)"
+check_output_folder() {
+  out_given_empty=""
+  if [ -e "$out" ] || [ -L "$out" ]; then
+    [ -d "$out" ] && [ ! -L "$out" ] || fail "$out exists and is not a folder"
+    [ -z "$(ls -A "$out")" ] || fail "$out holds files already: give a new or empty folder"
+    out_given_empty=yes
+  fi
+  out_parent=$(dirname "$out")
+  [ -d "$out_parent" ] || fail "$out_parent: no such folder (the output folder goes into it)"
+}
 
-tools=(git cmake ninja python3 sha256sum x86_64-w64-mingw32-strip x86_64-w64-mingw32-objdump)
-[ -n "$signing" ] && tools+=(osslsigncode openssl)
-for tool in "${tools[@]}"; do
-  command -v "$tool" >/dev/null || fail "$tool is missing: run scripts/install-deps.sh"
-done
+check_tools() {
+  local tools=(git cmake ninja python3 sha256sum x86_64-w64-mingw32-strip x86_64-w64-mingw32-objdump)
+  [ -n "$signing" ] && tools+=(osslsigncode openssl)
+  local tool
+  for tool in "${tools[@]}"; do
+    command -v "$tool" >/dev/null || fail "$tool is missing: run scripts/install-deps.sh"
+  done
+}
 
 # Everything made goes below $work (removed at the end, whatever happens) or
 # into $staging, beside the output folder, which becomes it at the end.
 # Bash runs the EXIT trap when HUP, INT or TERM ends the script too.
-work=$(mktemp -d "${TMPDIR:-/tmp}/quorin-release.XXXXXX")
-staging=""
-secret="$work/secret"
+make_work_folder() {
+  work=$(mktemp -d "${TMPDIR:-/tmp}/quorin-release.XXXXXX")
+  staging=""
+  secret="$work/secret"
+  trap cleanup EXIT
+}
 cleanup() { rm -f "$secret"; rm -rf "$work" ${staging:+"$staging"}; }
-trap cleanup EXIT
 
 # The password goes to openssl and osslsigncode in a file only this user can
 # read, written (by the shell itself: printf is no program) just before they
 # read it and removed right after: it is not there while the release builds.
 write_secret() { printf '%s' "$password" >"$secret"; }
-if [ "$signing" = pkcs12 ]; then
-  # A wrong password stops the release now rather than after the build.
-  write_secret
-  opens=yes
-  if ! openssl pkcs12 -in "$pkcs12" -passin "file:$secret" -noout 2>"$work/pkcs12.log" &&
-     ! openssl pkcs12 -legacy -in "$pkcs12" -passin "file:$secret" -noout 2>>"$work/pkcs12.log"; then
-    opens=""
+
+# ---- 1. The certificate and the payload ---------------------------------------
+check_certificate() {
+  if [ "$signing" = pkcs12 ]; then
+    # A wrong password stops the release now rather than after the build.
+    write_secret
+    local opens=yes
+    if ! openssl pkcs12 -in "$pkcs12" -passin "file:$secret" -noout 2>"$work/pkcs12.log" &&
+       ! openssl pkcs12 -legacy -in "$pkcs12" -passin "file:$secret" -noout 2>>"$work/pkcs12.log"; then
+      opens=""
+    fi
+    rm -f "$secret"
+    [ -n "$opens" ] ||
+      fail "$pkcs12 does not open with the password given (or is not a PKCS#12 file): $(tail -n 1 "$work/pkcs12.log")"
   fi
-  rm -f "$secret"
-  [ -n "$opens" ] ||
-    fail "$pkcs12 does not open with the password given (or is not a PKCS#12 file): $(tail -n 1 "$work/pkcs12.log")"
-fi
-if [ -z "$signing" ]; then
-  say "no certificate given: SetUp.exe will be UNSIGNED, NOT FOR DISTRIBUTION (Windows shows no publisher for it)"
-fi
+  if [ -z "$signing" ]; then
+    say "no certificate given: SetUp.exe will be UNSIGNED, NOT FOR DISTRIBUTION (Windows shows no publisher for it)"
+  fi
+}
 
-python3 "$here/release/release_zip.py" check "$payload" >&2 || exit 1
+check_payload() {
+  python3 "$here/release/release_zip.py" check "$payload" >&2 || exit 1
+}
 
-# ---- The program, built from the commit -------------------------------------
-commit=$(git -C "$repo" rev-parse --verify 'HEAD^{commit}')
-SOURCE_DATE_EPOCH=$(git -C "$repo" log -1 --format=%ct "$commit")
-export SOURCE_DATE_EPOCH
-if [ -n "$(git -C "$repo" status --porcelain --untracked-files=no)" ]; then
-  say "the working tree has changes that are not committed: they are not in this release, which is built from $commit"
-fi
-mkdir "$work/src"
-git -C "$repo" archive "$commit" | tar -x -C "$work/src"
+# ---- 2. The program, built from the commit -------------------------------------
+# Sets commit, SOURCE_DATE_EPOCH, link_kind, version, unsigned and unsigned_sha.
+build_program() {
+  commit=$(git -C "$repo" rev-parse --verify 'HEAD^{commit}')
+  SOURCE_DATE_EPOCH=$(git -C "$repo" log -1 --format=%ct "$commit")
+  export SOURCE_DATE_EPOCH
+  if [ -n "$(git -C "$repo" status --porcelain --untracked-files=no)" ]; then
+    say "the working tree has changes that are not committed: they are not in this release, which is built from $commit"
+  fi
+  mkdir "$work/src"
+  git -C "$repo" archive "$commit" | tar -x -C "$work/src"
 
-say "building SetUp.exe of $commit (source date $(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S UTC'))"
-if ! { cmake -S "$work/src" -B "$work/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$work/src/cmake/mingw-w64.cmake" \
-         -DQUORIN_REQUIRE_LEAN_LINK=ON &&
-       cmake --build "$work/build" --target SetUp; } >"$work/build.log" 2>&1; then
-  tail -n 30 "$work/build.log" >&2
-  fail "SetUp.exe could not be built (the end of the build's output is above)"
-fi
-link_kind=$(cat "$work/build/SetUp.link")
+  say "building SetUp.exe of $commit (source date $(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S UTC'))"
+  if ! { cmake -S "$work/src" -B "$work/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$work/src/cmake/mingw-w64.cmake" \
+           -DQUORIN_REQUIRE_LEAN_LINK=ON &&
+         cmake --build "$work/build" --target SetUp; } >"$work/build.log" 2>&1; then
+    tail -n 30 "$work/build.log" >&2
+    fail "SetUp.exe could not be built (the end of the build's output is above)"
+  fi
+  link_kind=$(cat "$work/build/SetUp.link")
+  # The version the build compiled into the program, which names the zip.
+  version=$(cat "$work/build/SetUp.version")
+  [[ "$version" =~ ^[0-9]+$ ]] || fail "the build gives no version (SetUp.version: '$version'): cannot name the zip"
 
-unsigned="$work/SetUp.unsigned.exe"
-cp "$work/build/SetUp.exe" "$unsigned"
-x86_64-w64-mingw32-strip "$unsigned"
-stamp=$(python3 "$here/release/pe_check.py" timestamp "$unsigned")
-[ "$stamp" = "$SOURCE_DATE_EPOCH" ] ||
-  fail "SetUp.exe's link time stamp is $stamp, not the commit's $SOURCE_DATE_EPOCH: the linker or strip ignored SOURCE_DATE_EPOCH"
-unsigned_sha=$(sha256sum "$unsigned" | cut -d' ' -f1)
-say "SHA-256 of the unsigned SetUp.exe: $unsigned_sha"
+  unsigned="$work/SetUp.unsigned.exe"
+  cp "$work/build/SetUp.exe" "$unsigned"
+  x86_64-w64-mingw32-strip "$unsigned"
+  local stamp
+  stamp=$(python3 "$here/release/pe_check.py" timestamp "$unsigned")
+  [ "$stamp" = "$SOURCE_DATE_EPOCH" ] ||
+    fail "SetUp.exe's link time stamp is $stamp, not the commit's $SOURCE_DATE_EPOCH: the linker or strip ignored SOURCE_DATE_EPOCH"
+  unsigned_sha=$(sha256sum "$unsigned" | cut -d' ' -f1)
+  say "SHA-256 of the unsigned SetUp.exe: $unsigned_sha"
+}
 
-# ---- Signed, when a certificate is given -----------------------------------
-program="$work/SetUp.exe"
-signed_sha="" signer="" verified=""
-if [ -n "$signing" ]; then
-  sign=(osslsigncode sign -h sha256 -n "$product" -i "$url")
+# ---- 3. Signed, when a certificate is given -----------------------------------
+# Sets program (the file to ship), and signed_sha, signer and verified when
+# it is signed.
+sign_program() {
+  program="$work/SetUp.exe"
+  signed_sha="" signer="" verified=""
+  if [ -z "$signing" ]; then
+    cp "$unsigned" "$program"
+    return
+  fi
+  local sign=(osslsigncode sign -h sha256 -n "$product" -i "$url")
   [ -z "$timestamp_url" ] || sign+=(-ts "$timestamp_url")
   if [ "$signing" = pkcs12 ]; then
     sign+=(-pkcs12 "$pkcs12")
@@ -228,14 +266,14 @@ if [ -n "$signing" ]; then
     write_secret
     sign+=(-readpass "$secret")
   fi
-  signed=yes
+  local signed=yes
   "${sign[@]}" -in "$unsigned" -out "$program" >"$work/sign.log" 2>&1 || signed=""
   rm -f "$secret"
   if [ -z "$signed" ]; then
     cat "$work/sign.log" >&2
     fail "osslsigncode could not sign SetUp.exe (its output is above)"
   fi
-  verify=(osslsigncode verify)
+  local verify=(osslsigncode verify)
   [ -z "$ca_file" ] || verify+=(-CAfile "$ca_file")
   if ! "${verify[@]}" -in "$program" >"$work/verify.log" 2>&1; then
     cat "$work/verify.log" >&2
@@ -246,26 +284,27 @@ if [ -n "$signing" ]; then
   signed_sha=$(sha256sum "$program" | cut -d' ' -f1)
   say "signed by $signer; the signature verifies"
   say "SHA-256 of the signed SetUp.exe: $signed_sha"
-else
-  cp "$unsigned" "$program"
-fi
+}
 
-# ---- The file to ship, checked ----------------------------------------------
-bash "$work/src/tests/check_imports.sh" x86_64-w64-mingw32-objdump "$program" >&2 ||
-  fail "SetUp.exe fails the import check (above)"
-python3 "$here/release/pe_check.py" manifest "$program" >&2 || fail "SetUp.exe fails the manifest check (above)"
+# ---- 4. The file to ship, checked -------------------------------------------------
+check_program() {
+  bash "$here/release/check_imports.sh" x86_64-w64-mingw32-objdump "$program" >&2 ||
+    fail "SetUp.exe fails the import check (above)"
+  python3 "$here/release/pe_check.py" manifest "$program" >&2 || fail "SetUp.exe fails the manifest check (above)"
+}
 
-# ---- The zip, the sums, the notes ----------------------------------------------
-version=$(sed -n 's/^inline constexpr int kVersionNumber = \([0-9]\{1,\}\);.*/\1/p' "$work/src/ui/setup_logic.h")
-[ -n "$version" ] || fail "no kVersionNumber in ui/setup_logic.h: cannot name the zip"
-zip_name="$product-$version.zip"
-staging=$(mktemp -d "$out_parent/.quorin-release.XXXXXX")
-python3 "$here/release/release_zip.py" write --program "$program" --payload "$payload" \
-  --epoch "$SOURCE_DATE_EPOCH" --out "$staging/$zip_name" >&2 || fail "the zip could not be written"
-cp "$program" "$staging/SetUp.exe"
-(cd "$staging" && sha256sum "$zip_name" SetUp.exe >SHA256SUMS)
+# ---- 5. The zip, the sums, the notes ----------------------------------------------
+write_release() {
+  zip_name="$product-$version.zip"
+  staging=$(mktemp -d "$out_parent/.quorin-release.XXXXXX")
+  python3 "$here/release/release_zip.py" write --program "$program" --payload "$payload" \
+    --epoch "$SOURCE_DATE_EPOCH" --out "$staging/$zip_name" >&2 || fail "the zip could not be written"
+  cp "$program" "$staging/SetUp.exe"
+  (cd "$staging" && sha256sum "$zip_name" SetUp.exe >SHA256SUMS)
+  write_notes >"$staging/RELEASE.txt"
+}
 
-{
+write_notes() {
   echo "$product $version, SetUp.exe of commit $commit"
   echo "Source date: $SOURCE_DATE_EPOCH ($(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S UTC')), the link time stamp and every zip entry's time"
   echo "Link: $link_kind"
@@ -292,7 +331,7 @@ cp "$program" "$staging/SetUp.exe"
     echo "osslsigncode verify:"
     printf '%s\n' "$verified" | sed 's/^/  /'
   fi
-} >"$staging/RELEASE.txt"
+}
 
 # ---- Into place ------------------------------------------------------------------
 # The release takes the output folder's name in one rename that fails when
@@ -300,13 +339,33 @@ cp "$program" "$staging/SetUp.exe"
 # folder, or the folder a link leads to, that appeared meanwhile, and
 # replaces nothing. The empty folder given is removed first (only if it is
 # still an empty folder); whatever took its place stops the release.
-chmod 755 "$staging"
-chmod 644 "$staging"/*
-if [ -n "$out_given_empty" ] && [ -d "$out" ] && [ ! -L "$out" ]; then
-  rmdir "$out" 2>/dev/null ||
-    fail "$out holds files now (it was empty when the release began): it is left as it is, and the release is not made"
-fi
-python3 "$here/release/place.py" "$staging" "$out" || exit 1
-staging=""
-say "made $out: $zip_name, SetUp.exe, SHA256SUMS, RELEASE.txt"
-[ -n "$signing" ] || say "SetUp.exe is UNSIGNED, NOT FOR DISTRIBUTION"
+place_release() {
+  chmod 755 "$staging"
+  chmod 644 "$staging"/*
+  if [ -n "$out_given_empty" ] && [ -d "$out" ] && [ ! -L "$out" ]; then
+    rmdir "$out" 2>/dev/null ||
+      fail "$out holds files now (it was empty when the release began): it is left as it is, and the release is not made"
+  fi
+  python3 "$here/release/place.py" "$staging" "$out" || exit 1
+  staging=""
+  say "made $out: $zip_name, SetUp.exe, SHA256SUMS, RELEASE.txt"
+  [ -n "$signing" ] || say "SetUp.exe is UNSIGNED, NOT FOR DISTRIBUTION"
+}
+
+main() {
+  read_options "$@"
+  check_signing_options
+  take_password
+  check_output_folder
+  check_tools
+  make_work_folder
+  check_certificate
+  check_payload
+  build_program
+  sign_program
+  check_program
+  write_release
+  place_release
+}
+
+main "$@"

@@ -10,9 +10,9 @@
 #include "core/demand_load.h"
 #include "core/discovery.h"
 #include "core/trusted_paths.h"
-#include "tests/faulty_registry.h"
 #include "tests/support/expected_texts.h"
-#include "tests/test_machine.h"
+#include "tests/support/faulty_registry.h"
+#include "tests/support/test_machine.h"
 
 namespace quorin {
 namespace {

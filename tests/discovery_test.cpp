@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "core/discovery.h"
-#include "tests/faulty_registry.h"
-#include "tests/test_machine.h"
-#include "tests/two_walk_discovery.h"
+#include "tests/support/faulty_registry.h"
+#include "tests/support/test_machine.h"
+#include "tests/support/two_walk_discovery.h"
 
 namespace quorin {
 namespace {

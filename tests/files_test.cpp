@@ -8,7 +8,7 @@
 
 #include "platform/files.h"
 #include "tests/support/test_files.h"
-#include "tests/test_machine.h"
+#include "tests/support/test_machine.h"
 
 namespace quorin::platform {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "platform/files.h"
 #include "tests/support/expected_texts.h"
-#include "tests/program_files.h"
-#include "tests/test_machine.h"
+#include "tests/support/program_files.h"
+#include "tests/support/test_machine.h"
 #include "ui/folder_rules.h"
 
 namespace quorin {

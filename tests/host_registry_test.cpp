@@ -16,7 +16,7 @@
 #include "platform/host/host_registry.h"
 #include "platform/host/reg_file.h"
 #include "platform/registry.h"
-#include "tests/faulty_registry.h"
+#include "tests/support/faulty_registry.h"
 
 namespace quorin::platform {
 namespace {

@@ -17,11 +17,11 @@
 #ifndef _WIN32
 #include "platform/host/host_files.h"
 #endif
-#include "tests/program_files.h"
 #include "tests/support/expected_texts.h"
+#include "tests/support/program_folder.h"
 #include "tests/support/scratch_drive.h"
 #include "tests/support/scripted_ui.h"
-#include "tests/test_machine.h"
+#include "tests/support/test_machine.h"
 #include "ui/folder_rules.h"
 
 namespace quorin {
@@ -124,16 +124,10 @@ class InstallFolder : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::LoadRegistryFixture("e2e/two_releases");
-    root_ = testing::MakeScratchFolder();
-    ASSERT_FALSE(root_.empty());
-    const Text data = root_ + "\\package\\Data";
-    ASSERT_TRUE(files_.MakeDirectory(root_ + "\\package"));
-    ASSERT_TRUE(files_.MakeDirectory(data));
-    ASSERT_TRUE(files_.MakeDirectory(data + "\\" + kLibrary));
-    ASSERT_TRUE(testing::WriteFile(data + "\\Quorin2010.arx", "arx"));
-    ASSERT_TRUE(testing::WriteFile(data + "\\readme.txt", "readme"));
-    ASSERT_TRUE(testing::WriteFile(data + "\\" + kLibrary + "\\block.dwg", "block"));
-    files_.program_path = root_ + "\\package\\SetUp.exe";
+    ASSERT_TRUE(testing::LayOutProgramFolder(
+        files_, "package",
+        {{Text(kLibrary) + "\\block.dwg", "block"}, {"Quorin2010.arx", "arx"}, {"readme.txt", "readme"}},
+        &root_));
     table_.AddInstallation(2010, kKey2010, root_ + "\\AutoCAD 2010");
     selection_[ReleaseIndex(2010)] = 1;
     elsewhere_ = root_ + "\\elsewhere";

@@ -10,12 +10,12 @@
 
 #include "core/install_run.h"
 #include "platform/forwarding_registry.h"
-#include "tests/listed_processes.h"
-#include "tests/program_files.h"
 #include "tests/support/expected_texts.h"
+#include "tests/support/listed_processes.h"
+#include "tests/support/program_folder.h"
 #include "tests/support/scratch_drive.h"
 #include "tests/support/scripted_ui.h"
-#include "tests/test_machine.h"
+#include "tests/support/test_machine.h"
 #include "text/path.h"
 
 namespace quorin {
@@ -144,18 +144,11 @@ class InstallRun : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::LoadRegistryFixture("e2e/two_releases");
-    root_ = testing::MakeScratchFolder();
-    ASSERT_FALSE(root_.empty());
-    const Text package = root_ + "\\package";
-    const Text data = package + "\\Data";
-    ASSERT_TRUE(program_files_.MakeDirectory(package));
-    ASSERT_TRUE(program_files_.MakeDirectory(data));
-    ASSERT_TRUE(program_files_.MakeDirectory(data + "\\" + kLibrary));
+    std::vector<testing::PayloadFile> payload = {{Text(kLibrary) + "\\block.dwg", "block"}};
     for (const char* name : {"Quorin2010.arx", "readme.txt", "Quorin_EN.shx", "Quorin_HZ.shx"}) {
-      ASSERT_TRUE(testing::WriteFile(data + "\\" + name, name));
+      payload.push_back({name, name});
     }
-    ASSERT_TRUE(testing::WriteFile(data + "\\" + kLibrary + "\\block.dwg", "block"));
-    program_files_.program_path = package + "\\SetUp.exe";
+    ASSERT_TRUE(testing::LayOutProgramFolder(program_files_, "package", payload, &root_));
 
     acad_ = root_ + "\\AutoCAD 2010";
     ASSERT_TRUE(program_files_.MakeDirectory(acad_));

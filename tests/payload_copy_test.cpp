@@ -10,11 +10,11 @@
 #include "core/held_folders.h"
 #include "core/payload_copy.h"
 #include "platform/forwarding_files.h"
-#include "tests/program_files.h"
 #include "tests/support/expected_texts.h"
+#include "tests/support/program_folder.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/test_files.h"
-#include "tests/test_machine.h"
+#include "tests/support/test_machine.h"
 
 namespace quorin {
 namespace {
@@ -32,12 +32,8 @@ Text CopyFailedText(const Text& target) {
 class PayloadCopy : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = testing::MakeScratchFolder();
-    ASSERT_FALSE(root_.empty());
-    payload_ = root_ + "\\Data";
-    ASSERT_TRUE(files().MakeDirectory(payload_));
+    ASSERT_TRUE(testing::LayOutProgramFolder(files_, "", {}, &root_, &payload_));
     dest_ = root_ + "\\Q-Velmarix";
-    files_.program_path = root_ + "\\SetUp.exe";
   }
 
   testing::ProgramFiles& files() { return files_; }

@@ -15,10 +15,10 @@
 #include "core/preinstall_checks.h"
 #include "core/support_files.h"
 #include "platform/forwarding_files.h"
-#include "tests/program_files.h"
 #include "tests/support/expected_texts.h"
+#include "tests/support/program_folder.h"
 #include "tests/support/scripted_ui.h"
-#include "tests/test_machine.h"
+#include "tests/support/test_machine.h"
 
 namespace quorin {
 namespace {
@@ -33,12 +33,9 @@ using testing::ScriptedMessageBoxes;
 class PayloadLinks : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = testing::MakeScratchFolder();
-    ASSERT_FALSE(root_.empty());
-    payload_ = root_ + "\\Data";
+    ASSERT_TRUE(testing::LayOutProgramFolder(files_, "", &root_, &payload_));
     dest_ = root_ + "\\Q-Velmarix";
     secret_ = root_ + "\\secret";
-    files_.program_path = root_ + "\\SetUp.exe";
     ASSERT_TRUE(files_.MakeDirectory(secret_));
     Put(secret_ + "\\secret.arx", "only administrators may read this");
     ASSERT_TRUE(files_.SetAttributes(secret_ + "\\secret.arx", kAttrReadOnly));

@@ -12,12 +12,12 @@
 #include "core/held_folders.h"
 #include "core/preinstall_checks.h"
 #include "platform/forwarding_files.h"
-#include "tests/listed_processes.h"
-#include "tests/program_files.h"
 #include "tests/support/expected_texts.h"
+#include "tests/support/listed_processes.h"
+#include "tests/support/program_files.h"
 #include "tests/support/scratch_drive.h"
 #include "tests/support/scripted_ui.h"
-#include "tests/test_machine.h"
+#include "tests/support/test_machine.h"
 
 namespace quorin {
 namespace {

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/registry.h"
-#include "tests/test_machine.h"
+#include "tests/support/test_machine.h"
 
 namespace quorin::platform {
 namespace {

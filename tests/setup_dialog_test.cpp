@@ -11,7 +11,7 @@
 #include "core/discovery.h"
 #include "platform/registry.h"
 #include "tests/support/expected_texts.h"
-#include "tests/test_machine.h"
+#include "tests/support/test_machine.h"
 #include "ui/control_ids.h"
 #include "ui/setup_dialog.h"
 #include "ui/dll_search_hardening.h"

@@ -10,10 +10,10 @@
 #include <gtest/gtest.h>
 
 #include "core/support_files.h"
-#include "tests/program_files.h"
+#include "tests/support/program_folder.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/test_files.h"
-#include "tests/test_machine.h"
+#include "tests/support/test_machine.h"
 
 namespace quorin {
 namespace {
@@ -28,14 +28,10 @@ const std::string kAutodeskDriver = "Autodesk's own pdfplot9.hdi";
 class SupportFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = testing::MakeScratchFolder();
-    ASSERT_FALSE(root_.empty());
-    const Text payload = root_ + "\\Data";
-    ASSERT_TRUE(files().MakeDirectory(payload));
-    ASSERT_TRUE(testing::WriteFile(payload + "\\Quorin_EN.shx", kEnglishFont));
-    ASSERT_TRUE(testing::WriteFile(payload + "\\Quorin_HZ.shx", kChineseFont));
-    ASSERT_TRUE(testing::WriteFile(payload + "\\Quorin.prt5", kPlotDriver));
-    files_.program_path = root_ + "\\SetUp.exe";
+    ASSERT_TRUE(testing::LayOutProgramFolder(
+        files_, "",
+        {{"Quorin_EN.shx", kEnglishFont}, {"Quorin_HZ.shx", kChineseFont}, {"Quorin.prt5", kPlotDriver}},
+        &root_));
 
     acad_ = root_ + "\\Autodesk";
     ASSERT_TRUE(files().MakeDirectory(acad_));

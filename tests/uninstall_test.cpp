@@ -15,12 +15,12 @@
 #include "core/uninstall.h"
 #include "core/uninstall_entry.h"
 #include "platform/forwarding_files.h"
-#include "tests/listed_processes.h"
-#include "tests/program_files.h"
+#include "tests/support/listed_processes.h"
+#include "tests/support/program_folder.h"
 #include "tests/support/expected_texts.h"
 #include "tests/support/scratch_drive.h"
 #include "tests/support/scripted_ui.h"
-#include "tests/test_machine.h"
+#include "tests/support/test_machine.h"
 #include "text/path.h"
 
 #ifndef _WIN32
@@ -102,20 +102,15 @@ class Uninstall : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::LoadRegistryFixture("uninstall/machine");
-    root_ = testing::MakeScratchFolder();
-    ASSERT_FALSE(root_.empty());
-    drive_ = std::make_unique<testing::ScratchDrive>(root_);
-    if (drive_->drive().empty()) GTEST_SKIP() << "no drive letter can be made here";
-    const Text data = root_ + "\\package\\Data";
-    ASSERT_TRUE(files_.MakeDirectory(root_ + "\\package"));
-    ASSERT_TRUE(files_.MakeDirectory(data));
-    ASSERT_TRUE(files_.MakeDirectory(data + "\\" + testing::kLibrary));
+    std::vector<testing::PayloadFile> payload;
     for (const char* name : {"Quorin2008.arx", "Quorin2010.arx", "Quorin2010_32.arx", "Quorin2021.arx",
                              "Quorin_EN.shx", "Quorin_HZ.shx", "UNINSTALL.EXE"}) {
-      ASSERT_TRUE(testing::WriteFile(data + "\\" + name, std::string(2000, 'q')));
+      payload.push_back({name, std::string(2000, 'q')});
     }
-    ASSERT_TRUE(testing::WriteFile(data + "\\" + testing::kLibrary + "\\block.dwg", "block"));
-    files_.program_path = root_ + "\\package\\SetUp.exe";
+    payload.push_back({Text(testing::kLibrary) + "\\block.dwg", "block"});
+    ASSERT_TRUE(testing::LayOutProgramFolder(files_, "package", payload, &root_));
+    drive_ = std::make_unique<testing::ScratchDrive>(root_);
+    if (drive_->drive().empty()) GTEST_SKIP() << "no drive letter can be made here";
     DiscoverAcadReleases(table_, platform::SystemRegistry());
   }
 
@@ -136,7 +131,7 @@ class Uninstall : public ::testing::Test {
                                   std::vector<Text> processes = {}) {
     testing::ListedProcesses listed(std::move(processes));
     const platform::Platform system{platform::SystemRegistry(), platform::SystemFileSystem(), listed};
-    return RunUninstall(program, system, ui);
+    return RunUninstall(program, system, platform::SystemFolderCalls(), ui);
   }
 
   Text Drive() const { return drive_->drive(); }
@@ -283,7 +278,9 @@ TEST_F(Uninstall, TheChosenFolderGoesOnlyWhenEmptyAndNoFolderOfTheSystem) {
     if (c.mark == 1) platform::HostSystemFileSystem().MarkKeptBySystem(chosen);
     if (c.mark == 2) platform::HostSystemFileSystem().MarkKeptBySystem(Drive() + "\\Users", true);
     testing::ScriptedMessageBoxes boxes;
-    EXPECT_EQ(RemoveInstallFolder(installed, "", platform::SystemFileSystem(), boxes), RemovalOutcome::kDone);
+    EXPECT_EQ(RemoveInstallFolder(installed, "", platform::SystemFileSystem(), platform::SystemFolderCalls(),
+                                  boxes),
+              RemovalOutcome::kDone);
     EXPECT_TRUE(boxes.shown().empty());
     EXPECT_FALSE(Exists(installed));
     EXPECT_EQ(Exists(chosen), c.chosen_stays);
@@ -296,7 +293,8 @@ TEST_F(Uninstall, AFolderInTheDrivesRootLeavesTheRootAlone) {
   Install("\\");
   ASSERT_TRUE(Exists(Drive() + "\\Q-Velmarix\\Quorin2010.arx"));
   testing::ScriptedMessageBoxes boxes;
-  EXPECT_EQ(RemoveInstallFolder(Drive() + "\\Q-Velmarix", "", platform::SystemFileSystem(), boxes),
+  EXPECT_EQ(RemoveInstallFolder(Drive() + "\\Q-Velmarix", "", platform::SystemFileSystem(),
+                                platform::SystemFolderCalls(), boxes),
             RemovalOutcome::kDone);
   EXPECT_FALSE(Exists(Drive() + "\\Q-Velmarix"));
   EXPECT_TRUE(Exists(Drive() + "\\package\\Data\\Quorin2010.arx"));
@@ -427,7 +425,7 @@ class UninstallFiles : public Uninstall {
   }
 
   RemovalOutcome Remove(platform::FileSystem& files, testing::ScriptedMessageBoxes& boxes) {
-    return RemoveInstallFolder(installed_, "", files, boxes);
+    return RemoveInstallFolder(installed_, "", files, platform::SystemFolderCalls(), boxes);
   }
 
   Text installed_, outside_;

@@ -9,11 +9,13 @@
 #include "core/install_ui.h"
 #include "core/release_table.h"
 #include "text/text.h"
+#include "ui/version.h"  // made by the build from CMakeLists.txt
 
 namespace quorin {
 
-// Product version, decimal yyyymmdd, shown as the version caption.
-inline constexpr int kVersionNumber = 20260715;
+// Product version, decimal yyyymmdd, shown as the version caption: project()'s
+// VERSION in CMakeLists.txt.
+inline constexpr int kVersionNumber = QUORIN_VERSION_NUMBER;
 
 // The version caption: "Velmarix软件 V2026.07.15" for 20260715.
 Text FormatVersionCaption(int version_number);

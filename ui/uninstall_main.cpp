@@ -4,6 +4,7 @@
 
 #include "core/uninstall.h"
 #include "platform/platform.h"
+#include "platform/system_folders.h"
 #include "ui/dll_search_hardening.h"
 #include "ui/setup_logic.h"
 #include "ui/window_text.h"
@@ -43,6 +44,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   if (length > 0 && length < MAX_PATH) SetCurrentDirectoryW(system_folder);
   quorin::UninstallBoxes boxes;
   const quorin::platform::Platform system = quorin::platform::SystemPlatform();
-  quorin::RunUninstall(system.files.ModuleFileName(), system, boxes);
+  quorin::RunUninstall(system.files.ModuleFileName(), system, quorin::platform::SystemFolderCalls(), boxes);
   return 0;
 }

@@ -949,6 +949,7 @@ HostProcessList& HostSystemProcessList() {
 }
 
 FileSystem& SystemFileSystem() { return HostSystemFileSystem(); }
+SystemFolders& SystemFolderCalls() { return HostSystemFileSystem(); }
 ProcessList& SystemProcessList() { return HostSystemProcessList(); }
 
 }  // namespace quorin::platform

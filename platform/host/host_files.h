@@ -23,10 +23,11 @@
 #include <sys/stat.h>
 
 #include "platform/files.h"
+#include "platform/system_folders.h"
 
 namespace quorin::platform {
 
-class HostFileSystem final : public FileSystem {
+class HostFileSystem final : public FileSystem, public SystemFolders {
  public:
   // A file as NTFS knows it, whatever its names: device and inode.
   using FileId = std::pair<unsigned long long, unsigned long long>;

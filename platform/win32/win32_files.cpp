@@ -14,7 +14,6 @@
 
 #include "platform/files.h"
 #include "platform/win32/cp936.h"
-#include "platform/win32/kept_folders.h"
 #include "platform/win32/module_path.h"
 #include "platform/win32/win32_security.h"
 #include "text/path.h"
@@ -517,15 +516,6 @@ class Win32FileSystem final : public FileSystem {
       }
     }
     return Succeeded(status) ? NodeResult::kDone : NodeResult::kFailed;
-  }
-
-  bool DeleteAtRestart(const Text& path) override {
-    std::wstring wide;
-    return cp936::ToWide(path, &wide) && MoveFileExW(wide.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-  }
-
-  bool IsSystemKeptFolder(NodeHandle folder, NodeHandle parent) override {
-    return Win32IsSystemKeptFolder(HandleOf(folder), HandleOf(parent));
   }
 
   // Lists through a handle of its own (OpenListing), never the node's.

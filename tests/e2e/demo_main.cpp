@@ -20,7 +20,7 @@
 
 #include "tests/e2e/machine_layout.h"
 #include "tests/e2e/setup_process.h"
-#include "tests/wide_text.h"
+#include "tests/support/wide_text.h"
 
 namespace {
 

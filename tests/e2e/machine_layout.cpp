@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/expected_texts.h"
-#include "tests/test_machine.h"
-#include "tests/wide_text.h"
+#include "tests/support/test_machine.h"
+#include "tests/support/wide_text.h"
 #include "ui/control_ids.h"
 
 // Every Windows call here is the wide one, the texts converted with code

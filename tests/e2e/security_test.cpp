@@ -13,7 +13,7 @@
 #include "tests/e2e/machine_layout.h"
 #include "tests/e2e/setup_process.h"
 #include "tests/support/expected_texts.h"
-#include "tests/test_machine.h"
+#include "tests/support/test_machine.h"
 #include "ui/control_ids.h"
 
 namespace quorin::e2e {

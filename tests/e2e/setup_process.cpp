@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/wide_text.h"
+#include "tests/support/wide_text.h"
 
 namespace quorin::e2e {
 

@@ -13,8 +13,8 @@
 #include "tests/e2e/scenario.h"
 #include "tests/e2e/setup_process.h"
 #include "tests/support/expected_texts.h"
-#include "tests/test_machine.h"
-#include "tests/wide_text.h"
+#include "tests/support/test_machine.h"
+#include "tests/support/wide_text.h"
 #include "ui/control_ids.h"
 
 namespace quorin::e2e {

@@ -146,7 +146,8 @@ if zip_twice; then pass "the zip is the same twice"; else flunk "the zip differs
 # run, whether the password's variable is in their environment and whether a
 # file holding the password is anywhere in the release's TMPDIR; git and
 # python3 then run the real ones. cmake "builds" SetUp.exe by copying the
-# ordinary build's, its link time stamp made the commit's, so that the
+# ordinary build's, its link time stamp made the commit's (and gives a
+# stand-in version, 20000101, to name the zip after), so that the
 # release goes on to sign and place it in seconds. When QUORIN_STUB_OUT is
 # set, the build also makes what QUORIN_STUB_APPEARS says appear there:
 # "folder", "link" (to the folder QUORIN_STUB_LINK_TO) or "file" (put into
@@ -176,6 +177,7 @@ struct.pack_into("<I", data, struct.unpack_from("<I", data, 60)[0] + 8, int(os.e
 open(sys.argv[2], "wb").write(data)
 EOF_PY
 echo "stand-in" >"$2/SetUp.link"
+echo 20000101 >"$2/SetUp.version"
 case "${QUORIN_STUB_APPEARS-}" in
   folder) mkdir "$QUORIN_STUB_OUT" ;;
   link) ln -s "$QUORIN_STUB_LINK_TO" "$QUORIN_STUB_OUT" ;;
@@ -211,6 +213,15 @@ elif grep -q '^cmake: ' "$stubs/seen" && grep -q '^git: ' "$stubs/seen" && grep 
   pass "git, python3 and the build see neither the password's variable nor its file; osslsigncode signs"
 else
   flunk "what git, python3 and the build saw:"; sed 's/^/    /' "$stubs/seen" "$tmp/stubbed.stub/log"
+fi
+
+# The zip is named after the version the build gives, here the stand-in's,
+# not after one read from the sources.
+if [ -f "$tmp/stubbed/out/Quorin-20000101.zip" ] &&
+   grep -q '^Quorin 20000101, ' "$tmp/stubbed/out/RELEASE.txt"; then
+  pass "the zip and the notes take the version from the build"
+else
+  flunk "the zip and the notes do not take the build's version: $(ls "$tmp/stubbed/out" | tr '\n' ' ')"
 fi
 
 # The output folder's name taken while the release is built: by a folder, by
@@ -302,7 +313,8 @@ fi
 
 # The signed program: imports and manifest; a manifest without
 # requireAdministrator fails that check.
-if bash "$source_dir/tests/check_imports.sh" x86_64-w64-mingw32-objdump "$out/SetUp.exe" >"$tmp/imports.log" &&
+if bash "$source_dir/scripts/release/check_imports.sh" x86_64-w64-mingw32-objdump "$out/SetUp.exe" \
+     >"$tmp/imports.log" &&
    python3 "$source_dir/scripts/release/pe_check.py" manifest "$out/SetUp.exe" >"$tmp/manifest.log" 2>&1; then
   pass "the signed SetUp.exe passes the import and manifest checks"
 else

@@ -8,7 +8,7 @@
 #ifndef _WIN32
 #include "platform/host/host_files.h"
 #endif
-#include "tests/test_machine.h"
+#include "tests/support/test_machine.h"
 #include "text/text.h"
 
 namespace quorin::testing {

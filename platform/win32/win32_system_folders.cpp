@@ -1,11 +1,16 @@
-#include "platform/win32/kept_folders.h"
+// The uninstaller's calls of Windows beyond its file calls, for the Win32
+// backend: the known folders, told apart as objects, and deletion at the
+// next restart.
+#include <windows.h>
 
 // The known folders' identifiers are defined here, not taken from a library.
 #include <initguid.h>
 #include <knownfolders.h>
 #include <shlobj.h>
 
-#include "platform/win32/win32_security.h"
+#include "platform/system_folders.h"
+#include "platform/win32/cp936.h"
+#include "platform/win32/owned_handle.h"
 
 namespace quorin::platform {
 namespace {
@@ -39,9 +44,13 @@ bool KnownFolderIdentity(REFKNOWNFOLDERID id, FileIdentity* identity) {
   return opened && IdentityOf(opened.get(), identity);
 }
 
-}  // namespace
-
-bool Win32IsSystemKeptFolder(HANDLE folder, HANDLE parent) {
+// True when `folder` is the Windows folder, a Program Files folder,
+// ProgramData, the folder of the user profiles or one of the known folders
+// of the user, or when its parent `parent` is the folder of the user
+// profiles (a user's profile); true too when `folder` cannot be told. Each
+// known folder is opened by its path and compared by volume and file
+// number, so that another spelling of the same folder is the same folder.
+bool IsKept(HANDLE folder, HANDLE parent) {
   FileIdentity self;
   if (!IdentityOf(folder, &self)) return true;
   FileIdentity found;
@@ -87,6 +96,25 @@ bool Win32IsSystemKeptFolder(HANDLE folder, HANDLE parent) {
     if (KnownFolderIdentity(*id, &found) && found == self) return true;
   }
   return false;
+}
+
+class Win32SystemFolders final : public SystemFolders {
+ public:
+  bool IsSystemKeptFolder(NodeHandle folder, NodeHandle parent) override {
+    return IsKept(reinterpret_cast<HANDLE>(folder), reinterpret_cast<HANDLE>(parent));
+  }
+
+  bool DeleteAtRestart(const Text& path) override {
+    std::wstring wide;
+    return cp936::ToWide(path, &wide) && MoveFileExW(wide.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+  }
+};
+
+}  // namespace
+
+SystemFolders& SystemFolderCalls() {
+  static Win32SystemFolders calls;
+  return calls;
 }
 
 }  // namespace quorin::platform

@@ -19,7 +19,7 @@
 #include "platform/host/host_registry.h"
 #include "platform/host/reg_file.h"
 #include "tests/support/test_files.h"
-#include "tests/test_machine.h"
+#include "tests/support/test_machine.h"
 
 extern char** environ;
 
@@ -223,29 +223,25 @@ OtherProcess OtherProcess::Named(const Text& exe_name) {
   ::chmod(exe.c_str(), 0755);
   const std::string ready = folder + "/ready";
   OtherProcess process;
-  process.id_ = static_cast<std::uintptr_t>(StartAndWait(exe, {"--ready", ready, "60"}, ready));
+  process.process_.Reset(static_cast<std::uintptr_t>(StartAndWait(exe, {"--ready", ready, "60"}, ready)));
   return process;
 }
 
 OtherProcess OtherProcess::HoldingOpen(const Text& path) {
   platform::HostFileSystem& files = platform::HostSystemFileSystem();
   const std::string ready = files.ToHostPath(MakeScratchFolder()) + "/ready";
-  OtherProcess process;
-  process.id_ = static_cast<std::uintptr_t>(
+  const auto pid = static_cast<std::uintptr_t>(
       StartAndWait(kSleeperPath, {"--hold", files.ToHostPath(path), "--ready", ready, "60"}, ready));
-  if (process.valid()) {
-    process.held_ = path;
-    files.HoldOpen(path, true);
-  }
+  OtherProcess process;
+  if (pid == 0) return process;
+  files.HoldOpen(path, true);
+  process.process_ = platform::ScopedHandle<Traits>(pid, Traits{path});
   return process;
 }
 
-void OtherProcess::Stop() {
-  if (!held_.empty()) platform::HostSystemFileSystem().HoldOpen(held_, false);
-  held_ = Text();
-  if (id_ == 0) return;
-  const pid_t pid = static_cast<pid_t>(id_);
-  id_ = 0;
+void OtherProcess::Traits::Close(Handle id) const {
+  if (!held.empty()) platform::HostSystemFileSystem().HoldOpen(held, false);
+  const pid_t pid = static_cast<pid_t>(id);
   kill(pid, SIGKILL);
   int status = 0;
   waitpid(pid, &status, 0);

@@ -1,7 +1,7 @@
 // What a Windows test program can reach of the Unix side when it runs under
 // Wine. Windows builds only.
-#ifndef QUORIN_TESTS_WINE_SIDE_H_
-#define QUORIN_TESTS_WINE_SIDE_H_
+#ifndef QUORIN_TESTS_SUPPORT_WINE_SIDE_H_
+#define QUORIN_TESTS_SUPPORT_WINE_SIDE_H_
 
 #include <string>
 #include <vector>
@@ -20,4 +20,4 @@ std::string UnixPath(const Text& path);
 
 }  // namespace quorin::wine
 
-#endif  // QUORIN_TESTS_WINE_SIDE_H_
+#endif  // QUORIN_TESTS_SUPPORT_WINE_SIDE_H_

@@ -1,4 +1,4 @@
-#include "tests/wine_side.h"
+#include "tests/support/wine_side.h"
 
 #include <windows.h>
 

@@ -3,8 +3,8 @@
 // each through the table's search state. It is the yardstick that the one
 // walk of core/discovery.cpp must match (tests/discovery_test.cpp) and
 // outrun (bench/discovery_bench.cpp).
-#ifndef QUORIN_TESTS_TWO_WALK_DISCOVERY_H_
-#define QUORIN_TESTS_TWO_WALK_DISCOVERY_H_
+#ifndef QUORIN_TESTS_SUPPORT_TWO_WALK_DISCOVERY_H_
+#define QUORIN_TESTS_SUPPORT_TWO_WALK_DISCOVERY_H_
 
 #include <vector>
 
@@ -93,4 +93,4 @@ inline bool SameTables(const AcadReleaseTable& a, const AcadReleaseTable& b) {
 
 }  // namespace quorin::testing
 
-#endif  // QUORIN_TESTS_TWO_WALK_DISCOVERY_H_
+#endif  // QUORIN_TESTS_SUPPORT_TWO_WALK_DISCOVERY_H_

@@ -1,7 +1,7 @@
 // What a test needs of the machine it runs on, on either backend: a registry
 // reset to a fixture, scratch folders, and the backend's name.
-#ifndef QUORIN_TESTS_TEST_MACHINE_H_
-#define QUORIN_TESTS_TEST_MACHINE_H_
+#ifndef QUORIN_TESTS_SUPPORT_TEST_MACHINE_H_
+#define QUORIN_TESTS_SUPPORT_TEST_MACHINE_H_
 
 #include <cstdint>
 #include <string>
@@ -10,6 +10,7 @@
 #include "text/text.h"
 #include "platform/files.h"
 #include "platform/registry.h"
+#include "platform/scoped_handle.h"
 
 namespace quorin::testing {
 
@@ -94,7 +95,7 @@ Text MapScratchDrive(const Text& folder);
 // Takes the drive away again, so that it names nothing.
 void UnmapScratchDrive(const Text& drive);
 
-// A real process running beside the tests: a copy of tests/sleeper.cpp,
+// A real process running beside the tests: a copy of tests/support/sleeper.cpp,
 // stopped and waited for when this goes. Move-only.
 class OtherProcess {
  public:
@@ -108,30 +109,24 @@ class OtherProcess {
   static OtherProcess HoldingOpen(const Text& path);
 
   OtherProcess() = default;
-  OtherProcess(OtherProcess&& other) noexcept
-      : id_(std::exchange(other.id_, 0)), held_(std::move(other.held_)) {}
-  OtherProcess& operator=(OtherProcess&& other) noexcept {
-    if (this != &other) {
-      Stop();
-      id_ = std::exchange(other.id_, 0);
-      held_ = std::move(other.held_);
-    }
-    return *this;
-  }
-  OtherProcess(const OtherProcess&) = delete;
-  OtherProcess& operator=(const OtherProcess&) = delete;
-  ~OtherProcess() { Stop(); }
 
-  bool valid() const { return id_ != 0; }
+  bool valid() const { return process_.valid(); }
   // Kills the process and waits until it is gone; it lets go of any file.
-  void Stop();
+  void Stop() { process_.Close(); }
 
  private:
-  // The process handle on Windows, the pid on the host.
-  std::uintptr_t id_ = 0;
-  Text held_;
+  // The process handle on Windows, the pid on the host; stopping it lets
+  // go of `held` too.
+  struct Traits {
+    using Handle = std::uintptr_t;
+    static Handle None() { return 0; }
+    static bool IsValid(Handle id) { return id != 0; }
+    void Close(Handle id) const;
+    Text held;
+  };
+  platform::ScopedHandle<Traits> process_;
 };
 
 }  // namespace quorin::testing
 
-#endif  // QUORIN_TESTS_TEST_MACHINE_H_
+#endif  // QUORIN_TESTS_SUPPORT_TEST_MACHINE_H_

@@ -7,8 +7,8 @@
 //   be made, as when their permissions shut the program out.
 // - GrowingValueRegistry: another program appends to one value between the
 //   program's asking its size and reading it.
-#ifndef QUORIN_TESTS_FAULTY_REGISTRY_H_
-#define QUORIN_TESTS_FAULTY_REGISTRY_H_
+#ifndef QUORIN_TESTS_SUPPORT_FAULTY_REGISTRY_H_
+#define QUORIN_TESTS_SUPPORT_FAULTY_REGISTRY_H_
 
 #include <map>
 #include <set>
@@ -234,4 +234,4 @@ class GrowingValueRegistry : public KeyPathRegistry {
 
 }  // namespace quorin::testing
 
-#endif  // QUORIN_TESTS_FAULTY_REGISTRY_H_
+#endif  // QUORIN_TESTS_SUPPORT_FAULTY_REGISTRY_H_

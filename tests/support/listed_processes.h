@@ -1,7 +1,7 @@
 // A process list of given names for tests, which counts its open
 // snapshots so that a test can check each one gets closed.
-#ifndef QUORIN_TESTS_LISTED_PROCESSES_H_
-#define QUORIN_TESTS_LISTED_PROCESSES_H_
+#ifndef QUORIN_TESTS_SUPPORT_LISTED_PROCESSES_H_
+#define QUORIN_TESTS_SUPPORT_LISTED_PROCESSES_H_
 
 #include <utility>
 #include <vector>
@@ -39,4 +39,4 @@ class ListedProcesses final : public platform::ProcessList {
 
 }  // namespace quorin::testing
 
-#endif  // QUORIN_TESTS_LISTED_PROCESSES_H_
+#endif  // QUORIN_TESTS_SUPPORT_LISTED_PROCESSES_H_

@@ -2,8 +2,8 @@
 // keep their texts in code page 936, as the program does, and call the wide
 // forms with code page 936 named, so that they lay out and read back the
 // same machine whatever the system's code page. Windows builds only.
-#ifndef QUORIN_TESTS_WIDE_TEXT_H_
-#define QUORIN_TESTS_WIDE_TEXT_H_
+#ifndef QUORIN_TESTS_SUPPORT_WIDE_TEXT_H_
+#define QUORIN_TESTS_SUPPORT_WIDE_TEXT_H_
 
 #include <string>
 
@@ -29,4 +29,4 @@ inline Text Narrow(const std::wstring& wide) {
 
 }  // namespace quorin::testing
 
-#endif  // QUORIN_TESTS_WIDE_TEXT_H_
+#endif  // QUORIN_TESTS_SUPPORT_WIDE_TEXT_H_

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks that a Windows program is a 64-bit GUI program that imports system
-# DLLs only: check_imports.sh OBJDUMP PROGRAM.exe
+# DLLs only: check_imports.sh OBJDUMP PROGRAM.exe. scripts/release.sh checks
+# the file it ships with it; the Windows build's ctest checks every SetUp.exe.
 set -euo pipefail
 objdump=$1
 program=$2

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/test_machine.h"
-#include "tests/wide_text.h"
-#include "tests/wine_side.h"
+#include "tests/support/test_machine.h"
+#include "tests/support/wide_text.h"
+#include "tests/support/wine_side.h"
 
 // Files, folders and registry values are made and read with the wide calls,
 // texts converted with code page 936: the same machine whatever the
@@ -320,8 +320,8 @@ OtherProcess OtherProcess::Named(const Text& exe_name) {
     return OtherProcess();
   }
   OtherProcess process;
-  process.id_ = reinterpret_cast<std::uintptr_t>(
-      StartAndWait(exe, "\"" + exe + "\" --ready \"" + ready + "\" 60", ready));
+  process.process_.Reset(reinterpret_cast<std::uintptr_t>(
+      StartAndWait(exe, "\"" + exe + "\" --ready \"" + ready + "\" 60", ready)));
   return process;
 }
 
@@ -330,17 +330,15 @@ OtherProcess OtherProcess::HoldingOpen(const Text& path) {
   const Text sleeper = SleeperPath();
   if (sleeper.empty()) return OtherProcess();
   OtherProcess process;
-  process.id_ = reinterpret_cast<std::uintptr_t>(StartAndWait(
-      sleeper, "\"" + sleeper + "\" --hold \"" + path + "\" --ready \"" + ready + "\" 60", ready));
-  if (process.valid()) process.held_ = path;
+  process.process_ = platform::ScopedHandle<Traits>(
+      reinterpret_cast<std::uintptr_t>(StartAndWait(
+          sleeper, "\"" + sleeper + "\" --hold \"" + path + "\" --ready \"" + ready + "\" 60", ready)),
+      Traits{path});
   return process;
 }
 
-void OtherProcess::Stop() {
-  held_ = Text();
-  if (id_ == 0) return;
-  const HANDLE process = reinterpret_cast<HANDLE>(id_);
-  id_ = 0;
+void OtherProcess::Traits::Close(Handle id) const {
+  const HANDLE process = reinterpret_cast<HANDLE>(id);
   TerminateProcess(process, 1);
   WaitForSingleObject(process, INFINITE);
   CloseHandle(process);

@@ -1,8 +1,8 @@
 // The system's file system as seen by a program started from another path:
 // the payload is looked for beside `program_path`, everything else is real;
 // with the tests' path-based calls beside it.
-#ifndef QUORIN_TESTS_PROGRAM_FILES_H_
-#define QUORIN_TESTS_PROGRAM_FILES_H_
+#ifndef QUORIN_TESTS_SUPPORT_PROGRAM_FILES_H_
+#define QUORIN_TESTS_SUPPORT_PROGRAM_FILES_H_
 
 #include "platform/forwarding_files.h"
 #include "tests/support/test_files.h"
@@ -26,4 +26,4 @@ class ProgramFiles final : public platform::ForwardingFileSystem, public Forward
 
 }  // namespace quorin::testing
 
-#endif  // QUORIN_TESTS_PROGRAM_FILES_H_
+#endif  // QUORIN_TESTS_SUPPORT_PROGRAM_FILES_H_
