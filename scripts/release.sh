@@ -7,7 +7,8 @@
 #        (--password-file FILE | --password-env VAR) [--timestamp-url URL] [--ca-file FILE]]
 #
 # --out DIR (new, or empty) receives Quorin-<version>.zip (SetUp.exe beside
-# Data, the payload folder copied whole), the same SetUp.exe on its own,
+# Data, the payload folder copied whole with Uninstall.exe added), the same
+# SetUp.exe on its own,
 # SHA256SUMS over both, and RELEASE.txt, the notes. All of it is made in a
 # folder beside DIR and renamed to DIR at the end, in one step that fails
 # when anything has appeared at DIR meanwhile (a folder, a link, a file: it
@@ -15,19 +16,20 @@
 # nothing behind.
 #
 # In order, each step stopping the release with a message when it fails:
-#   1. the payload: Quorin2010.arx at its top (any letter case); no link
+#   1. the payload: Quorin2010.arx at its top (any letter case), and no
+#      Uninstall.exe there (the release brings its own); no link
 #      anywhere; no version control's .git, .svn or .hg (any letter case)
 #      anywhere; every name UTF-8 on this disk and held by code page 936 (and
 #      by Windows); the certificate opens with its password.
-#   2. SetUp.exe built from the commit (HEAD, exported with git archive: what
+#   2. SetUp.exe, and Uninstall.exe for Data, built from the commit (HEAD, exported with git archive: what
 #      the working tree has changed is not in it) in a fresh build folder,
 #      linked lean (-DQUORIN_REQUIRE_LEAN_LINK=ON: another toolchain stops it),
 #      and stripped, with SOURCE_DATE_EPOCH the commit's time: the same commit
 #      gives the same bytes in any folder.
-#   3. signed with Authenticode SHA-256 by osslsigncode and verified, when a
+#   3. each signed with Authenticode SHA-256 by osslsigncode and verified, when a
 #      certificate is given (the password as below); without one it is
 #      UNSIGNED, NOT FOR DISTRIBUTION, and says so.
-#   4. the file to ship checked: a 64-bit GUI program importing system DLLs
+#   4. each file to ship checked: a 64-bit GUI program importing system DLLs
 #      only (scripts/release/check_imports.sh) whose manifest asks for
 #      administrator rights (scripts/release/pe_check.py).
 #   5. the zip written (scripts/release/release_zip.py says how), named
@@ -210,7 +212,8 @@ check_payload() {
 }
 
 # ---- 2. The program, built from the commit -------------------------------------
-# Sets commit, SOURCE_DATE_EPOCH, link_kind, version, unsigned and unsigned_sha.
+# SetUp.exe and Uninstall.exe. Sets commit, SOURCE_DATE_EPOCH, link_kind and
+# version.
 build_program() {
   commit=$(git -C "$repo" rev-parse --verify 'HEAD^{commit}')
   SOURCE_DATE_EPOCH=$(git -C "$repo" log -1 --format=%ct "$commit")
@@ -221,34 +224,38 @@ build_program() {
   mkdir "$work/src"
   git -C "$repo" archive "$commit" | tar -x -C "$work/src"
 
-  say "building SetUp.exe of $commit (source date $(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S UTC'))"
+  say "building SetUp.exe and Uninstall.exe of $commit (source date $(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S UTC'))"
   if ! { cmake -S "$work/src" -B "$work/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$work/src/cmake/mingw-w64.cmake" \
            -DQUORIN_REQUIRE_LEAN_LINK=ON &&
-         cmake --build "$work/build" --target SetUp; } >"$work/build.log" 2>&1; then
+         cmake --build "$work/build" --target SetUp Uninstall; } >"$work/build.log" 2>&1; then
     tail -n 30 "$work/build.log" >&2
-    fail "SetUp.exe could not be built (the end of the build's output is above)"
+    fail "SetUp.exe and Uninstall.exe could not be built (the end of the build's output is above)"
   fi
   link_kind=$(cat "$work/build/SetUp.link")
   # The version the build compiled into the program, which names the zip.
   version=$(cat "$work/build/SetUp.version")
   [[ "$version" =~ ^[0-9]+$ ]] || fail "the build gives no version (SetUp.version: '$version'): cannot name the zip"
+}
 
-  unsigned="$work/SetUp.unsigned.exe"
-  cp "$work/build/SetUp.exe" "$unsigned"
+# The built program $1 (SetUp or Uninstall), stripped. Sets unsigned and
+# unsigned_sha.
+strip_program() {
+  unsigned="$work/$1.unsigned.exe"
+  cp "$work/build/$1.exe" "$unsigned"
   x86_64-w64-mingw32-strip "$unsigned"
   local stamp
   stamp=$(python3 "$here/release/pe_check.py" timestamp "$unsigned")
   [ "$stamp" = "$SOURCE_DATE_EPOCH" ] ||
-    fail "SetUp.exe's link time stamp is $stamp, not the commit's $SOURCE_DATE_EPOCH: the linker or strip ignored SOURCE_DATE_EPOCH"
+    fail "$1.exe's link time stamp is $stamp, not the commit's $SOURCE_DATE_EPOCH: the linker or strip ignored SOURCE_DATE_EPOCH"
   unsigned_sha=$(sha256sum "$unsigned" | cut -d' ' -f1)
-  say "SHA-256 of the unsigned SetUp.exe: $unsigned_sha"
+  say "SHA-256 of the unsigned $1.exe: $unsigned_sha"
 }
 
 # ---- 3. Signed, when a certificate is given -----------------------------------
-# Sets program (the file to ship), and signed_sha, signer and verified when
-# it is signed.
+# The stripped program $1 (SetUp or Uninstall). Sets program (the file to
+# ship), and signed_sha, signer and verified when it is signed.
 sign_program() {
-  program="$work/SetUp.exe"
+  program="$work/$1.exe"
   signed_sha="" signer="" verified=""
   if [ -z "$signing" ]; then
     cp "$unsigned" "$program"
@@ -271,33 +278,43 @@ sign_program() {
   rm -f "$secret"
   if [ -z "$signed" ]; then
     cat "$work/sign.log" >&2
-    fail "osslsigncode could not sign SetUp.exe (its output is above)"
+    fail "osslsigncode could not sign $1.exe (its output is above)"
   fi
   local verify=(osslsigncode verify)
   [ -z "$ca_file" ] || verify+=(-CAfile "$ca_file")
   if ! "${verify[@]}" -in "$program" >"$work/verify.log" 2>&1; then
     cat "$work/verify.log" >&2
-    fail "the signature of SetUp.exe does not verify (osslsigncode's output is above)"
+    fail "the signature of $1.exe does not verify (osslsigncode's output is above)"
   fi
   verified=$(cat "$work/verify.log")
   signer=$(sed -n 's/^[[:space:]]*Subject: //p' "$work/verify.log" | head -n 1)
   signed_sha=$(sha256sum "$program" | cut -d' ' -f1)
   say "signed by $signer; the signature verifies"
-  say "SHA-256 of the signed SetUp.exe: $signed_sha"
+  say "SHA-256 of the signed $1.exe: $signed_sha"
 }
 
 # ---- 4. The file to ship, checked -------------------------------------------------
 check_program() {
   bash "$here/release/check_imports.sh" x86_64-w64-mingw32-objdump "$program" >&2 ||
-    fail "SetUp.exe fails the import check (above)"
-  python3 "$here/release/pe_check.py" manifest "$program" >&2 || fail "SetUp.exe fails the manifest check (above)"
+    fail "$1.exe fails the import check (above)"
+  python3 "$here/release/pe_check.py" manifest "$program" >&2 || fail "$1.exe fails the manifest check (above)"
+}
+
+# Uninstall.exe, made as SetUp.exe is, for Data in the zip. Sets
+# uninstaller (the file to ship) and uninstaller_sha (unsigned).
+ship_uninstaller() {
+  strip_program Uninstall
+  sign_program Uninstall
+  check_program Uninstall
+  uninstaller=$program
+  uninstaller_sha=$unsigned_sha
 }
 
 # ---- 5. The zip, the sums, the notes ----------------------------------------------
 write_release() {
   zip_name="$product-$version.zip"
   staging=$(mktemp -d "$out_parent/.quorin-release.XXXXXX")
-  python3 "$here/release/release_zip.py" write --program "$program" --payload "$payload" \
+  python3 "$here/release/release_zip.py" write --program "$program" --uninstaller "$uninstaller" --payload "$payload" \
     --epoch "$SOURCE_DATE_EPOCH" --out "$staging/$zip_name" >&2 || fail "the zip could not be written"
   cp "$program" "$staging/SetUp.exe"
   (cd "$staging" && sha256sum "$zip_name" SetUp.exe >SHA256SUMS)
@@ -325,6 +342,7 @@ write_notes() {
   echo
   echo "SHA-256 of SetUp.exe unsigned: $unsigned_sha"
   [ -z "$signed_sha" ] || echo "SHA-256 of SetUp.exe signed:   $signed_sha"
+  echo "SHA-256 of Data/Uninstall.exe unsigned: $uninstaller_sha"
   echo "(SHA256SUMS covers $zip_name and SetUp.exe as shipped.)"
   if [ -n "$verified" ]; then
     echo
@@ -362,8 +380,10 @@ main() {
   check_certificate
   check_payload
   build_program
-  sign_program
-  check_program
+  ship_uninstaller
+  strip_program SetUp
+  sign_program SetUp
+  check_program SetUp
   write_release
   place_release
 }

@@ -3,10 +3,12 @@
 
     release_zip.py check PAYLOAD
         Refuses a payload that cannot be shipped, naming every file at fault:
-        no Quorin2010.arx at its top, a link, a name Windows or code page 936
-        cannot hold, or a version-control folder (.git, .svn, .hg).
-    release_zip.py write --program EXE --payload DIR --epoch SECONDS --out ZIP
-        Writes the zip (after the same checks).
+        no Quorin2010.arx at its top, an Uninstall.exe there (the release
+        brings its own), a link, a name Windows or code page 936 cannot hold,
+        or a version-control folder (.git, .svn, .hg).
+    release_zip.py write --program EXE [--uninstaller EXE] --payload DIR --epoch SECONDS --out ZIP
+        Writes the zip (after the same checks), with the uninstaller as
+        Data/Uninstall.exe when it is given.
 
 How names are stored, so that the File Explorer of a Chinese Windows 7 to 11
 and 7-Zip all unpack the same names:
@@ -42,6 +44,10 @@ import zlib
 
 # The payload must hold the add-in for AutoCAD 2010 (any letter case).
 REQUIRED_FILE = "quorin2010.arx"
+
+# The uninstaller the release puts into Data, where the payload copy installs
+# it: a payload may not bring one of its own (any letter case).
+UNINSTALLER = "Uninstall.exe"
 
 # What Windows does not allow in a name.
 FORBIDDEN_CHARACTERS = set('<>:"\\|?*') | {chr(c) for c in range(32)}
@@ -142,6 +148,10 @@ def walk_payload(payload):
             if problem:
                 problems.append(f"{shown(path_raw)}: the name {problem}")
                 continue
+            if not folder_rel and name.lower() == UNINSTALLER.lower():
+                problems.append(f"{shown(path_raw)}: the release puts its own {UNINSTALLER} into Data; "
+                                "the payload must not hold one")
+                continue
             folded = name.upper()
             if folded in seen:
                 problems.append(f"{shown(path_raw)}: differs from {seen[folded]!r} only in letter case; "
@@ -185,9 +195,11 @@ def unicode_path_field(stored, name):
     return struct.pack("<HH", UNICODE_PATH_FIELD, len(data)) + data
 
 
-def write_zip(program, payload, epoch, out):
+def write_zip(program, payload, epoch, out, uninstaller=None):
     items = [("SetUp.exe", False, os.fsencode(program)), ("Data", True, None)]
     items += [("Data/" + rel, is_folder, raw) for rel, is_folder, raw in walk_payload(payload)]
+    if uninstaller:
+        items.append(("Data/" + UNINSTALLER, False, os.fsencode(uninstaller)))
     # Stored name: code page 936, '/' between levels, a folder's ending in '/'.
     entries = []
     for name, is_folder, raw in items:
@@ -247,6 +259,7 @@ def main():
     check.add_argument("payload")
     write = sub.add_parser("write")
     write.add_argument("--program", required=True)
+    write.add_argument("--uninstaller")
     write.add_argument("--payload", required=True)
     write.add_argument("--epoch", required=True, type=int)
     write.add_argument("--out", required=True)
@@ -256,7 +269,7 @@ def main():
             count = len(walk_payload(args.payload))
             print(f"payload: {count} files and folders, every name in code page 936")
         else:
-            count = write_zip(args.program, args.payload, args.epoch, args.out)
+            count = write_zip(args.program, args.payload, args.epoch, args.out, args.uninstaller)
             print(f"zip: {count} entries")
     except Refused as e:
         print(f"release: {e}", file=sys.stderr)

@@ -72,7 +72,9 @@ def main():
     t = time.gmtime(epoch)
     dos = (t.tm_hour << 11 | t.tm_min << 5 | t.tm_sec // 2, (t.tm_year - 1980) << 9 | t.tm_mon << 5 | t.tm_mday)
 
-    expected = {"SetUp.exe": open(program, "rb").read(), "Data/": None}
+    # The release's own uninstaller goes into Data (its bytes are checked
+    # signed once unpacked).
+    expected = {"SetUp.exe": open(program, "rb").read(), "Data/": None, "Data/Uninstall.exe": None}
     for folder, dirs, files in os.walk(payload):
         rel = os.path.relpath(folder, payload)
         prefix = "Data/" if rel == "." else f"Data/{rel}/"

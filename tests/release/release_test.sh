@@ -88,6 +88,8 @@ refuses "a .git folder deep in the payload" "Quorin扩展绘图库/样板/.git: 
 refuses "a .SVN folder at the payload's top" "Data/.SVN: version-control data (.SVN)" \
   --payload "$(variant svn 'mkdir .SVN')"
 refuses "a .hg file" "Sub.dir/.hg: version-control data (.hg)" --payload "$(variant hg ': >Sub.dir/.hg')"
+refuses "a payload with an uninstaller of its own" "Data/UNINSTALL.exe: the release puts its own Uninstall.exe" \
+  --payload "$(variant uninstaller ': >UNINSTALL.exe')"
 refuses "a wrong password" "does not open with the password given" \
   --payload "$payload" --pkcs12 "$pki/signer.p12" --password-file "$pki/wrong" --url https://quorin.example.com/
 refuses "a wrong password in a variable" "does not open with the password given" \
@@ -145,8 +147,8 @@ if zip_twice; then pass "the zip is the same twice"; else flunk "the zip differs
 # git, python3 and cmake are stand-ins first on PATH that note, each time they
 # run, whether the password's variable is in their environment and whether a
 # file holding the password is anywhere in the release's TMPDIR; git and
-# python3 then run the real ones. cmake "builds" SetUp.exe by copying the
-# ordinary build's, its link time stamp made the commit's (and gives a
+# python3 then run the real ones. cmake "builds" SetUp.exe and Uninstall.exe
+# by copying the ordinary build's, its link time stamp made the commit's (and gives a
 # stand-in version, 20000101, to name the zip after), so that the
 # release goes on to sign and place it in seconds. When QUORIN_STUB_OUT is
 # set, the build also makes what QUORIN_STUB_APPEARS says appear there:
@@ -170,12 +172,14 @@ echo "$name: password variable $environment, password file $file" >>"$stubs/seen
 [ "$name" = cmake ] || exec "$name" "$@"
 [ "$1" = --build ] || exit 0
 mkdir -p "$2"
-python3 - "$built_exe" "$2/SetUp.exe" <<'EOF_PY'
+for program in SetUp Uninstall; do
+  python3 - "$(dirname "$built_exe")/$program.exe" "$2/$program.exe" <<'EOF_PY'
 import os, struct, sys
 data = bytearray(open(sys.argv[1], "rb").read())
 struct.pack_into("<I", data, struct.unpack_from("<I", data, 60)[0] + 8, int(os.environ["SOURCE_DATE_EPOCH"]))
 open(sys.argv[2], "wb").write(data)
 EOF_PY
+done
 echo "stand-in" >"$2/SetUp.link"
 echo 20000101 >"$2/SetUp.version"
 case "${QUORIN_STUB_APPEARS-}" in
@@ -391,10 +395,11 @@ unpack() {
   mkdir "$tmp/unpacked.$name"
   if ! (cd "$tmp/unpacked.$name" && "$@" "$zip") >"$tmp/unpack.log" 2>&1; then
     flunk "$name cannot unpack the zip:"; cat "$tmp/unpack.log"
-  elif diff -r "$payload" "$tmp/unpacked.$name/Data" >"$tmp/diff.log" 2>&1 &&
+  elif diff -r -x Uninstall.exe "$payload" "$tmp/unpacked.$name/Data" >"$tmp/diff.log" 2>&1 &&
        cmp -s "$out/SetUp.exe" "$tmp/unpacked.$name/SetUp.exe" &&
+       osslsigncode verify -CAfile "$pki/ca.pem" -in "$tmp/unpacked.$name/Data/Uninstall.exe" >"$tmp/diff.log" 2>&1 &&
        [ "$(ls "$tmp/unpacked.$name")" = "$(printf 'Data\nSetUp.exe')" ]; then
-    pass "$name unpacks SetUp.exe beside Data, the payload's tree and names"
+    pass "$name unpacks SetUp.exe beside Data, the payload's tree and names, and the signed Uninstall.exe in Data"
   else
     flunk "$name unpacks something else:"; cat "$tmp/diff.log"; ls -R "$tmp/unpacked.$name" | head -30
   fi
