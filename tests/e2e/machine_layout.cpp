@@ -153,6 +153,25 @@ void ClearEarlierScenarios() {
   RemoveTree("C:\\Program Files (x86)\\AutoCAD 2008");
 }
 
+// A profile of the user in the fixture "two_releases", and its list of
+// trusted paths before any installation ("" for none).
+struct Profile {
+  std::string variables;
+  std::string before;
+};
+
+std::vector<Profile> Profiles() {
+  const std::string u = "SOFTWARE\\Autodesk\\AutoCAD\\";
+  const std::string unnamed = testing::kUnnamedProfile;
+  return {
+      {u + "R18.0\\ACAD-8001:804\\Profiles\\" + unnamed + "\\Variables", "D:\\tools"},
+      {u + "R18.0\\ACAD-8001:409\\Profiles\\<<Unnamed Profile>>\\Variables", ""},
+      {u + "R24.0\\ACAD-4101:804\\Profiles\\" + unnamed + "\\Variables", "d:\\tools;"},
+      {u + "R24.0\\ACAD-4101:804\\Profiles\\Second\\Variables", "c:\\quorin test\\q-velmarix"},
+      {u + "R24.0\\ACAD-4101:804\\Profiles\\NoVariables\\Variables", ""},
+  };
+}
+
 int ArxYear(int year) {
   static const int kArx[21] = {2008, 2008, 2009, 2010, 2010, 2010, 2013, 2013, 2015, 2015, 2017,
                                2018, 2019, 2019, 2021, 2021, 2021, 2021, 2025, 2025, 2027};
@@ -313,19 +332,7 @@ void Layout::ExpectInstalled(const Text& folder, const std::vector<int>& years, 
 
   // The trusted paths of every profile of the user.
   if (!installations_.empty()) {
-    const std::string u = "SOFTWARE\\Autodesk\\AutoCAD\\";
-    const std::string unnamed = testing::kUnnamedProfile;
-    const struct {
-      std::string variables;
-      std::string before;
-    } profiles[] = {
-        {u + "R18.0\\ACAD-8001:804\\Profiles\\" + unnamed + "\\Variables", "D:\\tools"},
-        {u + "R18.0\\ACAD-8001:409\\Profiles\\<<Unnamed Profile>>\\Variables", ""},
-        {u + "R24.0\\ACAD-4101:804\\Profiles\\" + unnamed + "\\Variables", "d:\\tools;"},
-        {u + "R24.0\\ACAD-4101:804\\Profiles\\Second\\Variables", "c:\\quorin test\\q-velmarix"},
-        {u + "R24.0\\ACAD-4101:804\\Profiles\\NoVariables\\Variables", ""},
-    };
-    for (const auto& p : profiles) {
+    for (const Profile& p : Profiles()) {
       EXPECT_EQ(UserValue(p.variables, "TRUSTEDPATHS"), TrustedPathsAfter(p.before, folder)) << p.variables;
     }
   }
@@ -350,19 +357,12 @@ void Layout::ExpectUninstalled(const Text& folder, const std::vector<int>& years
       EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, i.key + "Applications\\" + subkey)) << i.key << subkey;
     }
   }
-  const std::string u = "SOFTWARE\\Autodesk\\AutoCAD\\";
-  const std::string unnamed = testing::kUnnamedProfile;
-  const struct {
-    std::string variables;
-    std::string left;
-  } profiles[] = {
-      {u + "R18.0\\ACAD-8001:804\\Profiles\\" + unnamed + "\\Variables", "D:\\TOOLS"},
-      {u + "R18.0\\ACAD-8001:409\\Profiles\\<<Unnamed Profile>>\\Variables", "(no value)"},
-      {u + "R24.0\\ACAD-4101:804\\Profiles\\" + unnamed + "\\Variables", "D:\\TOOLS;"},
-      {u + "R24.0\\ACAD-4101:804\\Profiles\\Second\\Variables", "C:\\QUORIN TEST\\Q-VELMARIX"},
-      {u + "R24.0\\ACAD-4101:804\\Profiles\\NoVariables\\Variables", "(no value)"},
-  };
-  for (const auto& p : profiles) EXPECT_EQ(UserValue(p.variables, "TRUSTEDPATHS"), p.left) << p.variables;
+  // None of the lists held the folder before: each is left as the install
+  // left it, upper-cased, and one the install made goes.
+  for (const Profile& p : Profiles()) {
+    EXPECT_EQ(UserValue(p.variables, "TRUSTEDPATHS"), p.before.empty() ? "(no value)" : Text(p.before).Upper().bytes())
+        << p.variables;
+  }
   EXPECT_FALSE(
       KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorin"));
   EXPECT_FALSE(Exists(folder));
