@@ -16,12 +16,6 @@ using platform::NodeInfo;
 using platform::NodeResult;
 using platform::OpenNode;
 
-// Rights on an object that let their holder put another one in its place.
-constexpr std::uint32_t kReplaceRights = platform::kAccessDelete | platform::kAccessWriteDac |
-                                         platform::kAccessWriteOwner | platform::kAccessGenericAll;
-// Rights on a folder that let their holder replace what it holds.
-constexpr std::uint32_t kReplaceChildRights = platform::kAccessDeleteChild | platform::kAccessGenericAll;
-
 enum class Reason {
   kNone,
   kLink,
@@ -29,6 +23,10 @@ enum class Reason {
   kNotMade,
   kDeclined,  // the user said no to a volume without permissions; no box follows
 };
+
+// How often a name aside is drawn before the move counts as refused: a
+// second draw taken already would be a broken generator.
+constexpr int kAsideTries = 8;
 
 // A refusal of the folders: why, and the object named in the box; none
 // (false) while the preparation may go on.
@@ -80,13 +78,13 @@ class FolderGuard {
   }
 
   // Moves the entry `name` of the open folder `parent` (`path`, which the
-  // caller no longer holds open) aside to the first free name of
-  // "<name>.old", "<name>.old2", ... "<name>.old9" in the same folder,
-  // nothing replaced and nothing deleted. Refused when it cannot be moved.
+  // caller no longer holds open) aside to "<name>.old-" and eight hex digits
+  // that nobody can make beforehand, in the same folder, nothing replaced
+  // and nothing deleted; a name taken all the same is tried with another
+  // number. Refused when it cannot be moved.
   Refusal MoveAside(const OpenNode& parent, const Text& path, const Text& name) {
-    Text aside = name + ".old";
-    for (char n = '1'; n <= '9'; ++n) {
-      if (n > '1') aside = name + ".old" + Text(&n, 1);
+    for (int tries = 0; tries < kAsideTries; ++tries) {
+      const Text aside = Text::Format("%s.old-%08x", name.c_str(), files_.UnguessableNumber());
       const NodeResult moved = files_.RenameChild(parent.get(), name, aside);
       if (moved == NodeResult::kDone) return NoRefusal();
       if (moved != NodeResult::kExists) break;
@@ -129,7 +127,11 @@ class FolderGuard {
   // name, an owner that is not trusted, or anything unreadable; for a
   // folder, everything below it too. An entry gone meanwhile leaves
   // `*item` closed.
-  Refusal CheckEntry(const Item& parent, const DirEntry& entry, Item* item) {
+  //
+  // An entry whose own list lets another account change it is not
+  // refused: it makes `*loose` true, and the install folder goes aside
+  // as a loose one would (whoever could change it may have).
+  Refusal CheckEntry(const Item& parent, const DirEntry& entry, Item* item, bool* loose) {
     item->path = JoinPath(parent.path, entry.name);
     item->name = entry.name;
     if (!entry.exact_name) return Refused(Reason::kUntrusted, item->path);
@@ -142,16 +144,17 @@ class FolderGuard {
     FileSecurity security;
     if (Refusal r = Read(item->node, item->path, &security)) return r;
     if (!Trusted(security.owner)) return Refused(Reason::kUntrusted, item->path);
-    return item->folder ? CheckBelow(item) : NoRefusal();
+    if (Loose(security, kChangeRights)) *loose = true;
+    return item->folder ? CheckBelow(item, loose) : NoRefusal();
   }
 
   // Checks everything in the open folder `folder`, holding it open.
-  Refusal CheckBelow(Item* folder) {
+  Refusal CheckBelow(Item* folder, bool* loose) {
     std::vector<DirEntry> entries;
     if (!files_.ListChildren(folder->node.get(), &entries)) return Refused(Reason::kUntrusted, folder->path);
     for (const DirEntry& entry : entries) {
       Item child;
-      if (Refusal r = CheckEntry(*folder, entry, &child)) return r;
+      if (Refusal r = CheckEntry(*folder, entry, &child, loose)) return r;
       if (child.node.valid()) folder->children.push_back(std::move(child));
     }
     return NoRefusal();
@@ -173,8 +176,11 @@ class FolderGuard {
       bool checked = false;
       for (const Item& child : item.children) checked = checked || child.name == entry.name;
       if (checked) continue;
+      // Too late to move the folder aside for a loose newcomer: refused.
       Item newcomer;
-      if (Refusal r = CheckEntry(item, entry, &newcomer)) return r;
+      bool loose = false;
+      if (Refusal r = CheckEntry(item, entry, &newcomer, &loose)) return r;
+      if (loose) return Refused(Reason::kUntrusted, newcomer.path);
       if (newcomer.node.valid()) item.children.push_back(std::move(newcomer));
     }
     for (Item& child : item.children) {
@@ -194,7 +200,7 @@ class FolderGuard {
 };
 
 Refusal Prepare(const Text& chosen_folder, const Text& install_folder, FileSystem& files,
-                MessageBoxes& boxes) {
+                MessageBoxes& boxes, bool* judged) {
   Text root;
   std::vector<Text> names;
   if (!SplitAbsoluteFolder(chosen_folder, &root, &names)) return Refused(Reason::kNotMade, chosen_folder);
@@ -206,6 +212,7 @@ Refusal Prepare(const Text& chosen_folder, const Text& install_folder, FileSyste
   OpenNode folder(files, root_handle);
   if (opened != NodeResult::kDone) return Refused(Reason::kNotMade, chosen_folder);
   FolderGuard guard(files, files.KeepsPermissions(folder.get()));
+  *judged = guard.judges();
   FileSecurity security;
   if (Refusal r = guard.Read(folder, root, &security)) return r;
   Text path = WithoutTrailingBackslash(root);
@@ -264,11 +271,15 @@ Refusal Prepare(const Text& chosen_folder, const Text& install_folder, FileSyste
       FileSecurity existing;
       if (Refusal r = guard.Read(install.node, install_folder, &existing)) return r;
       if (!guard.Trusted(existing.owner)) return Refused(Reason::kUntrusted, install_folder);
-      if (guard.Loose(existing, kReplaceRights)) {
-        replace_install = true;  // an earlier loose install: moved aside below
+      replace_install = guard.Loose(existing, kReplaceRights);
+      if (!replace_install) {
+        if (Refusal r = guard.CheckBelow(&install, &replace_install)) return r;
+      }
+      if (replace_install) {
+        // An earlier loose install: moved aside below, once nothing in it
+        // is held open (a folder cannot be renamed while it is).
+        install.children.clear();
         install.node.Close();
-      } else if (Refusal r = guard.CheckBelow(&install)) {
-        return r;
       }
     }
   }
@@ -321,6 +332,11 @@ bool IsTrustedAccount(const std::string& sid, const std::string& running_user) {
          sid == platform::kSidTrustedInstaller || (!running_user.empty() && sid == running_user);
 }
 
+bool IsTrustedFolder(const FileSecurity& folder, const FileSecurity* parent, const std::string& running_user) {
+  return IsTrustedAccount(folder.owner, running_user) && !GrantsOthers(folder, kReplaceRights, running_user) &&
+         (parent == nullptr || !GrantsOthers(*parent, kReplaceChildRights, running_user));
+}
+
 bool GrantsOthers(const FileSecurity& security, std::uint32_t rights, const std::string& running_user) {
   if (security.grants_unread) return true;  // a list it cannot judge is no tight list
   for (const platform::AccessEntry& entry : security.entries) {
@@ -338,8 +354,9 @@ bool GrantsOthers(const FileSecurity& security, std::uint32_t rights, const std:
 
 FolderPreparation PrepareInstallFolders(const Text& chosen_folder, const Text& install_folder,
                                         FileSystem& files, MessageBoxes& boxes) {
-  const Refusal refusal = Prepare(chosen_folder, install_folder, files, boxes);
-  if (!refusal) return FolderPreparation::kReady;
+  bool judged = true;
+  const Refusal refusal = Prepare(chosen_folder, install_folder, files, boxes, &judged);
+  if (!refusal) return judged ? FolderPreparation::kReady : FolderPreparation::kReadyUnprotected;
   if (refusal.reason == Reason::kDeclined) return FolderPreparation::kRefused;
   const char* format = refusal.reason == Reason::kLink      ? kLinkRefusedFormat
                        : refusal.reason == Reason::kNotMade ? kFolderNotMadeFormat

@@ -16,9 +16,24 @@
 namespace quorin {
 
 enum class FolderPreparation {
-  kReady,    // the folders are made and protected (or the volume keeps no permissions)
-  kRefused,  // its box was shown; nothing was made, written or registered
+  kReady,             // the folders are made and protected
+  kReadyUnprotected,  // made on a volume that keeps no permissions, as the user agreed
+  kRefused,           // its box was shown; nothing was made, written or registered
 };
+
+// Rights on an object that let their holder put another one in its place.
+inline constexpr std::uint32_t kReplaceRights = platform::kAccessDelete | platform::kAccessWriteDac |
+                                                platform::kAccessWriteOwner | platform::kAccessGenericAll;
+// Rights on a folder that let their holder replace what it holds.
+inline constexpr std::uint32_t kReplaceChildRights = platform::kAccessDeleteChild | platform::kAccessGenericAll;
+// Rights on a file or folder in the install folder that let their holder
+// change what it holds or who may: write, append (add a file or folder to
+// a folder), delete, change its list or owner.
+inline constexpr std::uint32_t kChangeRights = platform::kAccessWriteData | platform::kAccessAppendData |
+                                               platform::kAccessGenericWrite | kReplaceRights;
+// Rights on a folder that let their holder make a folder in it.
+inline constexpr std::uint32_t kAddFolderRights =
+    platform::kAccessAppendData | platform::kAccessGenericWrite | platform::kAccessGenericAll;
 
 // True for a folder text the install command can take: "X:\..." or
 // "\\server\share...", one trailing backslash at most, and every level a
@@ -38,6 +53,14 @@ bool IsTrustedAccount(const std::string& sid, const std::string& running_user);
 // read (no list at all, allow entries of other kinds) grants them all.
 bool GrantsOthers(const platform::FileSecurity& security, std::uint32_t rights,
                   const std::string& running_user);
+
+// True for a folder that may hold the add-in, or lie on its way: owned by a
+// trusted account, its own list granting no other account kReplaceRights,
+// and the list of the folder holding it (`parent`; null for a drive's root,
+// of which only what it grants on what it holds counts) granting none
+// kReplaceChildRights.
+bool IsTrustedFolder(const platform::FileSecurity& folder, const platform::FileSecurity* parent,
+                     const std::string& running_user);
 
 // Makes and protects `chosen_folder` (no trailing backslash) and
 // `install_folder` (its "Q-Velmarix") before anything is copied. Every
@@ -64,8 +87,11 @@ bool GrantsOthers(const platform::FileSecurity& security, std::uint32_t rights,
 // list of a folder under Program Files from their first moment. An earlier
 // loose install (a chosen folder with a loose list holding nothing but the
 // install folder, or a loose install folder) is never adopted: it is
-// renamed aside through its parent's handle ("<name>.old", ".old2" …
-// ".old9", nothing deleted) and made anew, refused when it cannot be moved.
+// renamed aside through its parent's handle to "<name>.old-" and eight hex
+// digits from the system's random generator (another number when that is
+// taken; nothing deleted) and made anew, refused when it cannot be moved.
+// An install folder that holds anything whose own list lets another
+// account change it (kChangeRights) counts as loose too.
 // An existing trusted install folder and everything in it get the list
 // again (owned by Administrators), through the handles opened for the
 // checks. An owner or list that cannot be written, or a link or stranger
@@ -74,7 +100,8 @@ bool GrantsOthers(const platform::FileSecurity& security, std::uint32_t rights,
 // On a volume that keeps no permissions (FAT, some shares) none of this can
 // hold: the folders are made as they are only when the user answers Yes to
 // a question that says so (No refuses); links are still refused.
-// Returns kReady or kRefused.
+// Returns kReady, kReadyUnprotected (the volume keeps no permissions) or
+// kRefused.
 FolderPreparation PrepareInstallFolders(const Text& chosen_folder, const Text& install_folder,
                                         platform::FileSystem& files, MessageBoxes& boxes);
 

@@ -35,10 +35,9 @@ InstallOutcome RunInstallation(const InstallChoices& choices, bool* acad_check_p
 
   // A folder that others could replace is refused before anything is made.
   const Text install_folder = InstallFolderOf(choices.folder_text);
-  if (PrepareInstallFolders(WithoutTrailingBackslash(choices.folder_text), install_folder, system.files,
-                            ui) == FolderPreparation::kRefused) {
-    return InstallOutcome::kFolderRefused;
-  }
+  const FolderPreparation prepared =
+      PrepareInstallFolders(WithoutTrailingBackslash(choices.folder_text), install_folder, system.files, ui);
+  if (prepared == FolderPreparation::kRefused) return InstallOutcome::kFolderRefused;
 
   ui.ShowProgressBar();
   ui.SetRange(0, kProgressRange);
@@ -52,7 +51,9 @@ InstallOutcome RunInstallation(const InstallChoices& choices, bool* acad_check_p
   ui.StepIt();
   table.installFolder = install_folder;
   RegisterSelectedReleases(table, choices.selection, system.registry);
-  if (uninstaller_copied) {
+  // Windows' list of installed programs runs its command elevated: never
+  // one in a folder that every user may replace.
+  if (uninstaller_copied && prepared == FolderPreparation::kReady) {
     WriteUninstallEntry(system.registry, install_folder, choices.display_version,
                         InstalledSizeKb(system.files, install_folder));
   }

@@ -64,9 +64,10 @@ Text InstallFolderOf(const Text& folder_text);
 //   (demand loading, then the trusted paths); the support files are
 //   copied. The bar steps after each of the three and is filled at the
 //   end, then the completion message is shown. When the payload copy
-//   installed Uninstall.exe, the program's entry in the list of installed
-//   programs is written after the registration (WriteUninstallEntry);
-//   otherwise nothing more than that is written.
+//   installed Uninstall.exe into a folder on a volume that keeps
+//   permissions, the program's entry in the list of installed programs is
+//   written after the registration (WriteUninstallEntry); otherwise nothing
+//   more than that is written.
 // - A failed payload copy ends the run before anything is registered; what
 //   was copied stays.
 // Returns how the click ended.

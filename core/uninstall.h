@@ -1,12 +1,17 @@
 // Takes Quorin away again, as Uninstall.exe does from the install folder:
 // what the setup program wrote into the registry, and the install folder
-// with everything in it. The fonts and the 2008 plot driver in AutoCAD's
-// folders stay (drawings may use the fonts). It knows no window: the
-// uninstaller's boxes go through UninstallUi.
+// with everything in it (uninstall_files.h), once it is sure that the
+// folder is an install of the setup program's (uninstall_check.h). The
+// fonts and the 2008 plot driver in AutoCAD's folders stay (drawings may
+// use the fonts). It knows no window: the uninstaller's boxes go through
+// UninstallUi.
 #ifndef QUORIN_CORE_UNINSTALL_H_
 #define QUORIN_CORE_UNINSTALL_H_
 
+#include <vector>
+
 #include "core/install_ui.h"
+#include "core/uninstall_check.h"
 #include "platform/platform.h"
 #include "platform/system_folders.h"
 #include "text/text.h"
@@ -26,13 +31,13 @@ class UninstallUi : public MessageBoxes {
 // in any letter case; empty otherwise.
 Text InstallFolderOfProgram(const Text& program_path);
 
-// Deletes, below every installation key of every release that discovery
-// finds (both views), each "Applications\Quorin<year>" (2007..2027) and
-// "Applications\Quorin2010_32" whose LOADER names a file directly in
-// `install_folder` (NamesEntryIn). An entry of another folder stays, and so
-// does "Applications". One that has subkeys of its own, which the setup
-// program could not replace, loses only LOADER and LOADCTRLS.
-void RemoveDemandLoadEntries(const Text& install_folder, platform::Registry& registry);
+// Deletes each of `loaders` (FindQuorinLoaders) whose LOADER names a file
+// directly in one of `folders` (NamesEntryIn: whole levels, not a prefix).
+// An entry of another folder stays, and so does "Applications". One that
+// has subkeys of its own, which the setup program could not replace, loses
+// only LOADER and LOADCTRLS.
+void RemoveDemandLoadEntries(const std::vector<QuorinLoader>& loaders, const TextList& folders,
+                             platform::Registry& registry);
 
 // The list `current` of "TRUSTEDPATHS" without its entries equal to
 // `folder` (letter case ignored, with or without one trailing backslash);
@@ -40,53 +45,36 @@ void RemoveDemandLoadEntries(const Text& install_folder, platform::Registry& reg
 // says whether any went.
 Text TrustedPathsWithoutFolder(const Text& current, const Text& folder, bool* removed);
 
-// Takes `install_folder` out of "TRUSTEDPATHS" of every profile of the
+// Takes each of `folders` out of "TRUSTEDPATHS" of every profile of the
 // current user (TrustedPathsWithoutFolder), keeping the value's type; a
 // value left empty is deleted. A list that the setup program leaves alone
 // (ReadTrustedPaths: no string, more after its NUL, unreadable) is left
-// alone here too; one without the folder is not written.
-void RemoveTrustedPath(const Text& install_folder, platform::Registry& registry);
-
-enum class RemovalOutcome {
-  kDone,     // everything went, but what the user chose to leave
-  kAborted,  // the user chose Abort: what was left stays
-};
-
-// Deletes `install_folder` and everything in it, through handles: every
-// level opened from the drive's root without following a link, each entry
-// deleted by its name from its folder's handle, deepest first. A link goes
-// as a link, never followed; a file with more names loses only this one;
-// a folder that became a link meanwhile goes as a link. An entry that
-// cannot be deleted asks Abort/Retry/Ignore with its path; Ignore leaves
-// it, and the folders holding it stay without another box.
-//
-// The program file `program_name` of the folder (the running uninstaller,
-// which Windows does not delete) is first moved, by handle, into a fresh
-// folder made in the drive's root that only administrators may change,
-// and that file and folder are given to Windows to delete at the next
-// restart.
-//
-// Then the chosen folder above the install folder goes when it is empty
-// now and is neither a drive's root nor a folder that Windows or the shell
-// keeps (IsSystemKeptFolder); otherwise, or when it cannot be told, it
-// stays, silently.
-RemovalOutcome RemoveInstallFolder(const Text& install_folder, const Text& program_name,
-                                   platform::FileSystem& files, platform::SystemFolders& folders,
-                                   MessageBoxes& boxes);
+// alone here too; one without the folders is not written.
+void RemoveTrustedPath(const TextList& folders, platform::Registry& registry);
 
 enum class UninstallOutcome {
-  kNotInstallFolder,  // started from another folder: its box shown, nothing changed
+  kNotInstallFolder,  // no install folder it may take away: its box shown, nothing changed
   kDeclined,          // the user answered No: nothing changed
   kAcadRunning,       // AutoCAD runs and the user chose Cancel: nothing changed
-  kAborted,           // the registry is clean, the user aborted the deletion of files
+  kAborted,           // the user aborted the deletion of files: running it again finishes
+  kLeft,              // the user chose Ignore for a file: said so; running it again finishes
   kCompleted,         // everything went and the completion box was shown
 };
 
-// Runs Uninstall.exe whose file is `program_path`: the install folder
-// check, the question (default No), the AutoCAD check (Retry/Cancel as long
-// as it runs), then the registry (demand-load entries, trusted paths, the
-// entry in the list of installed programs), then the files, then the
-// completion box. Returns how it ended.
+// Runs Uninstall.exe whose file is `program_path`.
+// First, before it asks anything, its folder is opened from the drive's
+// root without following links and held open; it goes on only when that is
+// a trusted install folder (IsTrustedInstallFolder) that the registry
+// records as installed (FindInstallRecord). Otherwise the "not an install
+// folder" box, and nothing changed.
+// Then the question (default No) and the AutoCAD check (Retry/Cancel as
+// long as it runs), and then, in an order that running the entry's command
+// again can always finish: the demand-load entries and the trusted paths
+// of the folder in every spelling recorded; the folder's files, the
+// program moved aside, the folders (RemoveInstallFolder); and last the
+// entry in the list of installed programs. "卸载完成 !" only when all of
+// it went; when the user left a file, a box names the folder that still
+// holds it and the entry stays. Returns how it ended.
 UninstallOutcome RunUninstall(const Text& program_path, const platform::Platform& system,
                               platform::SystemFolders& folders, UninstallUi& ui);
 

@@ -72,21 +72,21 @@ std::uint32_t InstalledSizeKb(platform::FileSystem& files, const Text& install_f
   return kb > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(kb);
 }
 
+bool ReadUninstallLocation(platform::Registry& registry, Text* location) {
+  const RegKey entry = RegKey::Open(registry, platform::kLocalMachine,
+                                    JoinPath(kUninstallListKey, kUninstallEntryName), platform::Access::kRead);
+  std::uint32_t size = 0;
+  return entry.valid() && entry.QueryValueSize("InstallLocation", &size) == platform::kOk &&
+         entry.ReadText("InstallLocation", size + 1, location);
+}
+
 bool RemoveUninstallEntry(platform::Registry& registry, const Text& install_folder) {
+  // Read whole, whatever its length: a longer folder is another folder.
+  Text location;
+  if (!ReadUninstallLocation(registry, &location) || !SameFolderText(location, install_folder)) return false;
   const RegKey list =
       RegKey::Open(registry, platform::kLocalMachine, kUninstallListKey, platform::Access::kDefault);
-  Text location;
-  {
-    const RegKey entry = RegKey::Open(registry, list.get(), kUninstallEntryName, platform::Access::kRead);
-    // Read whole, whatever its length: a longer folder is another folder.
-    std::uint32_t size = 0;
-    if (!entry.valid() || entry.QueryValueSize("InstallLocation", &size) != platform::kOk ||
-        !entry.ReadText("InstallLocation", size + 1, &location) ||
-        !SameFolderText(location, install_folder)) {
-      return false;
-    }
-  }
-  return registry.DeleteKey(list.get(), kUninstallEntryName) == platform::kOk;
+  return list.valid() && registry.DeleteKey(list.get(), kUninstallEntryName) == platform::kOk;
 }
 
 }  // namespace quorin

@@ -47,6 +47,10 @@ bool WriteUninstallEntry(platform::Registry& registry, const Text& install_folde
 // EstimatedSize; links are not counted. 0 when the folder does not open.
 std::uint32_t InstalledSizeKb(platform::FileSystem& files, const Text& install_folder);
 
+// The InstallLocation of the entry, read whole whatever its length; false
+// when there is no entry or no such text.
+bool ReadUninstallLocation(platform::Registry& registry, Text* location);
+
 // Deletes the entry when its InstallLocation is `install_folder`
 // (SameFolderText); an entry of another folder stays. True when it was
 // deleted.

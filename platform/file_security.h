@@ -27,11 +27,14 @@ enum : std::uint32_t {
   kAccessFull = 0x1F01FF,          // FILE_ALL_ACCESS
   kAccessModify = 0x1301BF,        // read, write, execute and delete
   kAccessReadExecute = 0x1200A9,   // read and execute, list a folder
+  kAccessWriteData = 0x2,          // FILE_WRITE_DATA, FILE_ADD_FILE on a folder
+  kAccessAppendData = 0x4,         // FILE_APPEND_DATA, FILE_ADD_SUBDIRECTORY on a folder
   kAccessDeleteChild = 0x40,       // FILE_DELETE_CHILD: delete or rename what a folder holds
   kAccessDelete = 0x10000,         // DELETE
   kAccessWriteDac = 0x40000,       // WRITE_DAC
   kAccessWriteOwner = 0x80000,     // WRITE_OWNER
   kAccessGenericAll = 0x10000000,  // GENERIC_ALL
+  kAccessGenericWrite = 0x40000000,  // GENERIC_WRITE
 };
 
 // Inheritance flags of an entry, as Windows numbers them.

@@ -179,6 +179,9 @@ class FileSystem {
 
   // The account this program runs as (its token's user), as a SID text.
   virtual std::string RunningUserSid() = 0;
+  // A number from the system's random generator, for names that nobody
+  // may make beforehand (the folders a program puts things aside in).
+  virtual std::uint32_t UnguessableNumber() = 0;
   // Enables (true) the privileges that let an administrator open any file
   // for changing its owner and list (restore, take ownership), or puts back
   // what was there before (false). Calls pair up; SecurityPrivileges does it.

@@ -62,6 +62,7 @@ class ForwardingFileSystem : public FileSystem {
     return real_.WriteNodeSecurity(node, security);
   }
   bool KeepsPermissions(NodeHandle node) override { return real_.KeepsPermissions(node); }
+  std::uint32_t UnguessableNumber() override { return real_.UnguessableNumber(); }
   void CloseNode(NodeHandle node) override { real_.CloseNode(node); }
   std::string RunningUserSid() override { return real_.RunningUserSid(); }
   void HoldSecurityPrivileges(bool hold) override { real_.HoldSecurityPrivileges(hold); }

@@ -27,6 +27,16 @@ class SystemFolders {
   // object in a folder that nobody but administrators may change. False
   // when refused.
   virtual bool DeleteAtRestart(const Text& path) = 0;
+  // The path that the open node `node` has now, as the file system names
+  // it (GetFinalPathNameByHandle: the volume's drive letter, long names,
+  // no "\\?\"): the same text for every spelling it was reached by (a
+  // subst drive, a share of the same disk, a short name). Empty when it
+  // cannot be told or has no code page 936 form.
+  virtual Text FinalPathOf(NodeHandle node) = 0;
+  // True when the open node lies on a fixed disk of this machine, where a
+  // deletion at the next restart finds it again; false on a removable or
+  // network volume, and when it cannot be told.
+  virtual bool OnFixedDisk(NodeHandle node) = 0;
 };
 
 // The calls of the backend this program was built with.

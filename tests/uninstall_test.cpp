@@ -14,6 +14,7 @@
 #include "core/trusted_paths.h"
 #include "core/uninstall.h"
 #include "core/uninstall_entry.h"
+#include "core/uninstall_files.h"
 #include "platform/forwarding_files.h"
 #include "tests/support/listed_processes.h"
 #include "tests/support/program_folder.h"
@@ -93,6 +94,25 @@ std::string Shown(const BoxScript& boxes) {
 
 bool KeyExists(platform::KeyHandle root, const Text& path) {
   return RegKey::Open(platform::SystemRegistry(), root, path, Access::kRead).valid();
+}
+
+// Opens the install folder `installed` and deletes it as the uninstaller
+// does, with the program file `program` kept for moving aside.
+RemovalOutcome RemoveAt(const Text& installed, platform::FileSystem& files, MessageBoxes& boxes,
+                        const Text& program = Text()) {
+  HeldInstallFolder held;
+  EXPECT_TRUE(OpenInstallFolder(installed, files, &held)) << installed.bytes();
+  if (held.chain.size() != held.levels.size() + 1) return RemovalOutcome::kLeft;
+  return RemoveInstallFolder(held, program, files, platform::SystemFolderCalls(), boxes);
+}
+
+// The folders in the root of `drive` whose names start with `prefix`.
+std::vector<Text> FoldersStartingWith(testing::TestFiles& files, const Text& drive, const Text& prefix) {
+  std::vector<Text> found;
+  for (testing::DirSearch search(files, drive + "\\*.*"); search.valid(); search.Next()) {
+    if (search.entry().name.Left(prefix.size()) == prefix) found.push_back(drive + "\\" + search.entry().name);
+  }
+  return found;
 }
 
 // A machine from tests/fixtures/uninstall/machine.reg, a package with a
@@ -243,7 +263,10 @@ TEST_F(Uninstall, InstallThenUninstallLeavesTheRegistryAsItWasButForUpperCasedLi
   // uninstaller waits beside them for the restart.
   EXPECT_FALSE(Exists(Drive() + "\\Quorin"));
   EXPECT_TRUE(Exists(Drive() + "\\package\\Data\\UNINSTALL.EXE"));
-  const Text aside = Drive() + "\\Quorin.uninstall";
+  const std::vector<Text> asides = FoldersStartingWith(files_, Drive(), "Quorin.uninstall-");
+  ASSERT_EQ(asides.size(), 1u);
+  const Text aside = asides.front();
+  EXPECT_EQ(aside.size(), Drive().size() + 26) << aside.bytes();  // eight hex digits
   EXPECT_TRUE(Exists(aside + "\\UNINSTALL.EXE"));
   const std::vector<Text>& at_restart = platform::HostSystemFileSystem().ScheduledAtRestart();
   ASSERT_EQ(at_restart.size(), scheduled + 2);
@@ -278,9 +301,7 @@ TEST_F(Uninstall, TheChosenFolderGoesOnlyWhenEmptyAndNoFolderOfTheSystem) {
     if (c.mark == 1) platform::HostSystemFileSystem().MarkKeptBySystem(chosen);
     if (c.mark == 2) platform::HostSystemFileSystem().MarkKeptBySystem(Drive() + "\\Users", true);
     testing::ScriptedMessageBoxes boxes;
-    EXPECT_EQ(RemoveInstallFolder(installed, "", platform::SystemFileSystem(), platform::SystemFolderCalls(),
-                                  boxes),
-              RemovalOutcome::kDone);
+    EXPECT_EQ(RemoveAt(installed, platform::SystemFileSystem(), boxes), RemovalOutcome::kDone);
     EXPECT_TRUE(boxes.shown().empty());
     EXPECT_FALSE(Exists(installed));
     EXPECT_EQ(Exists(chosen), c.chosen_stays);
@@ -293,9 +314,7 @@ TEST_F(Uninstall, AFolderInTheDrivesRootLeavesTheRootAlone) {
   Install("\\");
   ASSERT_TRUE(Exists(Drive() + "\\Q-Velmarix\\Quorin2010.arx"));
   testing::ScriptedMessageBoxes boxes;
-  EXPECT_EQ(RemoveInstallFolder(Drive() + "\\Q-Velmarix", "", platform::SystemFileSystem(),
-                                platform::SystemFolderCalls(), boxes),
-            RemovalOutcome::kDone);
+  EXPECT_EQ(RemoveAt(Drive() + "\\Q-Velmarix", platform::SystemFileSystem(), boxes), RemovalOutcome::kDone);
   EXPECT_FALSE(Exists(Drive() + "\\Q-Velmarix"));
   EXPECT_TRUE(Exists(Drive() + "\\package\\Data\\Quorin2010.arx"));
   EXPECT_TRUE(Exists(root_));
@@ -351,7 +370,7 @@ TEST_F(Uninstall, ListsOfOtherKindsAreLeftAloneAndAnExpandingOneStaysOne) {
                                 static_cast<std::uint32_t>(multi.size())),
               platform::kOk);
   }
-  RemoveTrustedPath(installed, registry);
+  RemoveTrustedPath({installed}, registry);
   std::uint32_t type = 0;
   EXPECT_EQ(ValueText(platform::kCurrentUser, kProfile2010En, "TRUSTEDPATHS", &type), Sz("%APPDATA%\\lisp"));
   EXPECT_EQ(type, platform::kRegExpandSz);
@@ -425,7 +444,7 @@ class UninstallFiles : public Uninstall {
   }
 
   RemovalOutcome Remove(platform::FileSystem& files, testing::ScriptedMessageBoxes& boxes) {
-    return RemoveInstallFolder(installed_, "", files, platform::SystemFolderCalls(), boxes);
+    return RemoveAt(installed_, files, boxes);
   }
 
   Text installed_, outside_;
@@ -443,7 +462,7 @@ TEST_F(UninstallFiles, LinksAndHardLinksGoAsNamesTheirTargetsStay) {
   testing::ScriptedMessageBoxes boxes;
   EXPECT_EQ(Remove(platform::SystemFileSystem(), boxes), RemovalOutcome::kDone);
   EXPECT_TRUE(boxes.shown().empty()) << Shown(boxes);
-  EXPECT_FALSE(Exists(Drive() + "\\Quorin"));
+  EXPECT_FALSE(Exists(installed_));
   EXPECT_EQ(testing::ReadFile(outside_ + "\\keep.txt"), "keep");
 }
 
@@ -494,8 +513,8 @@ TEST_F(UninstallFiles, AHeldFileAsksAndIgnoreLeavesItWhileTheRestGoes) {
     RemovalOutcome outcome;
   };
   const Case cases[] = {
-      {"ignore", {BoxAnswer::kIgnore}, RemovalOutcome::kDone},
-      {"retry, then ignore", {BoxAnswer::kRetry, BoxAnswer::kIgnore}, RemovalOutcome::kDone},
+      {"ignore", {BoxAnswer::kIgnore}, RemovalOutcome::kLeft},
+      {"retry, then ignore", {BoxAnswer::kRetry, BoxAnswer::kIgnore}, RemovalOutcome::kLeft},
       {"abort", {BoxAnswer::kAbort}, RemovalOutcome::kAborted},
   };
   for (const Case& c : cases) {

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -796,6 +797,30 @@ bool HostFileSystem::IsSystemKeptFolder(NodeHandle folder, NodeHandle parent) {
   return kept_by_system_.count(IdOf(st)) != 0 || profiles_folders_.count(IdOf(st)) != 0;
 }
 
+Text HostFileSystem::FinalPathOf(NodeHandle handle) {
+  // Every drive here is a folder of the one host tree: its path on Z:, as
+  // Windows answers with the volume's own letter whatever the spelling.
+  const Node* node = NodeOf(handle);
+  if (node == nullptr) return Text();
+  const std::string path = FolderPathOf(*node);
+  const Text final_path = ToWindowsPath(path.empty() ? "/" : path);
+  return host_cp936::IsText(final_path.bytes()) ? final_path : Text();
+}
+
+bool HostFileSystem::OnFixedDisk(NodeHandle handle) {
+  const Node* node = NodeOf(handle);
+  return node != nullptr && drives_not_fixed_.count(node->drive) == 0;
+}
+
+void HostFileSystem::SetDriveFixed(char letter, bool fixed) {
+  const char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+  if (fixed) {
+    drives_not_fixed_.erase(drive);
+  } else {
+    drives_not_fixed_.insert(drive);
+  }
+}
+
 void HostFileSystem::MarkRunning(const Text& path) {
   struct stat st;
   if (LStat(ToHostPath(path), &st)) running_.insert(IdOf(st));
@@ -868,6 +893,12 @@ void HostFileSystem::CloseNode(NodeHandle handle) {
 }
 
 std::string HostFileSystem::RunningUserSid() { return kRunningUserSid; }
+
+std::uint32_t HostFileSystem::UnguessableNumber() {
+  std::uint32_t number = 0;
+  if (::getrandom(&number, sizeof number, 0) != sizeof number) number = static_cast<std::uint32_t>(::getpid());
+  return number;
+}
 
 void HostFileSystem::HoldSecurityPrivileges(bool hold) {
   if (hold) {

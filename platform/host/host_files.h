@@ -46,6 +46,9 @@ class HostFileSystem final : public FileSystem, public SystemFolders {
   // Makes every copy onto `windows_path` fail as if another process held the
   // file open without sharing; nothing on a Linux host can do that for real.
   void HoldOpen(const Text& windows_path, bool held);
+  // Makes drive `letter` a removable or network one (false), or a fixed
+  // disk again (true): OnFixedDisk.
+  void SetDriveFixed(char letter, bool fixed);
   // Makes drive `letter` one that keeps no permissions (FAT, a share that
   // cannot be changed): its names have no security and refuse any.
   void SetDriveKeepsPermissions(char letter, bool keeps);
@@ -104,12 +107,15 @@ class HostFileSystem final : public FileSystem, public SystemFolders {
   NodeResult MoveChild(NodeHandle folder, const Text& name, NodeHandle target, const Text& new_name) override;
   bool DeleteAtRestart(const Text& path) override;
   bool IsSystemKeptFolder(NodeHandle folder, NodeHandle parent) override;
+  Text FinalPathOf(NodeHandle node) override;
+  bool OnFixedDisk(NodeHandle node) override;
   bool ListChildren(NodeHandle folder, std::vector<DirEntry>* entries) override;
   bool ReadNodeSecurity(NodeHandle node, FileSecurity* security) override;
   bool WriteNodeSecurity(NodeHandle node, const FileSecurity& security) override;
   bool KeepsPermissions(NodeHandle node) override;
   void CloseNode(NodeHandle node) override;
   std::string RunningUserSid() override;
+  std::uint32_t UnguessableNumber() override;
   void HoldSecurityPrivileges(bool hold) override;
 
   // Searches not yet ended; tests use it to prove every search gets closed.
@@ -153,6 +159,7 @@ class HostFileSystem final : public FileSystem, public SystemFolders {
 
   std::map<char, std::string> drives_;
   std::set<char> drives_without_permissions_;
+  std::set<char> drives_not_fixed_;
   std::map<std::string, std::uint32_t> hidden_system_;  // kAttrHidden | kAttrSystem
   std::map<FileId, FileSecurity> security_;
   std::map<FileId, std::uint32_t> reparse_tags_;

@@ -6,6 +6,7 @@
 #include <winternl.h>
 #include <tlhelp32.h>
 #include <io.h>
+#include <ntsecapi.h>
 
 #include <cstring>
 #include <cwchar>
@@ -571,6 +572,13 @@ class Win32FileSystem final : public FileSystem {
   }
 
   std::string RunningUserSid() override { return Win32RunningUserSid(); }
+
+  std::uint32_t UnguessableNumber() override {
+    // advapi32's generator (SystemFunction036), which every Windows has.
+    std::uint32_t number = 0;
+    if (!RtlGenRandom(&number, sizeof number)) number = GetTickCount() ^ GetCurrentProcessId();
+    return number;
+  }
 
   void HoldSecurityPrivileges(bool hold) override { Win32HoldSecurityPrivileges(hold); }
 };

@@ -98,6 +98,31 @@ bool IsKept(HANDLE folder, HANDLE parent) {
   return false;
 }
 
+// The final path of `handle` with the volume's drive letter, without the
+// "\\?\" that GetFinalPathNameByHandleW puts first ("\\?\UNC\server"
+// becomes "\\server"). False when it has none.
+bool FinalPath(HANDLE handle, std::wstring* path) {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (int tries = 0; tries < 2; ++tries) {
+    const DWORD length = GetFinalPathNameByHandleW(handle, &buffer[0], static_cast<DWORD>(buffer.size()),
+                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0) return false;
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      if (buffer.compare(0, 8, L"\\\\?\\UNC\\") == 0) {
+        *path = L"\\" + buffer.substr(7);
+      } else if (buffer.compare(0, 4, L"\\\\?\\") == 0) {
+        *path = buffer.substr(4);
+      } else {
+        *path = buffer;
+      }
+      return true;
+    }
+    buffer.assign(length, L'\0');  // the size it needs, its NUL included
+  }
+  return false;
+}
+
 class Win32SystemFolders final : public SystemFolders {
  public:
   bool IsSystemKeptFolder(NodeHandle folder, NodeHandle parent) override {
@@ -107,6 +132,21 @@ class Win32SystemFolders final : public SystemFolders {
   bool DeleteAtRestart(const Text& path) override {
     std::wstring wide;
     return cp936::ToWide(path, &wide) && MoveFileExW(wide.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+  }
+
+  Text FinalPathOf(NodeHandle node) override {
+    std::wstring path;
+    Text text;
+    return FinalPath(reinterpret_cast<HANDLE>(node), &path) && cp936::FromWide(path, &text) ? text : Text();
+  }
+
+  bool OnFixedDisk(NodeHandle node) override {
+    std::wstring path;
+    if (!FinalPath(reinterpret_cast<HANDLE>(node), &path) || path.size() < 3 || path[1] != L':') {
+      return false;  // a share
+    }
+    const wchar_t root[] = {path[0], L':', L'\\', L'\0'};
+    return GetDriveTypeW(root) == DRIVE_FIXED;
   }
 };
 
