@@ -125,9 +125,11 @@ bool MoveProgramAside(FileSystem& files, platform::SystemFolders& folders, const
     files.DeleteChild(root.get(), aside_name);
     return moved == NodeResult::kMissing;  // nothing there to move
   }
-  if (held.judged && folders.OnFixedDisk(root.get())) {
+  // By its final path: a drive letter of this session (subst) is gone at
+  // the restart.
+  const Text aside_path = folders.FinalPathOf(aside.get());
+  if (held.judged && folders.OnFixedDisk(aside.get()) && !aside_path.empty()) {
     // The file first: a folder goes at the restart only when it is empty.
-    const Text aside_path = JoinPath(WithoutTrailingBackslash(held.root), aside_name);
     folders.DeleteAtRestart(JoinPath(aside_path, name));
     folders.DeleteAtRestart(aside_path);
   }

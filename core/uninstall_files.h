@@ -49,8 +49,8 @@ enum class RemovalOutcome {
 //    the list of a folder under Program Files): Windows renames a running
 //    program's file but does not delete it. On a fixed disk that keeps
 //    permissions, that file and folder are given to Windows to delete at
-//    the next restart; elsewhere the path could lead to what another user
-//    put there, so they stay for hand removal. A move that fails asks as a
+//    the next restart, by their final paths; elsewhere the path could lead
+//    to what another user put there, so they stay for hand removal. A move that fails asks as a
 //    deletion does, and nothing is scheduled.
 // 3. The install folder goes, and then the chosen folder above it when it
 //    is empty, was made by the setup program (its list is exactly the one

@@ -135,10 +135,12 @@ class Uninstall : public ::testing::Test {
   }
 
   // Installs into `folder_text` on the scratch drive for `years`.
-  void Install(const Text& folder_text, std::vector<int> years = {2008, 2010, 2021}) {
+  // `answers` answer its questions (a drive without permissions).
+  void Install(const Text& folder_text, std::vector<int> years = {2008, 2010, 2021},
+               std::initializer_list<BoxAnswer> answers = {}) {
     ReleaseSelection selection{};
     for (int year : years) selection[ReleaseIndex(year)] = 1;
-    testing::RecordingUi ui;
+    testing::RecordingUi ui(answers);
     testing::ListedProcesses processes({});
     bool pending = false;
     const platform::Platform system{platform::SystemRegistry(), files_, processes};
@@ -147,12 +149,17 @@ class Uninstall : public ::testing::Test {
               InstallOutcome::kCompleted);
   }
 
+  // Runs Uninstall.exe from `program` on `files` (the system's when null).
   UninstallOutcome RunUninstaller(const Text& program, ScriptedUninstallUi& ui,
-                                  std::vector<Text> processes = {}) {
+                                  std::vector<Text> processes = {}, platform::FileSystem* files = nullptr) {
     testing::ListedProcesses listed(std::move(processes));
-    const platform::Platform system{platform::SystemRegistry(), platform::SystemFileSystem(), listed};
+    const platform::Platform system{platform::SystemRegistry(),
+                                    files ? *files : platform::SystemFileSystem(), listed};
     return RunUninstall(program, system, platform::SystemFolderCalls(), ui);
   }
+
+  // The folders Uninstall.exe put itself aside in, in the drive's root.
+  std::vector<Text> AsideFolders() { return FoldersStartingWith(files_, Drive(), "Quorin.uninstall"); }
 
   Text Drive() const { return drive_->drive(); }
   bool Exists(const Text& path) { return files_.Exists(path); }
@@ -270,8 +277,10 @@ TEST_F(Uninstall, InstallThenUninstallLeavesTheRegistryAsItWasButForUpperCasedLi
   EXPECT_TRUE(Exists(aside + "\\UNINSTALL.EXE"));
   const std::vector<Text>& at_restart = platform::HostSystemFileSystem().ScheduledAtRestart();
   ASSERT_EQ(at_restart.size(), scheduled + 2);
-  EXPECT_EQ(at_restart[scheduled], aside + "\\UNINSTALL.EXE");
-  EXPECT_EQ(at_restart[scheduled + 1], aside);
+  // By the final path, which no drive letter of a session can change.
+  const Text final_aside = platform::HostFileSystem::ToWindowsPath(platform::HostSystemFileSystem().ToHostPath(aside));
+  EXPECT_EQ(at_restart[scheduled], final_aside + "\\UNINSTALL.EXE");
+  EXPECT_EQ(at_restart[scheduled + 1], final_aside);
   platform::FileSecurity security;
   ASSERT_TRUE(files_.GetSecurity(aside, &security));
   EXPECT_EQ(security, platform::ProgramFilesSecurity()) << platform::Describe(security);
@@ -588,6 +597,387 @@ TEST_F(Uninstall, WithoutUninstallExeInThePayloadNoEntryIsWritten) {
   EXPECT_TRUE(KeyExists(platform::kLocalMachine,
                         "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\OtherCad"));
 }
+
+
+// Makes `path` and every missing level above it.
+bool MakeFolders(testing::TestFiles& files, const Text& path) {
+  const size_t last = path.ReverseFindChar('\\');
+  if (files.GetAttributes(path) != platform::kInvalidAttributes) return true;
+  return last != Text::npos && MakeFolders(files, path.Left(last)) && files.MakeDirectory(path);
+}
+
+// What a standard user's Uninstall.exe finds: another folder named
+// Q-Velmarix, or the install itself in a state the setup program would not
+// trust. Each is refused before anything is asked, with nothing changed.
+TEST_F(Uninstall, OnlyATrustedInstallFolderThatTheRegistryRecordsIsTakenAway) {
+  Install("\\Quorin", {2010, 2021});
+  const Text installed = Drive() + "\\Quorin\\Q-Velmarix";
+  struct Case {
+    const char* name;
+    const char* folder;  // below the drive's root; made unless it is the install folder
+    bool users;          // made by a standard user (the host backend only: Wine keeps no owners)
+  };
+  const Case cases[] = {
+      {"an administrator's copy that no registration names", "\\Backup\\Q-Velmarix", false},
+      {"a user's own in the drive's root", "\\Q-Velmarix", true},
+      {"a user's own in an administrator's vendor folder", "\\ProgramData\\Vendor\\Q-Velmarix", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Text folder = Drive() + c.folder;
+    const Text above = folder.Left(folder.ReverseFindChar('\\'));
+    ASSERT_TRUE(MakeFolders(files_, folder));
+    // Where no other account can be staged, the row is the first one again.
+    if (c.users && !testing::GiveToAnotherUser(folder)) continue;
+    ASSERT_TRUE(testing::WriteFile(folder + "\\Uninstall.exe", "MZ a copy"));
+
+    ScriptedUninstallUi ui({BoxAnswer::kYes, BoxAnswer::kYes});
+    EXPECT_EQ(RunUninstaller(folder + "\\Uninstall.exe", ui), UninstallOutcome::kNotInstallFolder);
+    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{testing::WithPath(testing::kNotInstallFolderFormat, folder)}));
+    EXPECT_EQ(testing::ReadFile(folder + "\\Uninstall.exe"), "MZ a copy");
+    EXPECT_TRUE(Exists(above));
+    EXPECT_TRUE(AsideFolders().empty());
+    EXPECT_EQ(ValueText(platform::kLocalMachine, Text(kKey2021) + "Applications\\Quorin2021", "LOADER"),
+              Sz(installed + "\\Quorin2021.ARX"));
+    EXPECT_EQ(ValueText(platform::kLocalMachine, kEntryKey, "InstallLocation"), Sz(installed));
+    EXPECT_EQ(ValueText(platform::kCurrentUser, kProfile2010En, "TRUSTEDPATHS"), Sz(installed));
+  }
+  EXPECT_TRUE(Exists(installed + "\\UNINSTALL.EXE"));
+}
+
+TEST_F(Uninstall, EveryEntryOfTheFolderGoesWhereverItIsAndOnlyThose) {
+  Install("\\Quorin", {2010});
+  const Text installed = Drive() + "\\Quorin\\Q-Velmarix";
+  platform::Registry& registry = platform::SystemRegistry();
+  // Installation keys that discovery does not take (no AcadLocation or
+  // ProductName), in both views, and entries naming other folders.
+  struct Entry {
+    const char* key;
+    Text loader;
+    bool goes;
+  };
+  const Entry entries[] = {
+      {"SOFTWARE\\Autodesk\\AutoCAD\\R25.0\\ACAD-5101:804\\Applications\\Quorin2022",
+       installed + "\\Quorin2022.ARX", true},
+      {"SOFTWARE\\Wow6432Node\\Autodesk\\AutoCAD\\R17.0\\ACAD-5001:409\\Applications\\Quorin2007",
+       installed.Lower() + "\\Quorin2007.ARX", true},
+      {"SOFTWARE\\Autodesk\\AutoCAD\\R25.0\\ACAD-5101:804\\Applications\\Quorin2023",
+       installed + "2\\Quorin2023.ARX", false},
+      {"SOFTWARE\\Autodesk\\AutoCAD\\R25.0\\ACAD-5101:804\\Applications\\Quorin2024",
+       installed + "\\sub\\Quorin2024.ARX", false},
+      {"SOFTWARE\\Autodesk\\AutoCAD\\R18.0\\ACAD-8001:409\\Applications\\Quorin2010_32",
+       Drive() + "\\Quorin\\Quorin2010_32.ARX", false},
+      {"SOFTWARE\\Autodesk\\AutoCAD\\R25.0\\ACAD-5101:804\\Applications\\OtherAddIn",
+       installed + "\\other.arx", false},
+  };
+  for (const Entry& e : entries) {
+    const RegKey key = RegKey::Create(registry, platform::kLocalMachine, e.key);
+    ASSERT_EQ(key.WriteText("LOADER", e.loader), platform::kOk);
+  }
+  ScriptedUninstallUi ui({BoxAnswer::kYes});
+  EXPECT_EQ(RunUninstaller(installed + "\\Uninstall.exe", ui), UninstallOutcome::kCompleted);
+  for (const Entry& e : entries) {
+    EXPECT_EQ(KeyExists(platform::kLocalMachine, e.key), !e.goes) << e.key;
+  }
+  EXPECT_FALSE(KeyExists(platform::kLocalMachine, Text(kKey2010) + "Applications\\Quorin2010"));
+}
+
+TEST_F(Uninstall, RetryWhileAutocadRunsAsksAgain) {
+  Install("\\Quorin", {2010});
+  const Text installed = Drive() + "\\Quorin\\Q-Velmarix";
+  ScriptedUninstallUi ui({BoxAnswer::kYes, BoxAnswer::kRetry, BoxAnswer::kRetry, BoxAnswer::kNo});
+  EXPECT_EQ(RunUninstaller(installed + "\\Uninstall.exe", ui, {"acad.exe"}), UninstallOutcome::kAcadRunning);
+  EXPECT_EQ(ui.Texts(), (std::vector<std::string>{testing::WithPath(testing::kUninstallQuestionFormat, installed),
+                                                  testing::kCloseAcadUninstallText,
+                                                  testing::kCloseAcadUninstallText,
+                                                  testing::kCloseAcadUninstallText}));
+  EXPECT_TRUE(KeyExists(platform::kLocalMachine, Text(kKey2010) + "Applications\\Quorin2010"));
+  EXPECT_TRUE(Exists(installed + "\\Quorin2010.arx"));
+}
+
+// A file held open stops the files; Abort and Ignore leave the entry in the
+// list of installed programs and the program where they were, and running
+// it again finishes.
+TEST_F(Uninstall, AStopBeforeTheEndLeavesWhatRunningItAgainFinishes) {
+  struct Case {
+    const char* name;
+    BoxAnswer answer;
+    UninstallOutcome outcome;
+  };
+  const Case cases[] = {
+      {"abort", BoxAnswer::kAbort, UninstallOutcome::kAborted},
+      {"ignore", BoxAnswer::kIgnore, UninstallOutcome::kLeft},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Install("\\Quorin", {2010, 2021});
+    const Text installed = Drive() + "\\Quorin\\Q-Velmarix";
+    const Text program = installed + "\\UNINSTALL.EXE";
+    const Text held = installed + "\\Quorin2010.arx";
+    const size_t asides = AsideFolders().size();
+    {
+      testing::OtherProcess holder = testing::OtherProcess::HoldingOpen(held);
+      ASSERT_TRUE(holder.valid());
+      ScriptedUninstallUi ui({BoxAnswer::kYes, c.answer});
+      EXPECT_EQ(RunUninstaller(program, ui), c.outcome);
+      std::vector<std::string> boxes{testing::WithPath(testing::kUninstallQuestionFormat, installed),
+                                     testing::WithPath(testing::kDeleteFailedFormat, held)};
+      if (c.answer == BoxAnswer::kIgnore) boxes.push_back(testing::WithPath(testing::kUninstallLeftFormat, installed));
+      EXPECT_EQ(ui.Texts(), boxes);
+      EXPECT_EQ(ValueText(platform::kLocalMachine, kEntryKey, "InstallLocation"), Sz(installed));
+      EXPECT_TRUE(Exists(program));
+      EXPECT_EQ(AsideFolders().size(), asides);
+      EXPECT_FALSE(KeyExists(platform::kLocalMachine, Text(kKey2021) + "Applications\\Quorin2021"));
+    }
+    // Run again from what the list of installed programs runs.
+    ScriptedUninstallUi again({BoxAnswer::kYes});
+    EXPECT_EQ(RunUninstaller(program, again), UninstallOutcome::kCompleted);
+    EXPECT_EQ(again.Texts().back(), testing::kUninstallDoneText);
+    EXPECT_FALSE(KeyExists(platform::kLocalMachine, kEntryKey));
+    EXPECT_FALSE(Exists(installed));
+  }
+}
+
+#ifndef _WIN32
+// C:\'s own list on Windows: users may read it and make folders in it
+// (and change what they make), not change what others made.
+platform::FileSecurity SystemDriveRootSecurity() {
+  using namespace platform;
+  const std::uint32_t below = kInheritToFiles | kInheritToFolders;
+  FileSecurity security;
+  security.owner = kSidSystem;
+  security.is_protected = true;
+  security.entries = {
+      AccessEntry{true, below, kAccessFull, kSidAdministrators},
+      AccessEntry{true, below, kAccessFull, kSidSystem},
+      AccessEntry{true, below, kAccessReadExecute, kSidUsers},
+      AccessEntry{true, 0, kAccessAppendData, kSidAuthenticatedUsers},
+      AccessEntry{true, below | kInheritOnly, kAccessModify, kSidAuthenticatedUsers},
+  };
+  return security;
+}
+
+TEST_F(Uninstall, AnInstallThatOthersCouldChangeIsNotTakenAway) {
+  struct Case {
+    const char* name;
+    const char* loose;  // below the drive's root: made loose after the install
+  };
+  const Case cases[] = {
+      {"the install folder", "\\Quorin\\Q-Velmarix"},
+      {"the chosen folder", "\\Quorin"},
+      {"a folder above the chosen one", "\\Shared"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(files_.MakeDirectory(Drive() + "\\Shared") || Exists(Drive() + "\\Shared"));
+    Install("\\Shared\\Quorin", {2021});
+    const Text installed = Drive() + "\\Shared\\Quorin\\Q-Velmarix";
+    const Text loose = Drive() + (std::string(c.loose) == "\\Shared" ? "\\Shared" : Text("\\Shared") + c.loose);
+    platform::FileSecurity before;
+    ASSERT_TRUE(files_.GetSecurity(loose, &before));
+    ASSERT_TRUE(testing::LetEveryoneChange(loose));
+    const Machine machine = WholeMachine();
+    const size_t asides = AsideFolders().size();
+    ScriptedUninstallUi ui({BoxAnswer::kYes});
+    EXPECT_EQ(RunUninstaller(installed + "\\UNINSTALL.EXE", ui), UninstallOutcome::kNotInstallFolder);
+    EXPECT_EQ(WholeMachine(), machine);
+    EXPECT_TRUE(Exists(installed + "\\Quorin2021.arx"));
+    EXPECT_EQ(AsideFolders().size(), asides);
+    ASSERT_EQ(files_.SetSecurity(loose, before), platform::SecurityResult::kDone);
+    ScriptedUninstallUi again({BoxAnswer::kYes});
+    EXPECT_EQ(RunUninstaller(installed + "\\UNINSTALL.EXE", again), UninstallOutcome::kCompleted);
+  }
+}
+
+TEST_F(Uninstall, ALevelThatIsALinkIsNoInstallFolder) {
+  Install("\\Real", {2021});
+  ASSERT_TRUE(testing::MakeLink(Drive() + "\\Quorin", Drive() + "\\Real"));
+  const Text through_link = Drive() + "\\Quorin\\Q-Velmarix";
+  ScriptedUninstallUi ui({BoxAnswer::kYes});
+  EXPECT_EQ(RunUninstaller(through_link + "\\UNINSTALL.EXE", ui), UninstallOutcome::kNotInstallFolder);
+  EXPECT_EQ(ui.Texts(), (std::vector<std::string>{testing::WithPath(testing::kNotInstallFolderFormat, through_link)}));
+  EXPECT_TRUE(Exists(Drive() + "\\Real\\Q-Velmarix\\Quorin2021.arx"));
+  EXPECT_TRUE(KeyExists(platform::kLocalMachine, kEntryKey));
+}
+
+TEST_F(Uninstall, AnotherSpellingOfTheFolderTakesAwayWhatEverySpellingRecorded) {
+  Install("\\Quorin", {2008, 2010, 2021});
+  // A second drive whose root is the chosen folder, as `subst S: C:\Quorin`.
+  platform::HostFileSystem& host = platform::HostSystemFileSystem();
+  host.MapDrive('S', host.ToHostPath(Drive() + "\\Quorin"));
+  struct Unmap {
+    ~Unmap() { platform::HostSystemFileSystem().UnmapDrive('S'); }
+  } unmap;
+  const Text program = "S:\\Q-Velmarix\\UNINSTALL.EXE";
+  host.MarkRunning(program);
+  const size_t scheduled = host.ScheduledAtRestart().size();
+  ScriptedUninstallUi ui({BoxAnswer::kYes});
+  EXPECT_EQ(RunUninstaller(program, ui), UninstallOutcome::kCompleted);
+  const Machine after = WholeMachine();
+  for (const auto& [key, value] : after) {
+    EXPECT_EQ(Text(value).Upper().Find("Q-VELMARIX"), Text::npos) << key << " = " << value;
+  }
+  EXPECT_FALSE(after.count("HKLM\\" + Text(kEntryKey).Upper().bytes()));
+  EXPECT_FALSE(Exists(Drive() + "\\Quorin\\Q-Velmarix"));
+  // Aside in the root of the drive it was started from, given for the
+  // restart by the path that outlives the session's drive letter.
+  const std::vector<Text> asides = FoldersStartingWith(files_, "S:", "Quorin.uninstall-");
+  ASSERT_EQ(asides.size(), 1u);
+  ASSERT_EQ(host.ScheduledAtRestart().size(), scheduled + 2);
+  EXPECT_EQ(host.ScheduledAtRestart().back(),
+            platform::HostFileSystem::ToWindowsPath(host.ToHostPath(asides.front())));
+}
+
+// Where the chosen folder and the install folder go, and where they stay
+// so that nobody else can make their path again.
+TEST_F(Uninstall, AFolderGoesOnlyWhereNobodyElseCanMakeItAgain) {
+  struct Case {
+    const char* name;
+    const char* chosen;     // below the drive's root
+    bool made_beforehand;   // an administrator's own folder, not the setup program's
+    bool users_may_add;     // the drive's root lets users make folders, as C:\ does
+    bool install_stays;     // the empty, protected install folder stays
+    bool chosen_stays;
+  };
+  const Case cases[] = {
+      {"made by the setup program in a root only administrators add to", "\\Quorin", false, false, false, false},
+      {"made by the setup program in a root where users add folders", "\\Quorin", false, true, false, true},
+      {"an administrator's folder", "\\Tools", true, false, false, true},
+      {"the drive's root where users add folders", "", false, true, true, true},
+      {"the drive's root only administrators add to", "", false, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(files_.SetSecurity(Drive() + "\\", c.users_may_add ? SystemDriveRootSecurity()
+                                                                 : platform::ProgramFilesSecurity()),
+              platform::SecurityResult::kDone);
+    const Text chosen = Drive() + c.chosen;
+    if (c.made_beforehand) ASSERT_TRUE(files_.MakeDirectory(chosen));
+    Install(*c.chosen ? Text(c.chosen) : Text("\\"), {2021});
+    const Text installed = chosen + "\\Q-Velmarix";
+    ScriptedUninstallUi ui({BoxAnswer::kYes});
+    EXPECT_EQ(RunUninstaller(installed + "\\UNINSTALL.EXE", ui), UninstallOutcome::kCompleted);
+    EXPECT_EQ(Exists(installed), c.install_stays);
+    EXPECT_EQ(Exists(chosen), c.chosen_stays);
+    platform::FileSecurity security;
+    if (c.install_stays) {
+      EXPECT_FALSE(Exists(installed + "\\Quorin2021.arx"));
+      ASSERT_TRUE(files_.GetSecurity(installed, &security));
+      EXPECT_EQ(security, platform::ProgramFilesSecurity()) << platform::Describe(security);
+    }
+    EXPECT_FALSE(KeyExists(platform::kLocalMachine, kEntryKey));
+  }
+}
+
+// Where a path given for the restart could lead to what another user put
+// there, or nowhere, nothing is scheduled: the folder aside stays.
+TEST_F(Uninstall, NothingIsScheduledAtRestartOffAFixedDiskThatKeepsPermissions) {
+  struct Case {
+    const char* name;
+    bool keeps_permissions;
+    bool fixed;
+  };
+  const Case cases[] = {
+      {"a drive without permissions", false, true},
+      {"a removable or network drive", true, false},
+  };
+  platform::HostFileSystem& host = platform::HostSystemFileSystem();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.keeps_permissions) drive_->KeepNoPermissions();
+    struct Fixed {
+      char letter;
+      ~Fixed() { platform::HostSystemFileSystem().SetDriveFixed(letter, true); }
+    } fixed{Drive().bytes()[0]};
+    host.SetDriveFixed(fixed.letter, c.fixed);
+    Install("\\Quorin", {2021}, {BoxAnswer::kYes});
+    const Text installed = Drive() + "\\Quorin\\Q-Velmarix";
+    // Only a registration of the setup program's names the folder where
+    // the volume has no entry in the list of installed programs.
+    EXPECT_EQ(KeyExists(platform::kLocalMachine, kEntryKey), c.keeps_permissions);
+    host.MarkRunning(installed + "\\UNINSTALL.EXE");
+    const size_t scheduled = host.ScheduledAtRestart().size();
+    const size_t asides = AsideFolders().size();
+    ScriptedUninstallUi ui({BoxAnswer::kYes});
+    EXPECT_EQ(RunUninstaller(installed + "\\UNINSTALL.EXE", ui), UninstallOutcome::kCompleted);
+    EXPECT_EQ(host.ScheduledAtRestart().size(), scheduled);
+    EXPECT_EQ(AsideFolders().size(), asides + 1);
+    EXPECT_FALSE(Exists(installed));
+    EXPECT_FALSE(KeyExists(platform::kLocalMachine, Text(kKey2021) + "Applications\\Quorin2021"));
+    EXPECT_FALSE(KeyExists(platform::kLocalMachine, kEntryKey));
+    if (!c.keeps_permissions) {
+      // The next case is on a drive that keeps them again.
+      drive_ = nullptr;
+      drive_ = std::make_unique<testing::ScratchDrive>(root_);
+    }
+  }
+}
+
+// A number the generator gives that names a folder taken already is never
+// used: another is drawn.
+TEST_F(Uninstall, TheFolderAsideIsNeverOneMadeBeforehand) {
+  Install("\\Quorin", {2021});
+  const Text installed = Drive() + "\\Quorin\\Q-Velmarix";
+  // Every name the uninstaller once used, and the first number it draws.
+  std::vector<Text> taken = {Drive() + "\\Quorin.uninstall", Drive() + "\\Quorin.uninstall-00000001"};
+  for (int n = 2; n <= 99; ++n) taken.push_back(Text::Format("%s\\Quorin.uninstall%d", Drive().c_str(), n));
+  for (const Text& folder : taken) {
+    ASSERT_TRUE(files_.MakeDirectory(folder));
+    ASSERT_TRUE(testing::WriteFile(folder + "\\mine.txt", "mine"));
+    testing::GiveToAnotherUser(folder);
+  }
+  class Drawn final : public platform::ForwardingFileSystem {
+   public:
+    Drawn() : ForwardingFileSystem(platform::SystemFileSystem()) {}
+    std::uint32_t UnguessableNumber() override { return ++drawn; }
+    std::uint32_t drawn = 0;
+  } drawn;
+  platform::HostSystemFileSystem().MarkRunning(installed + "\\UNINSTALL.EXE");
+  ScriptedUninstallUi ui({BoxAnswer::kYes});
+  EXPECT_EQ(RunUninstaller(installed + "\\UNINSTALL.EXE", ui, {}, &drawn), UninstallOutcome::kCompleted);
+  EXPECT_EQ(drawn.drawn, 2u);
+  EXPECT_TRUE(Exists(Drive() + "\\Quorin.uninstall-00000002\\UNINSTALL.EXE"));
+  for (const Text& folder : taken) {
+    EXPECT_EQ(testing::ReadFile(folder + "\\mine.txt"), "mine") << folder.bytes();
+    EXPECT_FALSE(Exists(folder + "\\UNINSTALL.EXE")) << folder.bytes();
+  }
+}
+
+// When the running program cannot be moved out, nothing is given to the
+// restart and the program stays where the entry's command finds it.
+TEST_F(Uninstall, AProgramThatCannotBeMovedAsideStaysWithItsBox) {
+  Install("\\Quorin", {2021});
+  const Text installed = Drive() + "\\Quorin\\Q-Velmarix";
+  const Text program = installed + "\\UNINSTALL.EXE";
+  class Unmovable final : public platform::ForwardingFileSystem {
+   public:
+    Unmovable() : ForwardingFileSystem(platform::SystemFileSystem()) {}
+    platform::NodeResult MoveChild(platform::NodeHandle, const Text&, platform::NodeHandle,
+                                   const Text&) override {
+      return platform::NodeResult::kFailed;
+    }
+  } unmovable;
+  platform::HostFileSystem& host = platform::HostSystemFileSystem();
+  host.MarkRunning(program);
+  const size_t scheduled = host.ScheduledAtRestart().size();
+  ScriptedUninstallUi ui({BoxAnswer::kYes, BoxAnswer::kRetry, BoxAnswer::kIgnore});
+  EXPECT_EQ(RunUninstaller(program, ui, {}, &unmovable), UninstallOutcome::kLeft);
+  EXPECT_EQ(ui.Texts(), (std::vector<std::string>{testing::WithPath(testing::kUninstallQuestionFormat, installed),
+                                                  testing::WithPath(testing::kDeleteFailedFormat, program),
+                                                  testing::WithPath(testing::kDeleteFailedFormat, program),
+                                                  testing::WithPath(testing::kUninstallLeftFormat, installed)}));
+  EXPECT_EQ(host.ScheduledAtRestart().size(), scheduled);
+  EXPECT_TRUE(AsideFolders().empty());
+  EXPECT_TRUE(Exists(program));
+  EXPECT_FALSE(Exists(installed + "\\Quorin2021.arx"));
+  EXPECT_TRUE(KeyExists(platform::kLocalMachine, kEntryKey));
+
+  ScriptedUninstallUi again({BoxAnswer::kYes});
+  EXPECT_EQ(RunUninstaller(program, again), UninstallOutcome::kCompleted);
+  EXPECT_EQ(host.ScheduledAtRestart().size(), scheduled + 2);
+  EXPECT_FALSE(KeyExists(platform::kLocalMachine, kEntryKey));
+}
+#endif  // !_WIN32
 
 }  // namespace
 }  // namespace quorin
