@@ -22,17 +22,17 @@ enum class FolderPreparation {
 };
 
 // Rights on an object that let their holder put another one in its place.
-inline constexpr std::uint32_t kReplaceRights = platform::kAccessDelete | platform::kAccessWriteDac |
+constexpr std::uint32_t kReplaceRights = platform::kAccessDelete | platform::kAccessWriteDac |
                                                 platform::kAccessWriteOwner | platform::kAccessGenericAll;
 // Rights on a folder that let their holder replace what it holds.
-inline constexpr std::uint32_t kReplaceChildRights = platform::kAccessDeleteChild | platform::kAccessGenericAll;
+constexpr std::uint32_t kReplaceChildRights = platform::kAccessDeleteChild | platform::kAccessGenericAll;
 // Rights on a file or folder in the install folder that let their holder
 // change what it holds or who may: write, append (add a file or folder to
 // a folder), delete, change its list or owner.
-inline constexpr std::uint32_t kChangeRights = platform::kAccessWriteData | platform::kAccessAppendData |
+constexpr std::uint32_t kChangeRights = platform::kAccessWriteData | platform::kAccessAppendData |
                                                platform::kAccessGenericWrite | kReplaceRights;
 // Rights on a folder that let their holder make a folder in it.
-inline constexpr std::uint32_t kAddFolderRights =
+constexpr std::uint32_t kAddFolderRights =
     platform::kAccessAppendData | platform::kAccessGenericWrite | platform::kAccessGenericAll;
 
 // True for a folder text the install command can take: "X:\..." or

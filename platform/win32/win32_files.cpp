@@ -6,7 +6,6 @@
 #include <winternl.h>
 #include <tlhelp32.h>
 #include <io.h>
-#include <ntsecapi.h>
 
 #include <cstring>
 #include <cwchar>
@@ -574,9 +573,15 @@ class Win32FileSystem final : public FileSystem {
   std::string RunningUserSid() override { return Win32RunningUserSid(); }
 
   std::uint32_t UnguessableNumber() override {
-    // advapi32's generator (SystemFunction036), which every Windows has.
+    // advapi32's generator, RtlGenRandom (exported as SystemFunction036),
+    // which every Windows has; advapi32 is loaded already.
+    using GenRandomFn = BOOLEAN(WINAPI*)(PVOID, ULONG);
+    static const auto gen_random = reinterpret_cast<GenRandomFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"advapi32.dll"), "SystemFunction036")));
     std::uint32_t number = 0;
-    if (!RtlGenRandom(&number, sizeof number)) number = GetTickCount() ^ GetCurrentProcessId();
+    if (gen_random == nullptr || !gen_random(&number, sizeof number)) {
+      number = GetTickCount() ^ (GetCurrentProcessId() << 16);
+    }
     return number;
   }
 

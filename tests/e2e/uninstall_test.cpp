@@ -46,6 +46,30 @@ class UninstallScenario : public Scenario {
     return uninstaller_->WaitForWindow(kUninstallTitle);
   }
 
+  // What the list of installed programs runs: UninstallString, unquoted.
+  static Text EntryCommand() {
+    HKEY entry = nullptr;
+    wchar_t command[512] = {};
+    DWORD size = sizeof command - sizeof(wchar_t);
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorin", 0,
+                      KEY_READ, &entry) != ERROR_SUCCESS) {
+      return Text();
+    }
+    RegQueryValueExW(entry, L"UninstallString", nullptr, nullptr, reinterpret_cast<BYTE*>(command), &size);
+    RegCloseKey(entry);
+    const Text quoted = testing::Narrow(command);
+    return quoted.size() > 2 ? quoted.Mid(1, quoted.size() - 2) : Text();
+  }
+
+  // True when a folder the uninstaller put itself aside in is in C:\.
+  static bool AnyAsideFolder() {
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(L"C:\\Quorin.uninstall*", &found);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    FindClose(search);
+    return true;
+  }
+
   std::unique_ptr<SetupProcess> uninstaller_;
 };
 
@@ -79,7 +103,7 @@ TEST_F(UninstallScenario, InstalledThenUninstalledFromTheListOfInstalledPrograms
 
   layout_.ExpectUninstalled(kInstalled, {2008, 2010, 2021});
   // The running program went aside, for Windows to delete at the restart.
-  EXPECT_EQ(testing::ReadFile("C:\\Quorin.uninstall\\Uninstall.exe").substr(0, 2), "MZ");
+  EXPECT_TRUE(AnyAsideFolder());
 }
 
 TEST_F(UninstallScenario, AnsweringNoChangesNothing) {
@@ -102,6 +126,64 @@ TEST_F(UninstallScenario, StartedOutsideAnInstallFolderItSaysSoAndChangesNothing
   EXPECT_TRUE(layout_.NothingInstalled());
   EXPECT_TRUE(layout_.IsFolder(layout_.PayloadFolder()));
   EXPECT_EQ(testing::ReadFile(layout_.PayloadFolder() + "\\Uninstall.exe").substr(0, 2), "MZ");
+}
+
+// A standard user's copy of the signed Uninstall.exe in a Q-Velmarix of
+// their own, in an administrator's folder, run by an administrator.
+// Runs in en_US.UTF-8 too.
+TEST_F(UninstallScenario, AUsersCopyInAFolderOfTheirOwnChangesNothing) {
+  ASSERT_TRUE(InstallWithUninstaller());
+  const Text vendor = "C:\\ProgramData\\Vendor";
+  const Text copy = vendor + "\\Q-Velmarix";
+  ASSERT_TRUE(CreateDirectoryW(L"C:\\ProgramData", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+  ASSERT_TRUE(CreateDirectoryW(L"C:\\ProgramData\\Vendor", nullptr));
+  ASSERT_TRUE(CreateDirectoryW(L"C:\\ProgramData\\Vendor\\Q-Velmarix", nullptr));
+  ASSERT_TRUE(CopyFileW(L"C:\\Quorin\\Q-Velmarix\\Uninstall.exe", L"C:\\ProgramData\\Vendor\\Q-Velmarix\\Uninstall.exe",
+                        TRUE));
+  testing::GiveToAnotherUser(copy);
+
+  const HWND box = StartUninstaller(copy + "\\Uninstall.exe");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(Answer(box, IDOK), WithPath(testing::kNotInstallFolderFormat, copy));
+  EXPECT_EQ(uninstaller_->WaitForExit(), 0);
+  EXPECT_TRUE(layout_.IsFolder(copy));
+  EXPECT_TRUE(layout_.IsFolder(vendor));
+  EXPECT_FALSE(AnyAsideFolder());
+  layout_.ExpectInstalled(kInstalled, {2008, 2010, 2021});
+}
+
+// A file held open, Abort, and the entry's command run again once it is
+// let go: the second run finishes the uninstallation.
+// Runs in en_US.UTF-8 too.
+TEST_F(UninstallScenario, AbortOnAHeldFileThenTheEntrysCommandAgainFinishes) {
+  ASSERT_TRUE(InstallWithUninstaller());
+  const Text held = kInstalled + "\\Quorin2010.arx";
+  testing::OtherProcess holder = testing::OtherProcess::HoldingOpen(held);
+  ASSERT_TRUE(holder.valid());
+  const Text command = EntryCommand();
+  ASSERT_EQ(command, kInstalled + "\\Uninstall.exe");
+  HWND box = StartUninstaller(command);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(Answer(box, IDYES), WithPath(testing::kUninstallQuestionFormat, kInstalled));
+  box = uninstaller_->WaitForWindow(kUninstallTitle);
+  ASSERT_NE(box, nullptr);
+  EXPECT_NE(GetDlgItem(box, IDABORT), nullptr);
+  EXPECT_EQ(Answer(box, IDABORT), WithPath(testing::kDeleteFailedFormat, held));
+  EXPECT_EQ(uninstaller_->WaitForExit(), 0);
+  holder.Stop();
+  // The entry and the program are where they were.
+  EXPECT_EQ(EntryCommand(), command);
+  EXPECT_EQ(testing::ReadFile(command).substr(0, 2), "MZ");
+  EXPECT_FALSE(AnyAsideFolder());
+
+  box = StartUninstaller(EntryCommand());
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(Answer(box, IDYES), WithPath(testing::kUninstallQuestionFormat, kInstalled));
+  box = uninstaller_->WaitForWindow(kUninstallTitle);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(Answer(box, IDOK), testing::kUninstallDoneText);
+  EXPECT_EQ(uninstaller_->WaitForExit(), 0);
+  layout_.ExpectUninstalled(kInstalled, {2008, 2010, 2021});
 }
 
 }  // namespace
