@@ -366,7 +366,19 @@ void Layout::ExpectUninstalled(const Text& folder, const std::vector<int>& years
   EXPECT_FALSE(
       KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorin"));
   EXPECT_FALSE(Exists(folder));
-  EXPECT_FALSE(Exists(folder.Left(folder.ReverseFindChar('\\'))));
+  // The chosen folder stays, empty: C:\ lets every user make folders, and
+  // another could then take its name (Wine reads back no list, so it
+  // cannot tell that the setup program made it either way).
+  const Text chosen = folder.Left(folder.ReverseFindChar('\\'));
+  EXPECT_TRUE(IsFolder(chosen));
+  WIN32_FIND_DATAW found;
+  const std::wstring pattern = testing::Wide(chosen + "\\*");
+  const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+  for (bool more = search != INVALID_HANDLE_VALUE; more; more = FindNextFileW(search, &found)) {
+    const std::wstring name = found.cFileName;
+    EXPECT_TRUE(name == L"." || name == L"..") << testing::Narrow(name).bytes();
+  }
+  if (search != INVALID_HANDLE_VALUE) FindClose(search);
 
   const std::string en = Contents("Quorin_EN.shx");
   for (const Installation& i : installations_) {

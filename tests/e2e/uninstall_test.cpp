@@ -58,7 +58,7 @@ class UninstallScenario : public Scenario {
     RegQueryValueExW(entry, L"UninstallString", nullptr, nullptr, reinterpret_cast<BYTE*>(command), &size);
     RegCloseKey(entry);
     const Text quoted = testing::Narrow(command);
-    return quoted.size() > 2 ? quoted.Mid(1, quoted.size() - 2) : Text();
+    return quoted.size() > 2 ? Text(quoted.bytes().substr(1, quoted.size() - 2)) : Text();
   }
 
   // True when a folder the uninstaller put itself aside in is in C:\.
