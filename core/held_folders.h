@@ -41,10 +41,11 @@ Reached OpenFolderFromRoot(platform::FileSystem& files, const Text& path, platfo
 Reached OpenOrMakeFolder(platform::FileSystem& files, const Text& path, platform::OpenNode* folder);
 
 // Opens the file `name` of the open folder `folder` for `access` into
-// `*file`; `*info` says what it is. kLink for a link; kRefused for a file
-// with more than one name (a hard link: writing it writes elsewhere too,
-// reading it may read what another name was made to hold), and for
-// anything that does not open.
+// `*file`; `*info` says what it is. kLink for a link; kHardLink for a file
+// with more than one name (writing it writes elsewhere too, reading it may
+// read what another name was made to hold); kMissing for a missing file;
+// kRefused for anything else that does not open. `*file` is left closed
+// unless kOpened.
 Reached OpenSingleFile(platform::FileSystem& files, const platform::OpenNode& folder, const Text& name,
                        platform::FileAccess access, platform::OpenNode* file, platform::NodeInfo* info);
 

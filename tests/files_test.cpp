@@ -147,6 +147,74 @@ TEST_F(FilesTest, TheProgramPathIsThisProgramsOwn) {
   EXPECT_NE(path.Upper().Find("QUORIN_TESTS"), Text::npos) << path.bytes();
 }
 
+// A rename or move within a volume never takes a name that is there, in
+// any letter case, whatever is at either name: both stay as they were.
+TEST_F(FilesTest, RenamesAndMovesNeverReplaceWhatIsThere) {
+  FileSystem& system = SystemFileSystem();
+  struct Case {
+    const char* what;
+    bool move;             // MoveChild into the folder "into", else RenameChild in place
+    bool folder;           // the entry moved is a folder, else a file
+    bool taken_by_folder;  // the name taken is an empty folder, else a file
+    const char* new_name;  // the name asked for; "Taken" is there
+  };
+  const Case cases[] = {
+      {"a file renamed over a file", false, false, false, "Taken"},
+      {"a file renamed over a file named in another case", false, false, false, "TAKEN"},
+      {"a folder renamed over an empty folder", false, true, true, "Taken"},
+      {"a folder renamed over an empty folder named in another case", false, true, true, "taken"},
+      {"a file moved over a file", true, false, false, "Taken"},
+      {"a file moved over a file named in another case", true, false, false, "tAKEN"},
+      {"a folder moved over an empty folder", true, true, true, "Taken"},
+      {"a folder moved over an empty folder named in another case", true, true, true, "TAKEN"},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Text here = folder_ + Text::Format("\\%d", ++round);
+    ASSERT_TRUE(files().MakeDirectory(here));
+    ASSERT_TRUE(files().MakeDirectory(here + "\\into"));
+    const Text target_folder = c.move ? here + "\\into" : here;
+    if (c.folder) {
+      ASSERT_TRUE(files().MakeDirectory(here + "\\entry"));
+      ASSERT_TRUE(testing::WriteFile(here + "\\entry\\inside", "moved"));
+    } else {
+      ASSERT_TRUE(testing::WriteFile(here + "\\entry", "moved"));
+    }
+    if (c.taken_by_folder) {
+      ASSERT_TRUE(files().MakeDirectory(target_folder + "\\Taken"));
+    } else {
+      ASSERT_TRUE(testing::WriteFile(target_folder + "\\Taken", "there"));
+    }
+
+    NodeHandle folder = kNoNode, into = kNoNode;
+    ASSERT_EQ(system.OpenFolder(here, &folder), NodeResult::kDone);
+    const OpenNode held_folder(system, folder);
+    ASSERT_EQ(system.OpenFolder(here + "\\into", &into), NodeResult::kDone);
+    const OpenNode held_into(system, into);
+    const NodeResult result = c.move ? system.MoveChild(folder, "entry", into, c.new_name)
+                                     : system.RenameChild(folder, "entry", c.new_name);
+    EXPECT_EQ(result, NodeResult::kExists);
+
+    if (c.folder) {
+      EXPECT_EQ(testing::ReadFile(here + "\\entry\\inside"), "moved");
+    } else {
+      EXPECT_EQ(testing::ReadFile(here + "\\entry"), "moved");
+    }
+    if (c.taken_by_folder) {
+      EXPECT_NE(files().GetAttributes(target_folder + "\\Taken") & kAttrDirectory, 0u);
+      EXPECT_FALSE(system.Exists(target_folder + "\\Taken\\inside"));
+    } else {
+      EXPECT_EQ(testing::ReadFile(target_folder + "\\Taken"), "there");
+    }
+    // A free name is taken.
+    EXPECT_EQ(c.move ? system.MoveChild(folder, "entry", into, "free")
+                     : system.RenameChild(folder, "entry", "free"),
+              NodeResult::kDone);
+    EXPECT_TRUE(system.Exists(target_folder + "\\free"));
+  }
+}
+
 TEST(ProcessListTest, FindsThisProgramAndClosesItsSnapshot) {
   const long before = testing::OpenPlatformHandleCount();
   bool found = false;

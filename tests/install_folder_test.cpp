@@ -5,6 +5,7 @@
 // backend as Windows documents them, and every row runs there. Under Wine
 // the rows it can show run too: links, files, missing levels, and folders
 // of another Unix account (Wine reports their owner as Anonymous Logon).
+#include <deque>
 #include <functional>
 #include <map>
 #include <string>
@@ -41,8 +42,9 @@ const char kKey2010[] = "SOFTWARE\\Autodesk\\AutoCAD\\R18.0\\ACAD-8001:804\\";
 const char kUser[] = "S-1-5-21-1000-1000-1000-1001";
 
 // The program's file system with faults and events tied to the names of
-// opened nodes: a node that refuses its list or its listing, and a hook
-// that runs right after a name has been opened.
+// opened nodes: a node that refuses its list or its listing, a hook that
+// runs right after a name has been opened, and numbers of the system's
+// random generator given beforehand.
 class WatchedNodes final : public platform::ForwardingFileSystem {
  public:
   explicit WatchedNodes(platform::FileSystem& real) : ForwardingFileSystem(real) {}
@@ -52,7 +54,14 @@ class WatchedNodes final : public platform::ForwardingFileSystem {
   std::string refuse_rename_of;   // RenameChild fails for this name, as for one held open
   std::string hook_after_open;    // `hook` runs after this name is opened
   std::function<void()> hook;
+  std::deque<std::uint32_t> numbers;  // UnguessableNumber answers these first
 
+  std::uint32_t UnguessableNumber() override {
+    if (numbers.empty()) return real().UnguessableNumber();
+    const std::uint32_t number = numbers.front();
+    numbers.pop_front();
+    return number;
+  }
   NodeResult OpenChild(NodeHandle folder, const Text& name, NodeHandle* child, NodeInfo* info) override {
     const NodeResult result = real().OpenChild(folder, name, child, info);
     if (result == NodeResult::kDone) names_[*child] = name.bytes();
@@ -102,6 +111,64 @@ std::string NotMadeBox(const Text& path) {
 }
 std::string DoneBox() { return Box(testing::kDoneTitle, testing::kDoneText); }
 
+// The names in `folder` that begin with `prefix` (in any ASCII case).
+std::vector<Text> NamesStartingWith(testing::TestFiles& files, const Text& folder, const Text& prefix) {
+  std::vector<Text> found;
+  for (testing::DirSearch search(files, folder + "\\*.*"); search.valid(); search.Next()) {
+    if (search.entry().name.Left(prefix.size()).EqualsIgnoringAsciiCase(prefix)) {
+      found.push_back(search.entry().name);
+    }
+  }
+  return found;
+}
+
+// The folder that `name` in `folder` was moved aside to, as a path: the one
+// entry "<name>.old-" and eight hex digits. Every name beginning
+// "<name>.old" but those in `made_before` counts, so that a name of
+// another form is a failure too; so are none and more than one (and the
+// path answered then names nothing).
+Text AsideOf(testing::TestFiles& files, const Text& folder, const Text& name,
+             const std::vector<Text>& made_before = {}) {
+  std::vector<Text> aside;
+  for (const Text& found : NamesStartingWith(files, folder, name + ".old")) {
+    bool before = false;
+    for (const Text& made : made_before) before = before || found == made;
+    if (!before) aside.push_back(found);
+  }
+  if (aside.size() != 1) {
+    ADD_FAILURE() << aside.size() << " folders aside of " << name.bytes() << " in " << folder.bytes();
+    return folder + "\\no folder aside";
+  }
+  const std::string& got = aside[0].bytes();
+  const std::string form = name.bytes() + ".old-";
+  bool hex = got.size() == form.size() + 8 && got.compare(0, form.size(), form) == 0;
+  for (size_t i = form.size(); hex && i < got.size(); ++i) {
+    hex = (got[i] >= '0' && got[i] <= '9') || (got[i] >= 'a' && got[i] <= 'f');
+  }
+  EXPECT_TRUE(hex) << got << " is not " << form << "XXXXXXXX";
+  return folder + "\\" + aside[0];
+}
+
+// Every file below `folder` by its path relative to it, with its bytes, and
+// every folder, as "<folder>".
+using Tree = std::map<std::string, std::string>;
+Tree TreeBelow(testing::TestFiles& files, const Text& folder, const std::string& relative = "") {
+  Tree tree;
+  for (testing::DirSearch search(files, folder + "\\*.*"); search.valid(); search.Next()) {
+    const platform::DirEntry entry = search.entry();
+    if (entry.name == "." || entry.name == "..") continue;
+    const std::string path = relative + entry.name.bytes();
+    if ((entry.attributes & platform::kAttrDirectory) != 0) {
+      tree[path] = "<folder>";
+      const auto below = TreeBelow(files, folder + "\\" + entry.name, path + "\\");
+      tree.insert(below.begin(), below.end());
+    } else {
+      tree[path] = testing::ReadFile(folder + "\\" + entry.name);
+    }
+  }
+  return tree;
+}
+
 // Everyone may change the folder and everything below it, explicitly; its
 // owner is Administrators (an administrator made it, the list left loose).
 FileSecurity LooseAdministrators() {
@@ -109,6 +176,16 @@ FileSecurity LooseAdministrators() {
   security.owner = kSidAdministrators;
   security.entries = {AccessEntry{true, platform::kInheritToFiles | platform::kInheritToFolders,
                                   platform::kAccessModify, platform::kSidEveryone}};
+  return security;
+}
+
+// An administrator's file or folder whose own list lets `sid` do `rights`
+// to it (and the administrators everything).
+FileSecurity AdministratorsLetting(const char* sid, std::uint32_t rights) {
+  FileSecurity security;
+  security.owner = kSidAdministrators;
+  security.entries = {AccessEntry{true, 0, platform::kAccessFull, kSidAdministrators},
+                      AccessEntry{true, 0, rights, sid}};
   return security;
 }
 
@@ -191,12 +268,15 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
   const auto untrusted = [](const Text&, const Text& chosen) {
     return std::vector<std::string>{UntrustedBox(chosen)};
   };
-  const auto both_protected = [&](const Text& chosen) {
+  const auto install_protected = [&](const Text& chosen) {
     if (!testing::OnHostBackend()) return;
-    EXPECT_EQ(SecurityOf(chosen), ProgramFiles());
     EXPECT_EQ(SecurityOf(chosen + "\\Q-Velmarix"), ProgramFiles());
     EXPECT_EQ(SecurityOf(chosen + "\\Q-Velmarix\\Quorin2010.arx"), Inherited(false));
     EXPECT_EQ(SecurityOf(chosen + "\\Q-Velmarix\\" + kLibrary), Inherited(true));
+  };
+  const auto both_protected = [&](const Text& chosen) {
+    if (testing::OnHostBackend()) EXPECT_EQ(SecurityOf(chosen), ProgramFiles());
+    install_protected(chosen);
   };
   // An earlier installation's folder, made by whoever `own` says.
   const auto earlier_install = [&](const Text& chosen, const FileSecurity* security) {
@@ -210,6 +290,35 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
       ASSERT_EQ(files.SetSecurity(path, *security), platform::SecurityResult::kDone);
     }
   };
+  // An earlier install of a program that did not protect its folders:
+  // everyone may change them, and a user put a file in.
+  const auto unprotected_install = [&](const Text& chosen) {
+    earlier_install(chosen, nullptr);
+    ASSERT_TRUE(testing::WriteFile(chosen + "\\Q-Velmarix\\acad.arx", "a user's"));
+    for (const Text& folder : {chosen, chosen + "\\Q-Velmarix", chosen + "\\Q-Velmarix\\" + kLibrary}) {
+      ASSERT_TRUE(testing::LetEveryoneChange(folder));
+    }
+  };
+  // The chosen folder of that install, moved aside whole to `aside`.
+  const auto moved_aside_whole = [&](const Text& aside) {
+    EXPECT_EQ(TreeBelow(files, aside), (Tree{{"Q-Velmarix", "<folder>"},
+                                             {"Q-Velmarix\\Quorin2010.arx", "earlier"},
+                                             {"Q-Velmarix\\acad.arx", "a user's"},
+                                             {std::string("Q-Velmarix\\") + kLibrary, "<folder>"}}));
+  };
+  // A new protected Q-Velmarix that holds the payload and nothing else.
+  const auto payload_alone = [&](const Text& chosen) {
+    install_protected(chosen);
+    EXPECT_EQ(TreeBelow(files, chosen + "\\Q-Velmarix"),
+              (Tree{{"Quorin2010.arx", "arx"},
+                    {"readme.txt", "readme"},
+                    {kLibrary, "<folder>"},
+                    {std::string(kLibrary) + "\\block.dwg", "block"}}));
+  };
+  // Names anyone could guess for a folder aside.
+  const std::vector<Text> kOldNames = {"Quorin.old",  "Quorin.old2", "Quorin.old3",
+                                       "Quorin.old4", "Quorin.old5", "Quorin.old6",
+                                       "Quorin.old7", "Quorin.old8", "Quorin.old9"};
   const FileSecurity loose = LooseAdministrators();
   const auto parent_of = [](const Text& path) { return path.Left(path.ReverseFindChar('\\')); };
   Text outside_name;  // as the listing shows it
@@ -251,8 +360,6 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
                                             chosen + "\\Q-Velmarix\\acad.arx"));
          ASSERT_TRUE(testing::WriteFile(chosen + "\\Q-Velmarix\\acad.arx", "rewritten"));
          ASSERT_TRUE(testing::WriteFile(chosen + "\\Q-Velmarix\\Quorin2010.arx", "earlier"));
-         // Taken: the next name is used.
-         ASSERT_TRUE(files.MakeDirectory(parent_of(chosen) + "\\Quorin.old"));
        },
        InstallOutcome::kCompleted, none,
        [&](const Text& chosen) {
@@ -260,7 +367,7 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
          EXPECT_EQ(testing::ReadFile(chosen + "\\Q-Velmarix\\Quorin2010.arx"), "arx");
          EXPECT_FALSE(files.Exists(chosen + "\\Q-Velmarix\\acad.arx"));
          // The earlier tree is beside it, whole, and nothing was deleted.
-         const Text aside = parent_of(chosen) + "\\Quorin.old2";
+         const Text aside = AsideOf(files, parent_of(chosen), "Quorin");
          EXPECT_EQ(testing::ReadFile(aside + "\\Q-Velmarix\\acad.arx"), "rewritten");
          EXPECT_EQ(testing::ReadFile(aside + "\\Q-Velmarix\\Quorin2010.arx"), "earlier");
          EXPECT_TRUE(files.Exists(aside + "\\Q-Velmarix\\" + kLibrary));
@@ -277,8 +384,9 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
        [&](const Text& chosen) {
          both_protected(chosen);
          EXPECT_FALSE(files.Exists(chosen + "\\Q-Velmarix\\acad.arx"));
-         EXPECT_EQ(testing::ReadFile(chosen + "\\Q-Velmarix.old\\acad.arx"), "a user's");
-         EXPECT_EQ(testing::ReadFile(chosen + "\\Q-Velmarix.old\\Quorin2010.arx"), "earlier");
+         const Text aside = AsideOf(files, chosen, "Q-Velmarix");
+         EXPECT_EQ(testing::ReadFile(aside + "\\acad.arx"), "a user's");
+         EXPECT_EQ(testing::ReadFile(aside + "\\Quorin2010.arx"), "earlier");
        }},
       {"an earlier loose install that cannot be moved aside (held open)", true,
        [&](const Text&, const Text& chosen, WatchedNodes& watched) {
@@ -289,7 +397,7 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
        [&](const Text& chosen) {
          EXPECT_EQ(SecurityOf(chosen), platform::Describe(loose));
          EXPECT_EQ(testing::ReadFile(chosen + "\\Q-Velmarix\\Quorin2010.arx"), "earlier");
-         EXPECT_FALSE(files.Exists(parent_of(chosen) + "\\Quorin.old"));
+         EXPECT_EQ(NamesStartingWith(files, parent_of(chosen), "Quorin.old"), std::vector<Text>());
        }},
       {"an administrator's folder with a loose list, holding other things", true,
        [&](const Text&, const Text& chosen, WatchedNodes&) {
@@ -306,20 +414,97 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
        },
        InstallOutcome::kFolderRefused, untrusted, nothing},
       {"an earlier install made before the folders were protected (everyone may change them)", false,
-       [&](const Text&, const Text& chosen, WatchedNodes&) {
-         earlier_install(chosen, nullptr);
-         ASSERT_TRUE(testing::WriteFile(chosen + "\\Q-Velmarix\\acad.arx", "a user's"));
-         for (const Text& folder : {chosen, chosen + "\\Q-Velmarix", chosen + "\\Q-Velmarix\\" + kLibrary}) {
-           ASSERT_TRUE(testing::LetEveryoneChange(folder));
+       [&](const Text&, const Text& chosen, WatchedNodes&) { unprotected_install(chosen); },
+       InstallOutcome::kCompleted, none,
+       [&](const Text& chosen) {
+         both_protected(chosen);
+         EXPECT_FALSE(files.Exists(chosen + "\\Q-Velmarix\\acad.arx"));
+         moved_aside_whole(AsideOf(files, parent_of(chosen), "Quorin"));
+       }},
+      {"an unprotected earlier install, the names Quorin.old to Quorin.old9 made beforehand by a user", false,
+       [&](const Text& parent, const Text& chosen, WatchedNodes&) {
+         unprotected_install(chosen);
+         for (const Text& name : kOldNames) {
+           ASSERT_TRUE(files.MakeDirectory(parent + "\\" + name));
+           ASSERT_TRUE(testing::WriteFile(parent + "\\" + name + "\\mine.txt", name.bytes()));
          }
        },
        InstallOutcome::kCompleted, none,
        [&](const Text& chosen) {
          both_protected(chosen);
-         EXPECT_FALSE(files.Exists(chosen + "\\Q-Velmarix\\acad.arx"));
-         const Text aside = parent_of(chosen) + "\\Quorin.old";
-         EXPECT_EQ(testing::ReadFile(aside + "\\Q-Velmarix\\acad.arx"), "a user's");
-         EXPECT_EQ(testing::ReadFile(aside + "\\Q-Velmarix\\Quorin2010.arx"), "earlier");
+         const Text parent = parent_of(chosen);
+         moved_aside_whole(AsideOf(files, parent, "Quorin", kOldNames));
+         for (const Text& name : kOldNames) {
+           EXPECT_EQ(TreeBelow(files, parent + "\\" + name), (Tree{{"mine.txt", name.bytes()}}))
+               << name.bytes();
+         }
+       }},
+      {"an unprotected earlier install whose first name aside is taken", false,
+       [&](const Text& parent, const Text& chosen, WatchedNodes& watched) {
+         unprotected_install(chosen);
+         watched.numbers = {0x1234abcd, 0x0badf00d};
+         ASSERT_TRUE(files.MakeDirectory(parent + "\\Quorin.old-1234abcd"));
+         ASSERT_TRUE(testing::WriteFile(parent + "\\Quorin.old-1234abcd\\mine.txt", "mine"));
+       },
+       InstallOutcome::kCompleted, none,
+       [&](const Text& chosen) {
+         both_protected(chosen);
+         const Text parent = parent_of(chosen);
+         EXPECT_EQ(AsideOf(files, parent, "Quorin", {"Quorin.old-1234abcd"}),
+                   parent + "\\Quorin.old-0badf00d");
+         moved_aside_whole(parent + "\\Quorin.old-0badf00d");
+         EXPECT_EQ(TreeBelow(files, parent + "\\Quorin.old-1234abcd"), (Tree{{"mine.txt", "mine"}}));
+       }},
+      {"an unprotected earlier install, the generator answering a taken name again and again", false,
+       [&](const Text& parent, const Text& chosen, WatchedNodes& watched) {
+         unprotected_install(chosen);
+         watched.numbers.assign(100, 0x1234abcd);
+         ASSERT_TRUE(files.MakeDirectory(parent + "\\Quorin.old-1234abcd"));
+       },
+       InstallOutcome::kFolderRefused, untrusted,
+       [&](const Text& chosen) {
+         EXPECT_EQ(testing::ReadFile(chosen + "\\Q-Velmarix\\acad.arx"), "a user's");
+         EXPECT_EQ(testing::ReadFile(chosen + "\\Q-Velmarix\\Quorin2010.arx"), "earlier");
+         EXPECT_EQ(NamesStartingWith(files, parent_of(chosen), "Quorin.old"),
+                   std::vector<Text>{"Quorin.old-1234abcd"});
+       }},
+      {"a trusted Q-Velmarix holding an administrator's file that Users may write", true,
+       [&](const Text&, const Text& chosen, WatchedNodes&) {
+         earlier_install(chosen, nullptr);
+         ASSERT_TRUE(testing::WriteFile(chosen + "\\Q-Velmarix\\acad.arx", "a user's"));
+         ASSERT_EQ(files.SetSecurity(chosen + "\\Q-Velmarix\\acad.arx",
+                                     AdministratorsLetting(platform::kSidUsers, platform::kAccessWriteData)),
+                   platform::SecurityResult::kDone);
+       },
+       InstallOutcome::kCompleted, none,
+       [&](const Text& chosen) {
+         payload_alone(chosen);
+         const Text aside = AsideOf(files, chosen, "Q-Velmarix");
+         EXPECT_EQ(TreeBelow(files, aside),
+                   (Tree{{"Quorin2010.arx", "earlier"}, {"acad.arx", "a user's"}, {kLibrary, "<folder>"}}));
+         // Moved as it was: nothing in it is given the list.
+         EXPECT_EQ(SecurityOf(aside + "\\acad.arx"), platform::Describe(AdministratorsLetting(
+                                                         platform::kSidUsers, platform::kAccessWriteData)));
+       }},
+      {"a trusted Q-Velmarix holding, deeper down, an administrator's folder that others may add to", true,
+       [&](const Text&, const Text& chosen, WatchedNodes&) {
+         earlier_install(chosen, nullptr);
+         const Text inner = chosen + "\\Q-Velmarix\\" + kLibrary + "\\inner";
+         ASSERT_TRUE(files.MakeDirectory(inner));
+         ASSERT_TRUE(testing::WriteFile(inner + "\\old.dwg", "old"));
+         ASSERT_EQ(files.SetSecurity(inner, AdministratorsLetting(platform::kSidAuthenticatedUsers,
+                                                                  platform::kAccessAppendData)),
+                   platform::SecurityResult::kDone);
+       },
+       InstallOutcome::kCompleted, none,
+       [&](const Text& chosen) {
+         payload_alone(chosen);
+         const std::string inner = std::string(kLibrary) + "\\inner";
+         EXPECT_EQ(TreeBelow(files, AsideOf(files, chosen, "Q-Velmarix")),
+                   (Tree{{"Quorin2010.arx", "earlier"},
+                         {kLibrary, "<folder>"},
+                         {inner, "<folder>"},
+                         {inner + "\\old.dwg", "old"}}));
        }},
       {"a trusted folder whose list lets others delete what it holds", true,
        [&](const Text&, const Text& chosen, WatchedNodes&) {
@@ -342,6 +527,18 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
          if (!testing::OnHostBackend()) return;
          EXPECT_NE(SecurityOf(chosen), ProgramFiles()) << "changed";
          EXPECT_EQ(SecurityOf(chosen + "\\Q-Velmarix"), ProgramFiles());
+       }},
+      {"kept from an earlier protected install (a second install)", false,
+       [&](const Text&, const Text& chosen, WatchedNodes& watched) {
+         RecordingUi first;
+         ASSERT_EQ(Run(chosen, first, watched), InstallOutcome::kCompleted);
+       },
+       InstallOutcome::kCompleted, none,
+       [&](const Text& chosen) {
+         // Its files get the list they inherit again, not the folder's own.
+         both_protected(chosen);
+         EXPECT_EQ(NamesStartingWith(files, parent_of(chosen), "Quorin.old"), std::vector<Text>());
+         EXPECT_EQ(NamesStartingWith(files, chosen, "Q-Velmarix.old"), std::vector<Text>());
        }},
       {"a folder above it made by another user", false,
        [&](const Text& parent, const Text&, WatchedNodes&) {
@@ -380,6 +577,14 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
       {"a folder above it that is missing", false,
        [](const Text& parent, const Text&, WatchedNodes&) { (void)parent; }, InstallOutcome::kFolderRefused,
        [](const Text&, const Text& chosen) { return std::vector<std::string>{NotMadeBox(chosen)}; }, nothing},
+      {"a file as the folder above it", false,
+       [&](const Text& parent, const Text&, WatchedNodes&) {
+         ASSERT_TRUE(testing::RenameForTest(parent, parent + " moved"));
+         ASSERT_TRUE(testing::WriteFile(parent, "a file"));
+       },
+       InstallOutcome::kFolderRefused,
+       [](const Text&, const Text& chosen) { return std::vector<std::string>{NotMadeBox(chosen)}; },
+       [&](const Text& chosen) { EXPECT_EQ(testing::ReadFile(parent_of(chosen)), "a file"); }},
       {"a file", false,
        [&](const Text&, const Text& chosen, WatchedNodes&) {
          ASSERT_TRUE(testing::WriteFile(chosen, "a file"));
@@ -643,6 +848,34 @@ TEST_F(InstallFolder, ADriveWithoutPermissionsIsUsedOnlyWhenTheUserSaysYes) {
     EXPECT_EQ(linked.Boxes(), std::vector<std::string>{LinkBox(link)});
   }
 }
+
+// Windows' list of installed programs runs its uninstall command elevated:
+// on a drive where every user may replace Uninstall.exe the installation
+// goes on, as the user said, but enters nothing into that list.
+TEST_F(InstallFolder, ADriveWithoutPermissionsGetsNoEntryInTheListOfInstalledPrograms) {
+  ASSERT_TRUE(testing::WriteFile(root_ + "\\package\\Data\\Uninstall.exe", "uninstaller"));
+  testing::ScratchDrive scratch_drive(root_);
+  const Text drive = scratch_drive.drive();
+  ASSERT_FALSE(drive.empty());
+  const auto entry_written = [] {
+    return platform::RegKey::Open(platform::SystemRegistry(), platform::kLocalMachine,
+                                  "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorin",
+                                  platform::Access::kRead)
+        .valid();
+  };
+  // The same payload on a drive that keeps permissions gets its entry.
+  RecordingUi kept;
+  ASSERT_EQ(Run(drive + "\\Kept", kept), InstallOutcome::kCompleted);
+  EXPECT_TRUE(entry_written());
+
+  testing::LoadRegistryFixture("e2e/two_releases");
+  scratch_drive.KeepNoPermissions();
+  RecordingUi ui({BoxAnswer::kYes});
+  ASSERT_EQ(Run(drive + "\\Quorin", ui), InstallOutcome::kCompleted);
+  EXPECT_EQ(testing::ReadFile(drive + "\\Quorin\\Q-Velmarix\\Uninstall.exe"), "uninstaller");
+  EXPECT_TRUE(Registered());
+  EXPECT_FALSE(entry_written());
+}
 #endif
 
 // Folder texts the install command takes, and those it refuses with the
@@ -659,15 +892,17 @@ TEST(FolderTexts, OnlyWholePathsWithoutSemicolonsAreTaken) {
         // Windows would use another name than the one checked.
         "C:\\Quorin.", "C:\\Quorin ", "C:\\Quorin.\\", "C:\\a.\\Quorin",
         // Names Windows forbids, and a variable of an expanding list.
-        "C:\\a*b", "C:\\a?b", "C:\\a\"b", "C:\\a<b", "C:\\a>b", "C:\\a|b", "C:\\a:b", "C:\\%WINDIR%"}) {
+        "C:\\a*b", "C:\\a?b", "C:\\a\"b", "C:\\a<b", "C:\\a>b", "C:\\a|b", "C:\\a:b", "C:\\%WINDIR%",
+        // ';' and '%' in a share's root: the trusted paths hold it whole.
+        "\\\\serv;er\\share\\x", "\\\\server\\sh;are", "\\\\server\\sh%are\\x", "\\\\%SERVER%\\share"}) {
     EXPECT_FALSE(IsUsableFolderText(text)) << text;
   }
 }
 
 // A text whose folder Windows would name otherwise (a trailing dot or
 // blank: "C:\\Quorin." is made as "Quorin." but copied into "C:\\Quorin"),
-// or that would split or expand the trusted paths, is refused before
-// anything is made, whatever is there already.
+// or that would split or expand the trusted paths (in a share's name too),
+// is refused before anything is made, whatever is there already.
 TEST(FolderTexts, TheInstallCommandRefusesWhatThePickerRefusesWithNothingMade) {
   testing::LoadRegistryFixture("e2e/two_releases");
   const Text scratch = testing::MakeScratchFolder();
@@ -675,15 +910,19 @@ TEST(FolderTexts, TheInstallCommandRefusesWhatThePickerRefusesWithNothingMade) {
   AcadReleaseTable table;
   ReleaseSelection selection{};
   selection[ReleaseIndex(2010)] = 1;
+  std::vector<Text> texts = {"\\\\serv;er\\share\\Quorin", "\\\\server\\sh%are\\Quorin"};
   for (const char* typed : {"a;b", "Quorin.", "Quorin ", "Quorin.\\", "%TEMP%"}) {
-    SCOPED_TRACE(typed);
+    texts.push_back(scratch + "\\" + typed);
+  }
+  for (const Text& text : texts) {
+    SCOPED_TRACE(text.bytes());
     bool pending = false;
     RecordingUi ui;
     const platform::Platform system{platform::SystemRegistry(), files, platform::SystemProcessList()};
-    EXPECT_EQ(RunInstallation(InstallChoices{scratch + "\\" + typed, selection}, &pending, table, system, ui),
+    EXPECT_EQ(RunInstallation(InstallChoices{text, selection}, &pending, table, system, ui),
               InstallOutcome::kInvalidFolderText);
     EXPECT_TRUE(ui.shown().empty());
-    EXPECT_FALSE(files.Exists(scratch + "\\" + typed));
+    if (text.Left(2) != "\\\\") EXPECT_FALSE(files.Exists(text));  // a share is not looked up
     EXPECT_FALSE(files.Exists(scratch + "\\a"));
     EXPECT_FALSE(files.Exists(scratch + "\\Quorin"));
     EXPECT_TRUE(table.installFolder.empty());

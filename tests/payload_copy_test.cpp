@@ -438,5 +438,31 @@ TEST(ClearFileAttributes, ClearsOnlyTheBitsOfAFileOfOneName) {
   EXPECT_NE(files.GetAttributes(folder + "\\elsewhere") & kAttrReadOnly, 0u);
 }
 
+// Several bits asked for at once all go, whichever of them the file has,
+// and none is set; the bits not asked for stay.
+TEST(ClearFileAttributes, ClearsSeveralBitsAtOnceAndSetsNone) {
+  testing::ProgramFiles files;
+  const Text folder = testing::MakeScratchFolder();
+  platform::OpenNode held;
+  ASSERT_EQ(OpenFolderFromRoot(files, folder, &held), Reached::kOpened);
+  const std::uint32_t cleared = kAttrReadOnly | platform::kAttrHidden | platform::kAttrSystem;
+  const std::uint32_t before[] = {cleared | platform::kAttrArchive, kAttrReadOnly | platform::kAttrSystem,
+                                  platform::kAttrHidden, platform::kAttrArchive};
+  for (const std::uint32_t bits : before) {
+    SCOPED_TRACE(bits);
+    ASSERT_TRUE(testing::WriteFile(folder + "\\file.arx", "x"));
+    ASSERT_TRUE(files.SetAttributes(folder + "\\file.arx", bits));
+    const std::uint32_t had = files.GetAttributes(folder + "\\file.arx");
+    if (!testing::OnHostBackend() && (had & cleared) != (bits & cleared)) {
+      GTEST_SKIP() << "Wine keeps no hidden or system bit on this volume";
+    }
+    ASSERT_EQ(had & cleared, bits & cleared);
+    ClearFileAttributes(files, held, "file.arx", cleared);
+    EXPECT_EQ(files.GetAttributes(folder + "\\file.arx"), had & ~cleared);
+    ASSERT_TRUE(files.SetAttributes(folder + "\\file.arx", platform::kAttrNormal));
+    ASSERT_TRUE(files.RemoveFile(folder + "\\file.arx"));
+  }
+}
+
 }  // namespace
 }  // namespace quorin

@@ -171,6 +171,27 @@ TEST_F(SupportFiles, APayloadFileThatIsALinkIsNotCopied) {
   EXPECT_TRUE(boxes.shown().empty());
 }
 
+// A payload font with a second name elsewhere is not copied either: whoever
+// may write that other name chose what it holds. The other font goes in.
+TEST_F(SupportFiles, APayloadFontWithASecondNameIsNotCopied) {
+  if (!testing::OnHostBackend()) GTEST_SKIP() << "Wine 8 reports no second name";
+  const Text secret = root_ + "\\secret.txt";
+  ASSERT_TRUE(testing::WriteFile(secret, "only administrators may read this"));
+  const Text package = root_ + "\\linked";
+  ASSERT_TRUE(files().MakeDirectory(package));
+  ASSERT_TRUE(files().MakeDirectory(package + "\\Data"));
+  ASSERT_TRUE(testing::MakeHardLink(package + "\\Data\\Quorin_EN.shx", secret));
+  ASSERT_TRUE(testing::WriteFile(package + "\\Data\\Quorin_HZ.shx", kChineseFont));
+  files_.program_path = package + "\\SetUp.exe";
+
+  Tree expected = FilesBelow(acad_);
+  expected["AutoCAD 2018\\Fonts\\Quorin_HZ.shx"] = kChineseFont;
+  testing::ScriptedMessageBoxes boxes;
+  InstallSupportFiles(table_, Select({2018}), files(), boxes);
+  EXPECT_EQ(FilesBelow(acad_), expected);
+  EXPECT_TRUE(boxes.shown().empty());
+}
+
 // Where users may change an AutoCAD folder, they may put a link where the
 // program writes. A link as a level of the AutoCAD folder, as its Fonts or
 // Drv, or as a target, and a target with a second name elsewhere, leave
