@@ -506,7 +506,7 @@ TEST_F(UninstallFiles, AJunctionSwappedInForALevelDuringTheRemovalIsNotFollowed)
   const bool link_stays = testing::UnderWine();
   testing::ScriptedMessageBoxes boxes(link_stays ? std::initializer_list<BoxAnswer>{BoxAnswer::kIgnore}
                                                  : std::initializer_list<BoxAnswer>{});
-  EXPECT_EQ(Remove(swapping, boxes), RemovalOutcome::kDone);
+  EXPECT_EQ(Remove(swapping, boxes), link_stays ? RemovalOutcome::kLeft : RemovalOutcome::kDone);
   EXPECT_TRUE(swapping.swapped_);
   EXPECT_EQ(boxes.shown().size(), link_stays ? 1u : 0u) << Shown(boxes);
   EXPECT_EQ(testing::ReadFile(outside_ + "\\keep.txt"), "keep");
