@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/held_folders.h"
+#include "core/whole_files.h"
 #include "core/messages.h"
 #include "core/preinstall_checks.h"
 #include "core/uninstall_entry.h"
@@ -23,9 +24,6 @@ bool IsSkippedEntry(const DirEntry& entry) {
   return entry.name == "." || entry.name == ".." || (entry.attributes & platform::kAttrDirectory) != 0 ||
          platform::IsLinkEntry(entry);
 }
-
-// An existing target loses the bits that make Windows refuse to replace it.
-constexpr std::uint32_t kTargetBits = platform::kAttrReadOnly | platform::kAttrHidden | platform::kAttrSystem;
 
 // Names of the payload's top level that the first pass leaves out.
 bool IsLeftOutOfInstallFolder(const Text& name) {
@@ -60,44 +58,32 @@ bool StartWalk(FileSystem& files, const OpenNode& folder, const Text& path, Prog
 
 // Opens a payload file for reading, losing its read-only bit and (for the
 // first pass) its download mark through its handle, so that the copy
-// carries neither; `*attributes` are its attributes then. kLink and
-// kHardLink for a link or a file with more than one name, which are never
-// copied.
+// carries neither. kLink and kHardLink for a link or a file with more than
+// one name, which are never copied.
 Reached OpenSource(FileSystem& files, const OpenNode& folder, const Text& name, bool remove_mark,
-                   OpenNode* source, std::uint32_t* attributes) {
+                   OpenNode* source) {
   NodeInfo info;
   const Reached reached = OpenSingleFile(files, folder, name, platform::FileAccess::kRead, source, &info);
   if (reached != Reached::kOpened) return reached;
-  *attributes = info.attributes;
-  if ((info.attributes & platform::kAttrReadOnly) &&
-      files.SetFileAttributesOf(source->get(), info.attributes & ~platform::kAttrReadOnly)) {
-    *attributes &= ~platform::kAttrReadOnly;
+  if (info.attributes & platform::kAttrReadOnly) {
+    files.SetFileAttributesOf(source->get(), info.attributes & ~platform::kAttrReadOnly);
   }
   if (remove_mark) files.RemoveStreamOf(source->get(), kZoneIdentifierStream);
   return Reached::kOpened;
 }
 
-// Writes the open source (of `source_attributes`) over the file `name` of
-// `folder` through a handle of its own, and leaves the copy without the
-// read-only bit; the target never is a link or a file with more names. A
-// target that cannot be opened for writing loses the bits that make
-// Windows refuse to replace it (read-only, hidden, system) and is tried
-// once more.
-bool CopyOver(FileSystem& files, const OpenNode& source, std::uint32_t source_attributes,
-              const OpenNode& folder, const Text& name) {
+// Writes the open source over the file `name` of `folder`, whole
+// (WriteWholeFile), the copy without the read-only bit; an existing target
+// that refuses to be replaced loses the bits that make Windows refuse
+// (read-only, hidden, system) and is tried once more. A target that is a
+// link or has more names is never replaced.
+bool CopyOver(FileSystem& files, const OpenNode& source, const OpenNode& folder, const Text& name) {
   OpenNode target;
   NodeInfo info;
-  Reached opened = OpenSingleFile(files, folder, name, platform::FileAccess::kWrite, &target, &info);
-  if (opened == Reached::kRefused) {
-    ClearFileAttributes(files, folder, name, kTargetBits);
-    opened = OpenSingleFile(files, folder, name, platform::FileAccess::kWrite, &target, &info);
-  }
-  if (opened != Reached::kOpened || !files.CopyFileData(source.get(), target.get())) return false;
-  // The copy took the source's attributes.
-  if (source_attributes & platform::kAttrReadOnly) {
-    files.SetFileAttributesOf(target.get(), source_attributes & ~platform::kAttrReadOnly);
-  }
-  return true;
+  const Reached existing = OpenSingleFile(files, folder, name, platform::FileAccess::kAttributes, &target, &info);
+  if (existing == Reached::kLink || existing == Reached::kHardLink) return false;
+  target.Close();
+  return WriteWholeFile(files, source, folder, name, /*clear_read_only=*/true, OldFile::kClearBits);
 }
 
 }  // namespace
@@ -109,6 +95,7 @@ bool CopyPayloadFiles(const PayloadCopyJob& job, FileSystem& files, MessageBoxes
   // A folder that cannot be made or opened shows up in the copies.
   OpenNode dest;
   OpenOrMakeFolder(files, job.destFolder, &dest);
+  RemoveTemporaryFiles(files, dest);  // of an interrupted run
 
   std::vector<DirEntry> entries;
   if (!StartWalk(files, payload, payload_path, job.progressBar, &entries)) return true;
@@ -122,22 +109,20 @@ bool CopyPayloadFiles(const PayloadCopyJob& job, FileSystem& files, MessageBoxes
     const bool joinable = IsJoinableName(entry);
     const Text target = JoinPath(job.destFolder, entry.name);
     OpenNode source;
-    std::uint32_t attributes = 0;
     if (joinable) {
-      const Reached opened =
-          OpenSource(files, payload, entry.name, /*remove_mark=*/true, &source, &attributes);
+      const Reached opened = OpenSource(files, payload, entry.name, /*remove_mark=*/true, &source);
       // A link, or a file with more names, is left out like a link entry.
       if (opened == Reached::kLink || opened == Reached::kHardLink) continue;
     }
     bool copied = false;
     for (;;) {
-      if (source.valid() && (copied = CopyOver(files, source, attributes, dest, entry.name))) break;
+      if (source.valid() && (copied = CopyOver(files, source, dest, entry.name))) break;
       const BoxAnswer answer =
           boxes.AskAbortRetryIgnore(Text::Format(kCopyFailedFormat, target.c_str()), kInstallBoxTitle);
       if (answer == BoxAnswer::kAbort) return false;
       // Ignore, and a box that could not be shown: leave this file out.
       if (answer != BoxAnswer::kRetry) break;
-      if (joinable && !source.valid()) OpenSource(files, payload, entry.name, false, &source, &attributes);
+      if (joinable && !source.valid()) OpenSource(files, payload, entry.name, false, &source);
     }
     // Left out: whatever is there loses its read-only bit all the same.
     if (joinable && !copied) ClearFileAttributes(files, dest, entry.name, platform::kAttrReadOnly);
@@ -155,6 +140,7 @@ void CopyExtensionLibrary(const PayloadCopyJob& job, FileSystem& files, MessageB
   OpenFolderFromRoot(files, job.destFolder, &dest);
   OpenNode target_folder;
   OpenOrMakeSubfolder(files, dest, kExtensionLibraryFolder, nullptr, &target_folder);
+  RemoveTemporaryFiles(files, target_folder);
   // A library folder that is a link is no library: nothing is copied.
   OpenNode source_folder;
   if (OpenSubfolder(files, payload, kExtensionLibraryFolder, &source_folder) != Reached::kOpened) return;
@@ -171,13 +157,11 @@ void CopyExtensionLibrary(const PayloadCopyJob& job, FileSystem& files, MessageB
     // Silent like any failed copy of this pass.
     if (IsSkippedEntry(entry) || !IsJoinableName(entry)) continue;
     OpenNode source;
-    std::uint32_t attributes = 0;
-    if (OpenSource(files, source_folder, entry.name, /*remove_mark=*/false, &source, &attributes) !=
-        Reached::kOpened) {
+    if (OpenSource(files, source_folder, entry.name, /*remove_mark=*/false, &source) != Reached::kOpened) {
       continue;
     }
     // Silent: the library is optional.
-    if (!CopyOver(files, source, attributes, target_folder, entry.name)) {
+    if (!CopyOver(files, source, target_folder, entry.name)) {
       ClearFileAttributes(files, target_folder, entry.name, platform::kAttrReadOnly);
     }
   }

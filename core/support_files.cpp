@@ -1,6 +1,7 @@
 #include "core/support_files.h"
 
 #include "core/held_folders.h"
+#include "core/whole_files.h"
 #include "core/payload_copy.h"
 #include "core/preinstall_checks.h"
 #include "text/path.h"
@@ -22,11 +23,13 @@ void CopySupportFile(platform::FileSystem& files, const OpenNode& payload, const
                      const OpenNode& folder, const Text& target_name) {
   OpenNode source, target;
   NodeInfo info;
-  if (OpenSingleFile(files, payload, source_name, FileAccess::kRead, &source, &info) != Reached::kOpened ||
-      OpenSingleFile(files, folder, target_name, FileAccess::kWrite, &target, &info) != Reached::kOpened) {
-    return;
-  }
-  files.CopyFileData(source.get(), target.get());
+  if (OpenSingleFile(files, payload, source_name, FileAccess::kRead, &source, &info) != Reached::kOpened) return;
+  const Reached existing = OpenSingleFile(files, folder, target_name, FileAccess::kAttributes, &target, &info);
+  if (existing == Reached::kLink || existing == Reached::kHardLink) return;
+  target.Close();
+  // Whole: AutoCAD may load the font at any moment. One that is read-only
+  // stays, as a write would have left it.
+  WriteWholeFile(files, source, folder, target_name, /*clear_read_only=*/false, OldFile::kKeepIfReadOnly);
 }
 
 }  // namespace

@@ -91,6 +91,7 @@ enum class FileAccess {
   kRead,        // its data, and its attributes (changed where that is allowed)
   kAttributes,  // its attributes only: for any file, read-only ones too
   kWrite,       // its data and attributes; made (inheriting its folder's list) when missing
+  kWriteNew,    // as kWrite, but only made new: kExists when the name is taken
 };
 
 class FileSystem {
@@ -132,8 +133,8 @@ class FileSystem {
   // name itself: a link is never followed, and one is answered kFailed
   // with `*info` saying what the listing shows. `*info` is the file's
   // attributes, reparse tag and link count. kDone, kMissing (never for
-  // kWrite, which makes a missing file) or kFailed (refused, in use, a
-  // folder, read-only for kWrite).
+  // kWrite, which makes a missing file), kExists (kWriteNew only) or
+  // kFailed (refused, in use, a folder, read-only for kWrite).
   virtual NodeResult OpenFile(NodeHandle folder, const Text& name, FileAccess access, NodeHandle* file,
                               NodeInfo* info) = 0;
   // Makes the file `target` (opened for kWrite) hold the data of `source`
@@ -152,6 +153,14 @@ class FileSystem {
   // kFailed (refused: Windows refuses while anyone holds the entry, or
   // anything in a folder, open without sharing deletes).
   virtual NodeResult RenameChild(NodeHandle folder, const Text& name, const Text& new_name) = 0;
+  // Renames the file `name` of the open folder `folder` to `target_name` in
+  // the same folder, taking the place of a file of that name in one step
+  // (FileRenameInformation with ReplaceIfExists): whoever opens
+  // `target_name` finds the old file or the new one, whole. The entry
+  // itself, never following a link. kDone, kMissing or kFailed (refused:
+  // Windows refuses while anyone holds either file open without sharing
+  // deletes, for a read-only target, a running program's file and a folder).
+  virtual NodeResult ReplaceChild(NodeHandle folder, const Text& name, const Text& target_name) = 0;
   // Removes the entry `name` of the open folder `folder`, the entry itself:
   // a link goes as a link (what it leads to stays), a file with more names
   // loses only this one, a read-only file goes too, and a folder only when

@@ -45,6 +45,9 @@ class ForwardingFileSystem : public FileSystem {
   NodeResult RenameChild(NodeHandle folder, const Text& name, const Text& new_name) override {
     return real_.RenameChild(folder, name, new_name);
   }
+  NodeResult ReplaceChild(NodeHandle folder, const Text& name, const Text& target_name) override {
+    return real_.ReplaceChild(folder, name, target_name);
+  }
   NodeResult DeleteChild(NodeHandle folder, const Text& name) override {
     return real_.DeleteChild(folder, name);
   }

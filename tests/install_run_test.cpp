@@ -38,7 +38,7 @@ const Text kProfile2010 = Text("SOFTWARE\\Autodesk\\AutoCAD\\R18.0\\ACAD-8001:80
 // values written.
 using Log = RecordingUi::Log;
 
-// The real files below `root`, with every folder made and file copied
+// The real files below `root`, with every folder made and file installed
 // logged by its path relative to `root` (a folder made in an open folder
 // by its name).
 class RecordingFiles final : public platform::ForwardingFileSystem {
@@ -69,10 +69,12 @@ class RecordingFiles final : public platform::ForwardingFileSystem {
                                 platform::NodeHandle* file, platform::NodeInfo* info) override {
     return Held(real().OpenFile(folder, name, access, file, info), folder, name, file);
   }
-  // A copy is logged by the path its target was opened under.
-  bool CopyFileData(platform::NodeHandle source, platform::NodeHandle target) override {
-    log_.push_back("copy " + Relative(paths_[target]));
-    return real().CopyFileData(source, target);
+  // A copy is logged by the path it takes the place of, once it has.
+  platform::NodeResult ReplaceChild(platform::NodeHandle folder, const Text& name,
+                                    const Text& target_name) override {
+    const platform::NodeResult result = real().ReplaceChild(folder, name, target_name);
+    if (result == platform::NodeResult::kDone) log_.push_back("copy " + Relative(paths_[folder] + "\\" + target_name));
+    return result;
   }
   void CloseNode(platform::NodeHandle node) override {
     paths_.erase(node);

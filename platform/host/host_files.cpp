@@ -601,12 +601,14 @@ NodeResult HostFileSystem::OpenFile(NodeHandle folder, const Text& name, FileAcc
   std::string real_name = FindNameIn(parent->fd, name);
   const std::string folder_path = FolderPathOf(*parent);
   struct stat st;
+  if (!real_name.empty() && access == FileAccess::kWriteNew) return NodeResult::kExists;
+  const bool write = access == FileAccess::kWrite || access == FileAccess::kWriteNew;
   if (real_name.empty()) {
-    if (access != FileAccess::kWrite) return NodeResult::kMissing;
+    if (!write) return NodeResult::kMissing;
     real_name = name.bytes();
     const int made =
         ::openat(parent->fd, real_name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (made < 0) return NodeResult::kFailed;
+    if (made < 0) return errno == EEXIST ? NodeResult::kExists : NodeResult::kFailed;
     ::close(made);
     RecordNew(folder_path + "/" + real_name, false);
   }
@@ -620,13 +622,13 @@ NodeResult HostFileSystem::OpenFile(NodeHandle folder, const Text& name, FileAcc
   // As Windows: a read-only file is not opened for writing, not even by an
   // administrator; a file held open without sharing is not opened at all.
   if (held_open_.count(host_path) != 0 && access != FileAccess::kAttributes) return NodeResult::kFailed;
-  if (access == FileAccess::kWrite && !Writable(st)) return NodeResult::kFailed;
+  if (write && !Writable(st)) return NodeResult::kFailed;
   const int fd = ::openat(parent->fd, real_name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return NodeResult::kFailed;
   int data_fd = -1;
   if (access != FileAccess::kAttributes) {
     data_fd = ::openat(parent->fd, real_name.c_str(),
-                       (access == FileAccess::kWrite ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC);
+                       (write ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC);
     struct stat opened, held;
     // The same file as the one looked at, or nothing.
     if (data_fd < 0 || ::fstat(data_fd, &opened) != 0 || ::fstat(fd, &held) != 0 ||
@@ -724,6 +726,51 @@ NodeResult HostFileSystem::RenameChild(NodeHandle folder, const Text& name, cons
   const auto bits = hidden_system_.find(folder_path + "/" + real_name);
   if (bits != hidden_system_.end()) {
     hidden_system_[folder_path + "/" + new_name.bytes()] = bits->second;
+    hidden_system_.erase(bits);
+  }
+  return NodeResult::kDone;
+}
+
+NodeResult HostFileSystem::ReplaceChild(NodeHandle folder, const Text& name, const Text& target_name) {
+  const Node* parent = NodeOf(folder);
+  if (parent == nullptr || !IsSingleName(name) || !IsSingleName(target_name) ||
+      !host_cp936::IsText(name.bytes()) || !host_cp936::IsText(target_name.bytes())) {
+    return NodeResult::kFailed;
+  }
+  const std::string real_name = FindNameIn(parent->fd, name);
+  if (real_name.empty()) return NodeResult::kMissing;
+  struct stat st, old_st;
+  if (::fstatat(parent->fd, real_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return NodeResult::kMissing;
+  const std::string folder_path = FolderPathOf(*parent);
+  const std::string from = folder_path + "/" + real_name;
+  // Windows' names are one in any letter case: the file taken over is the
+  // one of that name in any case, and keeps its name's case.
+  const std::string found_target = FindNameIn(parent->fd, target_name);
+  const std::string real_target = found_target.empty() ? target_name.bytes() : found_target;
+  const std::string to = folder_path + "/" + real_target;
+  if (S_ISDIR(st.st_mode) || held_open_.count(from) != 0) return NodeResult::kFailed;
+  const bool replaces = !found_target.empty();
+  if (replaces) {
+    if (::fstatat(parent->fd, real_target.c_str(), &old_st, AT_SYMLINK_NOFOLLOW) != 0) return NodeResult::kFailed;
+    // As Windows: not over a folder, a read-only file, a file held open
+    // without sharing deletes, or a running program's file.
+    if (S_ISDIR(old_st.st_mode) || (!S_ISLNK(old_st.st_mode) && !Writable(old_st)) ||
+        held_open_.count(to) != 0 || running_.count(IdOf(old_st)) != 0) {
+      return NodeResult::kFailed;
+    }
+  }
+  if (::renameat(parent->fd, real_name.c_str(), parent->fd, real_target.c_str()) != 0) {
+    return NodeResult::kFailed;
+  }
+  if (replaces && old_st.st_nlink <= 1) {
+    security_.erase(IdOf(old_st));
+    reparse_tags_.erase(IdOf(old_st));
+  }
+  // Hidden and system bits go with the file, not with the name it took.
+  hidden_system_.erase(to);
+  const auto bits = hidden_system_.find(from);
+  if (bits != hidden_system_.end()) {
+    hidden_system_[to] = bits->second;
     hidden_system_.erase(bits);
   }
   return NodeResult::kDone;

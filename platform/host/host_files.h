@@ -103,6 +103,7 @@ class HostFileSystem final : public FileSystem, public SystemFolders {
   bool SetFileAttributesOf(NodeHandle file, std::uint32_t attributes) override;
   bool RemoveStreamOf(NodeHandle file, const Text& stream) override;
   NodeResult RenameChild(NodeHandle folder, const Text& name, const Text& new_name) override;
+  NodeResult ReplaceChild(NodeHandle folder, const Text& name, const Text& target_name) override;
   NodeResult DeleteChild(NodeHandle folder, const Text& name) override;
   NodeResult MoveChild(NodeHandle folder, const Text& name, NodeHandle target, const Text& new_name) override;
   bool DeleteAtRestart(const Text& path) override;

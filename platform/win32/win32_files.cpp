@@ -284,7 +284,8 @@ bool DescribeOpened(HANDLE opened, NodeInfo* info) {
 // entry is opened for deleting, shared with nobody who deletes: refused
 // while anyone holds it so (and, for a folder, while anything in it is
 // open). A running program's file is not held so: Windows renames it.
-NodeResult MoveEntry(NodeHandle folder, const Text& name, NodeHandle target, const Text& new_name) {
+NodeResult MoveEntry(NodeHandle folder, const Text& name, NodeHandle target, const Text& new_name,
+                     bool replace = false) {
   std::wstring wide, wide_new;
   if (folder == kNoNode || target == kNoNode || !SingleName(name, &wide) ||
       !SingleName(new_name, &wide_new) || Nt().set_information == nullptr) {
@@ -300,7 +301,7 @@ NodeResult MoveEntry(NodeHandle folder, const Text& name, NodeHandle target, con
     RenameInformation info;
     WCHAR rest[256];
   } rename = {};
-  rename.info.ReplaceIfExists = FALSE;
+  rename.info.ReplaceIfExists = replace ? TRUE : FALSE;
   rename.info.RootDirectory = HandleOf(target);
   rename.info.FileNameLength = static_cast<ULONG>(wide_new.size() * sizeof(wchar_t));
   std::memcpy(rename.info.FileName, wide_new.data(), rename.info.FileNameLength);
@@ -397,7 +398,8 @@ class Win32FileSystem final : public FileSystem {
     constexpr ACCESS_MASK kAttributeAccess = FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE;
     constexpr ULONG kFileOptions =
         FILE_OPEN_REPARSE_POINT | FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT;
-    const bool write = access == FileAccess::kWrite;
+    const bool write = access == FileAccess::kWrite || access == FileAccess::kWriteNew;
+    const ULONG disposition = access == FileAccess::kWriteNew ? FILE_CREATE : write ? FILE_OPEN_IF : FILE_OPEN;
     const bool attributes_only = access == FileAccess::kAttributes;
     const ACCESS_MASK rights =
         kAttributeAccess | (attributes_only ? 0 : FILE_READ_DATA) | (write ? FILE_WRITE_DATA : 0);
@@ -405,8 +407,8 @@ class Win32FileSystem final : public FileSystem {
                         : attributes_only ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE
                                           : FILE_SHARE_READ;
     OwnedHandle opened;
-    NTSTATUS status = OpenIn(HandleOf(folder), wide, rights, write ? FILE_OPEN_IF : FILE_OPEN, kFileOptions,
-                             nullptr, &opened, share);
+    NTSTATUS status = OpenIn(HandleOf(folder), wide, rights, disposition, kFileOptions, nullptr, &opened, share);
+    if (status == kStatusObjectNameCollision) return NodeResult::kExists;
     if (status == kStatusAccessDenied && access == FileAccess::kRead) {
       // A source whose attributes this account may not change is still read.
       status = OpenIn(HandleOf(folder), wide, rights & ~FILE_WRITE_ATTRIBUTES, FILE_OPEN, kFileOptions,
@@ -479,6 +481,10 @@ class Win32FileSystem final : public FileSystem {
   NodeResult MoveChild(NodeHandle folder, const Text& name, NodeHandle target,
                        const Text& new_name) override {
     return MoveEntry(folder, name, target, new_name);
+  }
+
+  NodeResult ReplaceChild(NodeHandle folder, const Text& name, const Text& target_name) override {
+    return MoveEntry(folder, name, folder, target_name, /*replace=*/true);
   }
 
   // The entry opened for deleting, sharing everything: only someone who
