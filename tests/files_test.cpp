@@ -215,6 +215,73 @@ TEST_F(FilesTest, RenamesAndMovesNeverReplaceWhatIsThere) {
   }
 }
 
+// A file made new never opens one that is there; a replacement takes the
+// place of a file whole, or leaves it as it was.
+TEST_F(FilesTest, NewFilesAreNewAndReplacementsTakeAPlaceWholeOrNotAtAll) {
+  FileSystem& system = SystemFileSystem();
+  NodeHandle handle = kNoNode;
+  ASSERT_EQ(system.OpenFolder(folder_, &handle), NodeResult::kDone);
+  const OpenNode folder(system, handle);
+  ASSERT_TRUE(testing::WriteFile(Path("old.arx"), "old module"));
+  NodeInfo info;
+  {
+    NodeHandle file = kNoNode;
+    EXPECT_EQ(system.OpenFile(folder.get(), "OLD.arx", FileAccess::kWriteNew, &file, &info), NodeResult::kExists);
+    EXPECT_EQ(file, kNoNode);
+    ASSERT_EQ(system.OpenFile(folder.get(), "new.tmp", FileAccess::kWriteNew, &file, &info), NodeResult::kDone);
+    system.CloseNode(file);
+  }
+  EXPECT_EQ(testing::ReadFile(Path("old.arx")), "old module");
+
+  struct Case {
+    const char* what;
+    const char* target;    // "old.arx" holds "old module"
+    int kind;              // 0: as it is, 1: read-only, 2: held open without sharing, 3: a folder
+    NodeResult result;
+  };
+  const Case cases[] = {
+      {"over a file", "old.arx", 0, NodeResult::kDone},
+      {"over a file named in another case", "OLD.ARX", 0, NodeResult::kDone},
+      {"onto a free name", "free.arx", 0, NodeResult::kDone},
+      {"over a read-only file", "old.arx", 1, NodeResult::kFailed},
+      {"over a file held open", "old.arx", 2, NodeResult::kFailed},
+      {"over a folder", "old.arx", 3, NodeResult::kFailed},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Text here = folder_ + Text::Format("\\%d", ++round);
+    ASSERT_TRUE(files().MakeDirectory(here));
+    if (c.kind == 3) {
+      ASSERT_TRUE(files().MakeDirectory(here + "\\old.arx"));
+    } else {
+      ASSERT_TRUE(testing::WriteFile(here + "\\old.arx", "old module"));
+    }
+    if (c.kind == 1) ASSERT_TRUE(files().SetAttributes(here + "\\old.arx", kAttrReadOnly));
+    ASSERT_TRUE(testing::WriteFile(here + "\\new.tmp", "new module"));
+    testing::OtherProcess holder;
+    if (c.kind == 2) {
+      holder = testing::OtherProcess::HoldingOpen(here + "\\old.arx");
+      ASSERT_TRUE(holder.valid());
+    }
+    NodeHandle opened = kNoNode;
+    ASSERT_EQ(system.OpenFolder(here, &opened), NodeResult::kDone);
+    const OpenNode held(system, opened);
+    // Root, under Wine, replaces read-only files as Windows never does.
+    if (c.kind == 1 && testing::UnderWineAsRoot()) continue;
+    EXPECT_EQ(system.ReplaceChild(held.get(), "new.tmp", c.target), c.result);
+    holder.Stop();
+    if (c.result == NodeResult::kDone) {
+      EXPECT_EQ(testing::ReadFile(here + "\\" + c.target), "new module");
+      EXPECT_FALSE(system.Exists(here + "\\new.tmp"));
+    } else {
+      EXPECT_EQ(testing::ReadFile(here + "\\new.tmp"), "new module");
+      if (c.kind != 3) EXPECT_EQ(testing::ReadFile(here + "\\old.arx"), "old module");
+    }
+    EXPECT_EQ(system.ReplaceChild(held.get(), "gone.tmp", "old.arx"), NodeResult::kMissing);
+  }
+}
+
 TEST(ProcessListTest, FindsThisProgramAndClosesItsSnapshot) {
   const long before = testing::OpenPlatformHandleCount();
   bool found = false;

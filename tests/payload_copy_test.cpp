@@ -272,6 +272,32 @@ TEST_F(FailedCopy, RetryAsOftenAsAskedThenSucceedsWhenTheOtherProcessLetsGo) {
   for (size_t n = 0; n < order_.size(); ++n) EXPECT_TRUE(Installed(n)) << order_[n].bytes();
 }
 
+// A copy stopped half way (a full disk, the power gone) never reaches the
+// installed file: the earlier version stays whole and nothing else stays.
+TEST_F(FailedCopy, ACopyStoppedHalfWayLeavesTheEarlierFileWholeAndNoTemporaryFile) {
+  for (const Text& name : order_) Put(dest_ + "\\" + name, "old");
+  Put(dest_ + "\\~Quorin-0badf00d.tmp", "left by an interrupted run");
+  Put(dest_ + "\\~Quorin-notmine.tmp", "a name of someone else's");
+  // Writes half of the second file's data, then fails, as a full disk does.
+  class HalfWrites final : public platform::ForwardingFileSystem {
+   public:
+    explicit HalfWrites(platform::FileSystem& real) : ForwardingFileSystem(real) {}
+    bool CopyFileData(platform::NodeHandle source, platform::NodeHandle target) override {
+      if (++copies != 2) return real().CopyFileData(source, target);
+      real().CopyFileData(source, target);
+      return false;
+    }
+    int copies = 0;
+  } half(files());
+  ScriptedMessageBoxes boxes({BoxAnswer::kIgnore});
+  EXPECT_TRUE(CopyPayloadFiles(Job(), half, boxes));
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(boxes.shown()[0].text, CopyFailedText(dest_ + "\\" + order_[1]));
+  std::map<std::string, std::string> expected = {{"~Quorin-notmine.tmp", "a name of someone else's"}};
+  for (size_t n = 0; n < order_.size(); ++n) expected[order_[n].bytes()] = n == 1 ? "old" : "new";
+  EXPECT_EQ(FilesIn(dest_), expected);
+}
+
 TEST_F(FailedCopy, LibraryFailuresAreSilent) {
   const Text source = payload_ + "\\" + kLibrary;
   const Text target = dest_ + "\\" + kLibrary;
