@@ -298,7 +298,19 @@ Text MapScratchDrive(const Text& folder) {
     if (target.empty() || link.empty() || !wine::RunUnixProgram({"/bin/ln", "-s", target, link})) {
       return Text();
     }
-    return drive;
+    // Wine reads its drives again only once a second: until then the
+    // letter may still lead to the folder it had before. Wait, bounded,
+    // until a file made for it shows through the letter.
+    static unsigned marks = 0;
+    const Text mark = Text::Format("drive-mark-%lu-%u", GetCurrentProcessId(), ++marks);
+    if (!WriteFile(folder + "\\" + mark, "")) return Text();
+    bool shows = false;
+    for (int tries = 0; tries < 200 && !shows; ++tries) {
+      shows = GetFileAttributesW(Wide(drive + "\\" + mark).c_str()) != INVALID_FILE_ATTRIBUTES;
+      if (!shows) Sleep(25);
+    }
+    DeleteFileW(Wide(folder + "\\" + mark).c_str());
+    return shows ? drive : Text();
   }
   return DefineDosDeviceW(0, Wide(drive).c_str(), Wide(folder).c_str()) ? drive : Text();
 }
@@ -307,6 +319,11 @@ void UnmapScratchDrive(const Text& drive) {
   if (drive.empty()) return;
   if (UnderWine()) {
     wine::RunUnixProgram({"/bin/rm", "-f", WineDosDevice(drive.bytes()[0])});
+    // As above: wait, bounded, until the letter leads nowhere.
+    for (int tries = 0; tries < 200 && GetFileAttributesW(Wide(drive + "\\").c_str()) != INVALID_FILE_ATTRIBUTES;
+         ++tries) {
+      Sleep(25);
+    }
   } else {
     DefineDosDeviceW(DDD_REMOVE_DEFINITION, Wide(drive).c_str(), nullptr);
   }
