@@ -59,11 +59,14 @@ void CopySupportFiles(const Text& acad_folder, bool plot_driver, platform::FileS
   if (OpenFolderFromRoot(files, acad_folder, &acad) != Reached::kOpened) return;
   OpenNode fonts;
   if (OpenSubfolder(files, acad, "Fonts", &fonts) == Reached::kOpened) {
+    // What an interrupted run left under its temporary names goes first.
+    RemoveTemporaryFiles(files, fonts);
     for (const char* font : {kEnglishFontName, kChineseFontName})
       CopySupportFile(files, payload, font, fonts, font);
   }
   OpenNode drivers;
   if (plot_driver && OpenSubfolder(files, acad, "Drv", &drivers) == Reached::kOpened) {
+    RemoveTemporaryFiles(files, drivers);
     CopySupportFile(files, payload, kPlotDriverSource, drivers, kPlotDriverTarget);
   }
 }

@@ -31,8 +31,9 @@ bool WriteWholeFile(platform::FileSystem& files, const platform::OpenNode& sourc
                     const platform::OpenNode& folder, const Text& name, bool clear_read_only, OldFile old_file);
 
 // Deletes what an interrupted run left under temporary names in the open
-// folder `folder`, which only administrators may change: such names there
-// are the program's.
+// folder `folder`: the install folder, which only administrators may
+// change, or AutoCAD's Fonts or Drv, where such a name is the program's
+// all the same (a link goes as a link, what it leads to stays).
 void RemoveTemporaryFiles(platform::FileSystem& files, const platform::OpenNode& folder);
 
 }  // namespace quorin

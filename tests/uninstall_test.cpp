@@ -17,6 +17,9 @@
 #include "core/uninstall_files.h"
 #include "platform/forwarding_files.h"
 #include "tests/support/listed_processes.h"
+#ifndef _WIN32
+#include "tests/support/machine_snapshot.h"
+#endif
 #include "tests/support/program_folder.h"
 #include "tests/support/expected_texts.h"
 #include "tests/support/scratch_drive.h"
@@ -171,59 +174,9 @@ class Uninstall : public ::testing::Test {
 };
 
 #ifndef _WIN32
-// Every key and value of the host registry below `root`: "PATH" for a key,
-// "PATH|NAME" for a value, mapped to "TYPE:DATA" (a string in code page
-// 936). Names in upper case, as the registry compares them.
-using Machine = std::map<std::string, std::string>;
-
-void ReadMachine(platform::HostRegistry& registry, platform::KeyHandle key, const std::string& path,
-                 Machine* machine) {
-  (*machine)[path] = "";
-  std::vector<Text> names;
-  registry.ValueNames(key, &names);
-  for (const Text& name : names) {
-    std::uint32_t type = 0, size = 0;
-    registry.QueryValue(key, name.c_str(), &type, nullptr, &size);
-    std::vector<unsigned char> bytes(size + 1);
-    registry.QueryValue(key, name.c_str(), &type, bytes.data(), &size);
-    (*machine)[path + "|" + name.Upper().bytes()] =
-        std::to_string(type) + ":" + std::string(bytes.begin(), bytes.begin() + size);
-  }
-  std::uint32_t count = 0;
-  registry.QuerySubkeyCount(key, &count);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    char name[256] = {};
-    std::uint32_t size = sizeof name;
-    if (registry.EnumSubkey(key, i, name, &size) != platform::kOk) continue;
-    const RegKey child = RegKey::Open(registry, key, name, Access::kRead);
-    ReadMachine(registry, child.get(), path + "\\" + Text(name).Upper().bytes(), machine);
-  }
-}
-
-Machine WholeMachine() {
-  platform::HostRegistry& registry = platform::HostSystemRegistry();
-  Machine machine;
-  ReadMachine(registry, platform::kLocalMachine, "HKLM", &machine);
-  ReadMachine(registry, platform::kCurrentUser, "HKCU", &machine);
-  return machine;
-}
-
-// The lines of `a` and `b` that differ, for a failure message.
-std::string Differences(const Machine& a, const Machine& b) {
-  std::string out;
-  for (const auto& [key, value] : a) {
-    const auto other = b.find(key);
-    if (other == b.end()) {
-      out += "  only before: " + key + " = " + value + "\n";
-    } else if (other->second != value) {
-      out += "  " + key + ": " + value + " -> " + other->second + "\n";
-    }
-  }
-  for (const auto& [key, value] : b) {
-    if (!a.count(key)) out += "  only after: " + key + " = " + value + "\n";
-  }
-  return out;
-}
+using testing::Differences;
+using testing::Machine;
+using testing::WholeMachine;
 
 TEST_F(Uninstall, InstallThenUninstallLeavesTheRegistryAsItWasButForUpperCasedLists) {
   const Machine before = WholeMachine();
