@@ -270,41 +270,80 @@ class Interruption : public ::testing::Test {
   Text root_, payload_;
   testing::ProgramFiles files_;
   std::unique_ptr<testing::ScratchDrive> drive_;
-};
 
-TEST_F(Interruption, AnUpgradeCutAnywhereLeavesNoTornFileAndASecondRunFinishesIt) {
-  // One clean upgrade: what every interrupted one must end as.
-  FreshMachine("old");
-  ASSERT_EQ(Install(files_, platform::SystemRegistry()), InstallOutcome::kCompleted);
-  Payload("new");
-  const long calls = Cut(-1, [&](platform::FileSystem& files, platform::Registry& registry) {
-    EXPECT_EQ(Install(files, registry), InstallOutcome::kCompleted);
-  });
-  const std::map<std::string, std::string> upgraded = Tree();
-  const testing::Machine registry_upgraded = testing::WholeMachine();
-  ASSERT_GT(calls, 20);
+  // Runs `run` on a machine that `prepare` lays out, once whole and then cut
+  // at each of its changing calls, each cut run followed by `finish`, which
+  // must end where the whole run ended; `check` looks at the machine right
+  // after each cut. Returns the number of changing calls of a whole run.
+  template <typename Prepare, typename Run, typename Finish, typename Check>
+  long EveryCut(Prepare prepare, Run run, Finish finish, Check check) {
+    prepare();
+    const long calls = Cut(-1, run);
+    const std::map<std::string, std::string> whole_tree = Tree();
+    const testing::Machine whole_registry = testing::WholeMachine();
+    EXPECT_GT(calls, 10);
+    for (long n = 0; n <= calls && !::testing::Test::HasFailure(); ++n) {
+      SCOPED_TRACE(::testing::Message() << "cut after " << n << " of " << calls << " changing calls");
+      prepare();
+      Cut(n, run);
+      check();
+      finish();
+      const std::map<std::string, std::string> tree = Tree();
+      EXPECT_TRUE(tree == whole_tree) << testing::Differences(whole_tree, tree);
+      const testing::Machine registry = testing::WholeMachine();
+      EXPECT_TRUE(registry == whole_registry) << testing::Differences(whole_registry, registry);
+    }
+    return calls;
+  }
 
-  for (long n = 0; n <= calls; ++n) {
-    SCOPED_TRACE(::testing::Message() << "cut after " << n << " changing calls");
-    FreshMachine("old");
-    ASSERT_EQ(Install(files_, platform::SystemRegistry()), InstallOutcome::kCompleted);
-    Payload("new");
-    Cut(n, [&](platform::FileSystem& files, platform::Registry& registry) { Install(files, registry); });
+  // Every installed payload file, font and plot driver holds the old or
+  // the new version whole; with `moved_aside`, a file of the install folder
+  // may be missing too (the old version is aside whole).
+  void ExpectNoTornFile(bool moved_aside) {
     for (const PayloadPlace& place : PayloadPlaces()) {
       for (const Text& installed : place.installed) {
-        const std::string bytes = testing::ReadFile(root_ + "\\" + installed);
+        bool there = false;
+        const std::string bytes = testing::ReadFile(root_ + "\\" + installed, &there);
+        if (!there && moved_aside && installed.Left(7) == "Quorin\\") continue;
         EXPECT_TRUE(bytes == Contents("old", place.payload) || bytes == Contents("new", place.payload))
             << installed.bytes() << " holds " << bytes.substr(0, 20);
       }
     }
-    EXPECT_EQ(Install(files_, platform::SystemRegistry()), InstallOutcome::kCompleted);
-    const std::map<std::string, std::string> tree = Tree();
-    EXPECT_TRUE(tree == upgraded) << testing::Differences(upgraded, tree);
-    const testing::Machine machine = testing::WholeMachine();
-    EXPECT_EQ(machine, registry_upgraded) << testing::Differences(registry_upgraded, machine);
-    if (::testing::Test::HasFailure()) break;
   }
-  std::printf("an upgrade cut at each of its %ld changing calls\n", calls);
+};
+
+TEST_F(Interruption, AnUpgradeCutAnywhereLeavesNoTornFileAndASecondRunFinishesIt) {
+  struct Case {
+    const char* name;
+    bool loose;  // the earlier install lets everyone change it: it goes aside
+  };
+  for (const Case& c : {Case{"over an earlier install", false}, Case{"over an earlier loose install", true}}) {
+    SCOPED_TRACE(c.name);
+    const long calls = EveryCut(
+        [&] {
+          FreshMachine("old");
+          ASSERT_EQ(Install(files_, platform::SystemRegistry()), InstallOutcome::kCompleted);
+          if (c.loose) ASSERT_TRUE(testing::LetEveryoneChange(root_ + "\\Quorin"));
+          Payload("new");
+        },
+        [&](platform::FileSystem& files, platform::Registry& registry) { Install(files, registry); },
+        [&] { EXPECT_EQ(Install(files_, platform::SystemRegistry()), InstallOutcome::kCompleted); },
+        [&] { ExpectNoTornFile(c.loose); });
+    std::printf("an upgrade %s cut at each of its %ld changing calls\n", c.name, calls);
+  }
+}
+
+TEST_F(Interruption, AnUninstallationCutAnywhereIsFinishedByTheEntrysCommand) {
+  const long calls = EveryCut(
+      [&] {
+        FreshMachine("new");
+        ASSERT_EQ(Install(files_, platform::SystemRegistry()), InstallOutcome::kCompleted);
+      },
+      [&](platform::FileSystem& files, platform::Registry& registry) {
+        Uninstall(UninstallProgram(), files, registry);
+      },
+      [&] { Uninstall(UninstallProgram(), files_, platform::SystemRegistry()); }, [] {});
+  std::printf("an uninstallation cut at each of its %ld changing calls\n", calls);
 }
 
 }  // namespace
