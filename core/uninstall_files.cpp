@@ -163,24 +163,39 @@ bool MadeBySetup(FileSystem& files, const HeldInstallFolder& held, const OpenNod
 
 }  // namespace
 
-bool OpenInstallFolder(const Text& install_folder, FileSystem& files, HeldInstallFolder* held) {
+Reached OpenInstallFolder(const Text& install_folder, FileSystem& files, HeldInstallFolder* held) {
   held->folder = install_folder;
   held->chain.clear();
   if (!SplitAbsoluteFolder(WithoutTrailingBackslash(install_folder), &held->root, &held->levels) ||
       held->levels.empty()) {
-    return false;
+    return Reached::kRefused;
   }
   NodeHandle handle = platform::kNoNode;
   const NodeResult opened = files.OpenRoot(held->root, &handle);
+  if (opened != NodeResult::kDone) return opened == NodeResult::kMissing ? Reached::kMissing : Reached::kRefused;
   held->chain.emplace_back(files, handle);
-  if (opened != NodeResult::kDone) return false;
+  held->judged = files.KeepsPermissions(held->chain.front().get());
   for (const Text& level : held->levels) {
     OpenNode child;
-    if (OpenSubfolder(files, held->chain.back(), level, &child) != Reached::kOpened) return false;
+    const Reached reached = OpenSubfolder(files, held->chain.back(), level, &child);
+    if (reached != Reached::kOpened) return reached;
     held->chain.push_back(std::move(child));
   }
-  held->judged = files.KeepsPermissions(held->chain.front().get());
-  return true;
+  return Reached::kOpened;
+}
+
+void RemoveChosenFolder(HeldInstallFolder& held, FileSystem& files, platform::SystemFolders& folders) {
+  const size_t levels = held.levels.size();
+  // The chosen folder is the last level held, below the drive's root.
+  if (levels < 2 || held.chain.size() != levels) return;
+  OpenNode& chosen = held.chain.back();
+  const OpenNode& above = held.chain[levels - 2];
+  if (IsEmpty(files, chosen) && MadeBySetup(files, held, chosen) && OnlyTrustedMayAdd(files, held, above) &&
+      !folders.IsSystemKeptFolder(chosen.get(), above.get())) {
+    chosen.Close();
+    held.chain.pop_back();
+    files.DeleteChild(above.get(), held.levels[levels - 2]);
+  }
 }
 
 RemovalOutcome RemoveInstallFolder(HeldInstallFolder& held, const Text& program_name, FileSystem& files,
@@ -207,16 +222,7 @@ RemovalOutcome RemoveInstallFolder(HeldInstallFolder& held, const Text& program_
   const Emptied removed =
       removal.RemoveEntry(held.chain.back(), held.levels.back(), held.folder, /*is_folder=*/true);
   if (removed != Emptied::kYes) return OutcomeOf(removed);
-  if (levels < 2) return RemovalOutcome::kDone;  // a drive's root always stays
-
-  OpenNode& chosen = held.chain.back();
-  const OpenNode& above = held.chain[levels - 2];
-  if (IsEmpty(files, chosen) && MadeBySetup(files, held, chosen) && OnlyTrustedMayAdd(files, held, above) &&
-      !folders.IsSystemKeptFolder(chosen.get(), above.get())) {
-    chosen.Close();
-    held.chain.pop_back();
-    files.DeleteChild(above.get(), held.levels[levels - 2]);
-  }
+  RemoveChosenFolder(held, files, folders);  // a drive's root always stays
   return RemovalOutcome::kDone;
 }
 

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "core/held_folders.h"
 #include "core/install_ui.h"
 #include "platform/files.h"
 #include "platform/system_folders.h"
@@ -26,9 +27,10 @@ struct HeldInstallFolder {
 };
 
 // Opens the absolute folder `install_folder` into `*held`, level by level
-// from its root, never following a link. False when a level is missing,
-// is a link or no folder, or does not open.
-bool OpenInstallFolder(const Text& install_folder, platform::FileSystem& files, HeldInstallFolder* held);
+// from its root, never following a link: kOpened, or how the first level
+// that did not open failed (kMissing, kLink, kRefused), the levels above it
+// held open.
+Reached OpenInstallFolder(const Text& install_folder, platform::FileSystem& files, HeldInstallFolder* held);
 
 enum class RemovalOutcome {
   kDone,     // everything went but what is kept on purpose (see RemoveInstallFolder)
@@ -60,6 +62,12 @@ enum class RemovalOutcome {
 //    stays, empty and protected, so that nobody else can make the path that
 //    an entry left elsewhere (another account's trusted paths) names. On a
 //    volume that keeps no permissions both go when empty.
+// The last step of 3 on its own, for an install folder that is gone
+// already (an uninstallation stopped after deleting it): deletes the
+// chosen folder held as the last level of `held` (whose install folder is
+// missing) by the same rule. Nothing when it holds anything.
+void RemoveChosenFolder(HeldInstallFolder& held, platform::FileSystem& files, platform::SystemFolders& folders);
+
 RemovalOutcome RemoveInstallFolder(HeldInstallFolder& held, const Text& program_name,
                                    platform::FileSystem& files, platform::SystemFolders& folders,
                                    MessageBoxes& boxes);

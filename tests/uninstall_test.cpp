@@ -104,7 +104,7 @@ bool KeyExists(platform::KeyHandle root, const Text& path) {
 RemovalOutcome RemoveAt(const Text& installed, platform::FileSystem& files, MessageBoxes& boxes,
                         const Text& program = Text()) {
   HeldInstallFolder held;
-  EXPECT_TRUE(OpenInstallFolder(installed, files, &held)) << installed.bytes();
+  EXPECT_EQ(OpenInstallFolder(installed, files, &held), Reached::kOpened) << installed.bytes();
   if (held.chain.size() != held.levels.size() + 1) return RemovalOutcome::kLeft;
   return RemoveInstallFolder(held, program, files, platform::SystemFolderCalls(), boxes);
 }
