@@ -199,8 +199,8 @@ class FolderGuard {
   const FileSecurity protected_list_ = platform::ProgramFilesSecurity();
 };
 
-Refusal Prepare(const Text& chosen_folder, const Text& install_folder, FileSystem& files,
-                MessageBoxes& boxes, bool* judged) {
+Refusal Prepare(const Text& chosen_folder, const Text& install_folder, FileSystem& files, MessageBoxes& boxes,
+                bool* judged) {
   Text root;
   std::vector<Text> names;
   if (!SplitAbsoluteFolder(chosen_folder, &root, &names)) return Refused(Reason::kNotMade, chosen_folder);
@@ -332,8 +332,10 @@ bool IsTrustedAccount(const std::string& sid, const std::string& running_user) {
          sid == platform::kSidTrustedInstaller || (!running_user.empty() && sid == running_user);
 }
 
-bool IsTrustedFolder(const FileSecurity& folder, const FileSecurity* parent, const std::string& running_user) {
-  return IsTrustedAccount(folder.owner, running_user) && !GrantsOthers(folder, kReplaceRights, running_user) &&
+bool IsTrustedFolder(const FileSecurity& folder, const FileSecurity* parent,
+                     const std::string& running_user) {
+  return IsTrustedAccount(folder.owner, running_user) &&
+         !GrantsOthers(folder, kReplaceRights, running_user) &&
          (parent == nullptr || !GrantsOthers(*parent, kReplaceChildRights, running_user));
 }
 

@@ -23,14 +23,14 @@ enum class FolderPreparation {
 
 // Rights on an object that let their holder put another one in its place.
 constexpr std::uint32_t kReplaceRights = platform::kAccessDelete | platform::kAccessWriteDac |
-                                                platform::kAccessWriteOwner | platform::kAccessGenericAll;
+                                         platform::kAccessWriteOwner | platform::kAccessGenericAll;
 // Rights on a folder that let their holder replace what it holds.
 constexpr std::uint32_t kReplaceChildRights = platform::kAccessDeleteChild | platform::kAccessGenericAll;
 // Rights on a file or folder in the install folder that let their holder
 // change what it holds or who may: write, append (add a file or folder to
 // a folder), delete, change its list or owner.
-constexpr std::uint32_t kChangeRights = platform::kAccessWriteData | platform::kAccessAppendData |
-                                               platform::kAccessGenericWrite | kReplaceRights;
+constexpr std::uint32_t kChangeRights =
+    platform::kAccessWriteData | platform::kAccessAppendData | platform::kAccessGenericWrite | kReplaceRights;
 // Rights on a folder that let their holder make a folder in it.
 constexpr std::uint32_t kAddFolderRights =
     platform::kAccessAppendData | platform::kAccessGenericWrite | platform::kAccessGenericAll;

@@ -80,7 +80,8 @@ Reached OpenSource(FileSystem& files, const OpenNode& folder, const Text& name, 
 bool CopyOver(FileSystem& files, const OpenNode& source, const OpenNode& folder, const Text& name) {
   OpenNode target;
   NodeInfo info;
-  const Reached existing = OpenSingleFile(files, folder, name, platform::FileAccess::kAttributes, &target, &info);
+  const Reached existing =
+      OpenSingleFile(files, folder, name, platform::FileAccess::kAttributes, &target, &info);
   if (existing == Reached::kLink || existing == Reached::kHardLink) return false;
   target.Close();
   return WriteWholeFile(files, source, folder, name, /*clear_read_only=*/true, OldFile::kClearBits);

@@ -23,8 +23,10 @@ void CopySupportFile(platform::FileSystem& files, const OpenNode& payload, const
                      const OpenNode& folder, const Text& target_name) {
   OpenNode source, target;
   NodeInfo info;
-  if (OpenSingleFile(files, payload, source_name, FileAccess::kRead, &source, &info) != Reached::kOpened) return;
-  const Reached existing = OpenSingleFile(files, folder, target_name, FileAccess::kAttributes, &target, &info);
+  if (OpenSingleFile(files, payload, source_name, FileAccess::kRead, &source, &info) != Reached::kOpened)
+    return;
+  const Reached existing =
+      OpenSingleFile(files, folder, target_name, FileAccess::kAttributes, &target, &info);
   if (existing == Reached::kLink || existing == Reached::kHardLink) return;
   target.Close();
   // Whole: AutoCAD may load the font at any moment. One that is read-only

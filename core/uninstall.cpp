@@ -34,7 +34,8 @@ void RemoveDemandLoadEntries(const std::vector<QuorinLoader>& loaders, const Tex
     if (!ours) continue;
     const RegKey applications =
         RegKey::Open(registry, platform::kLocalMachine, entry.applications, Access::kDefault);
-    if (!applications.valid() || registry.DeleteKey(applications.get(), entry.name.c_str()) == platform::kOk) {
+    if (!applications.valid() ||
+        registry.DeleteKey(applications.get(), entry.name.c_str()) == platform::kOk) {
       continue;
     }
     // Subkeys of its own, which the registration kept too: only its two

@@ -73,8 +73,9 @@ std::uint32_t InstalledSizeKb(platform::FileSystem& files, const Text& install_f
 }
 
 bool ReadUninstallLocation(platform::Registry& registry, Text* location) {
-  const RegKey entry = RegKey::Open(registry, platform::kLocalMachine,
-                                    JoinPath(kUninstallListKey, kUninstallEntryName), platform::Access::kRead);
+  const RegKey entry =
+      RegKey::Open(registry, platform::kLocalMachine, JoinPath(kUninstallListKey, kUninstallEntryName),
+                   platform::Access::kRead);
   std::uint32_t size = 0;
   return entry.valid() && entry.QueryValueSize("InstallLocation", &size) == platform::kOk &&
          entry.ReadText("InstallLocation", size + 1, location);

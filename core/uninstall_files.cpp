@@ -172,7 +172,8 @@ Reached OpenInstallFolder(const Text& install_folder, FileSystem& files, HeldIns
   }
   NodeHandle handle = platform::kNoNode;
   const NodeResult opened = files.OpenRoot(held->root, &handle);
-  if (opened != NodeResult::kDone) return opened == NodeResult::kMissing ? Reached::kMissing : Reached::kRefused;
+  if (opened != NodeResult::kDone)
+    return opened == NodeResult::kMissing ? Reached::kMissing : Reached::kRefused;
   held->chain.emplace_back(files, handle);
   held->judged = files.KeepsPermissions(held->chain.front().get());
   for (const Text& level : held->levels) {

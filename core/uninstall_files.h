@@ -66,7 +66,8 @@ enum class RemovalOutcome {
 // already (an uninstallation stopped after deleting it): deletes the
 // chosen folder held as the last level of `held` (whose install folder is
 // missing) by the same rule. Nothing when it holds anything.
-void RemoveChosenFolder(HeldInstallFolder& held, platform::FileSystem& files, platform::SystemFolders& folders);
+void RemoveChosenFolder(HeldInstallFolder& held, platform::FileSystem& files,
+                        platform::SystemFolders& folders);
 
 RemovalOutcome RemoveInstallFolder(HeldInstallFolder& held, const Text& program_name,
                                    platform::FileSystem& files, platform::SystemFolders& folders,

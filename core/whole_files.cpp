@@ -82,7 +82,8 @@ void RemoveTemporaryFiles(FileSystem& files, const OpenNode& folder) {
   std::vector<platform::DirEntry> entries;
   if (!folder.valid() || !files.ListChildren(folder.get(), &entries)) return;
   for (const platform::DirEntry& entry : entries) {
-    if (entry.exact_name && (entry.attributes & platform::kAttrDirectory) == 0 && IsTemporaryName(entry.name)) {
+    if (entry.exact_name && (entry.attributes & platform::kAttrDirectory) == 0 &&
+        IsTemporaryName(entry.name)) {
       files.DeleteChild(folder.get(), entry.name);
     }
   }

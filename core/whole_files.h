@@ -28,7 +28,8 @@ enum class OldFile {
 // that `name` is no link and no file with more names. On any failure the
 // temporary file goes again and `name` is as it was: false.
 bool WriteWholeFile(platform::FileSystem& files, const platform::OpenNode& source,
-                    const platform::OpenNode& folder, const Text& name, bool clear_read_only, OldFile old_file);
+                    const platform::OpenNode& folder, const Text& name, bool clear_read_only,
+                    OldFile old_file);
 
 // Deletes what an interrupted run left under temporary names in the open
 // folder `folder`: the install folder, which only administrators may

@@ -226,17 +226,19 @@ TEST_F(FilesTest, NewFilesAreNewAndReplacementsTakeAPlaceWholeOrNotAtAll) {
   NodeInfo info;
   {
     NodeHandle file = kNoNode;
-    EXPECT_EQ(system.OpenFile(folder.get(), "OLD.arx", FileAccess::kWriteNew, &file, &info), NodeResult::kExists);
+    EXPECT_EQ(system.OpenFile(folder.get(), "OLD.arx", FileAccess::kWriteNew, &file, &info),
+              NodeResult::kExists);
     EXPECT_EQ(file, kNoNode);
-    ASSERT_EQ(system.OpenFile(folder.get(), "new.tmp", FileAccess::kWriteNew, &file, &info), NodeResult::kDone);
+    ASSERT_EQ(system.OpenFile(folder.get(), "new.tmp", FileAccess::kWriteNew, &file, &info),
+              NodeResult::kDone);
     system.CloseNode(file);
   }
   EXPECT_EQ(testing::ReadFile(Path("old.arx")), "old module");
 
   struct Case {
     const char* what;
-    const char* target;    // "old.arx" holds "old module"
-    int kind;              // 0: as it is, 1: read-only, 2: held open without sharing, 3: a folder
+    const char* target;  // "old.arx" holds "old module"
+    int kind;            // 0: as it is, 1: read-only, 2: held open without sharing, 3: a folder
     NodeResult result;
   };
   const Case cases[] = {

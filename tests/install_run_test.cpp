@@ -73,7 +73,8 @@ class RecordingFiles final : public platform::ForwardingFileSystem {
   platform::NodeResult ReplaceChild(platform::NodeHandle folder, const Text& name,
                                     const Text& target_name) override {
     const platform::NodeResult result = real().ReplaceChild(folder, name, target_name);
-    if (result == platform::NodeResult::kDone) log_.push_back("copy " + Relative(paths_[folder] + "\\" + target_name));
+    if (result == platform::NodeResult::kDone)
+      log_.push_back("copy " + Relative(paths_[folder] + "\\" + target_name));
     return result;
   }
   void CloseNode(platform::NodeHandle node) override {

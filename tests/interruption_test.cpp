@@ -51,7 +51,8 @@ struct PowerCut {
 // bytes of nothing useful first: what a write in place leaves.
 class CutFiles final : public platform::ForwardingFileSystem {
  public:
-  CutFiles(platform::FileSystem& real, PowerCut& cut, NodeHandle torn) : ForwardingFileSystem(real), cut_(cut), torn_(torn) {}
+  CutFiles(platform::FileSystem& real, PowerCut& cut, NodeHandle torn)
+      : ForwardingFileSystem(real), cut_(cut), torn_(torn) {}
 
   NodeResult MakeChildFolder(NodeHandle folder, const Text& name, const platform::FileSecurity* security,
                              NodeHandle* child) override {
@@ -88,7 +89,8 @@ class CutFiles final : public platform::ForwardingFileSystem {
   NodeResult DeleteChild(NodeHandle folder, const Text& name) override {
     return cut_.Counts() ? real().DeleteChild(folder, name) : NodeResult::kFailed;
   }
-  NodeResult MoveChild(NodeHandle folder, const Text& name, NodeHandle target, const Text& new_name) override {
+  NodeResult MoveChild(NodeHandle folder, const Text& name, NodeHandle target,
+                       const Text& new_name) override {
     return cut_.Counts() ? real().MoveChild(folder, name, target, new_name) : NodeResult::kFailed;
   }
   bool WriteNodeSecurity(NodeHandle node, const platform::FileSecurity& security) override {
@@ -196,7 +198,8 @@ class Interruption : public ::testing::Test {
     testing::ListedProcesses processes({});
     bool pending = false;
     const platform::Platform system{registry, files, processes};
-    return RunInstallation(InstallChoices{"R:\\Quorin", selection, "2026.07.15"}, &pending, table, system, ui);
+    return RunInstallation(InstallChoices{"R:\\Quorin", selection, "2026.07.15"}, &pending, table, system,
+                           ui);
   }
 
   UninstallOutcome Uninstall(const Text& program, platform::FileSystem& files, platform::Registry& registry) {
@@ -208,7 +211,9 @@ class Interruption : public ::testing::Test {
       BoxAnswer AskAbortRetryIgnore(const Text& text, const Text& title) override {
         return RecordAndAnswer(text, title);
       }
-      bool AskYesNo(const Text& text, const Text& title) override { return RecordAndAnswerYesNo(text, title); }
+      bool AskYesNo(const Text& text, const Text& title) override {
+        return RecordAndAnswerYesNo(text, title);
+      }
       bool AskRetryCancel(const Text& text, const Text& title) override {
         return RecordAndAnswer(text, title, testing::ShownBox::kYesNo) == BoxAnswer::kRetry;
       }
@@ -221,10 +226,9 @@ class Interruption : public ::testing::Test {
   // The program the list of installed programs runs, or, without an entry,
   // the one in the install folder.
   Text UninstallProgram() {
-    const platform::RegKey entry =
-        platform::RegKey::Open(platform::SystemRegistry(), platform::kLocalMachine,
-                               "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorin",
-                               platform::Access::kRead);
+    const platform::RegKey entry = platform::RegKey::Open(
+        platform::SystemRegistry(), platform::kLocalMachine,
+        "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorin", platform::Access::kRead);
     Text command;
     if (entry.valid() && entry.ReadText("UninstallString", 1024, &command) && command.size() > 2) {
       return Text(command.bytes().substr(1, command.size() - 2));
@@ -317,7 +321,8 @@ TEST_F(Interruption, AnUpgradeCutAnywhereLeavesNoTornFileAndASecondRunFinishesIt
     const char* name;
     bool loose;  // the earlier install lets everyone change it: it goes aside
   };
-  for (const Case& c : {Case{"over an earlier install", false}, Case{"over an earlier loose install", true}}) {
+  for (const Case& c :
+       {Case{"over an earlier install", false}, Case{"over an earlier loose install", true}}) {
     SCOPED_TRACE(c.name);
     const long calls = EveryCut(
         [&] {

@@ -113,7 +113,8 @@ RemovalOutcome RemoveAt(const Text& installed, platform::FileSystem& files, Mess
 std::vector<Text> FoldersStartingWith(testing::TestFiles& files, const Text& drive, const Text& prefix) {
   std::vector<Text> found;
   for (testing::DirSearch search(files, drive + "\\*.*"); search.valid(); search.Next()) {
-    if (search.entry().name.Left(prefix.size()) == prefix) found.push_back(drive + "\\" + search.entry().name);
+    if (search.entry().name.Left(prefix.size()) == prefix)
+      found.push_back(drive + "\\" + search.entry().name);
   }
   return found;
 }
@@ -156,8 +157,8 @@ class Uninstall : public ::testing::Test {
   UninstallOutcome RunUninstaller(const Text& program, ScriptedUninstallUi& ui,
                                   std::vector<Text> processes = {}, platform::FileSystem* files = nullptr) {
     testing::ListedProcesses listed(std::move(processes));
-    const platform::Platform system{platform::SystemRegistry(),
-                                    files ? *files : platform::SystemFileSystem(), listed};
+    const platform::Platform system{platform::SystemRegistry(), files ? *files : platform::SystemFileSystem(),
+                                    listed};
     return RunUninstall(program, system, platform::SystemFolderCalls(), ui);
   }
 
@@ -231,7 +232,8 @@ TEST_F(Uninstall, InstallThenUninstallLeavesTheRegistryAsItWasButForUpperCasedLi
   const std::vector<Text>& at_restart = platform::HostSystemFileSystem().ScheduledAtRestart();
   ASSERT_EQ(at_restart.size(), scheduled + 2);
   // By the final path, which no drive letter of a session can change.
-  const Text final_aside = platform::HostFileSystem::ToWindowsPath(platform::HostSystemFileSystem().ToHostPath(aside));
+  const Text final_aside =
+      platform::HostFileSystem::ToWindowsPath(platform::HostSystemFileSystem().ToHostPath(aside));
   EXPECT_EQ(at_restart[scheduled], final_aside + "\\UNINSTALL.EXE");
   EXPECT_EQ(at_restart[scheduled + 1], final_aside);
   platform::FileSecurity security;
@@ -551,7 +553,6 @@ TEST_F(Uninstall, WithoutUninstallExeInThePayloadNoEntryIsWritten) {
                         "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\OtherCad"));
 }
 
-
 // Makes `path` and every missing level above it.
 bool MakeFolders(testing::TestFiles& files, const Text& path) {
   const size_t last = path.ReverseFindChar('\\');
@@ -586,7 +587,8 @@ TEST_F(Uninstall, OnlyATrustedInstallFolderThatTheRegistryRecordsIsTakenAway) {
 
     ScriptedUninstallUi ui({BoxAnswer::kYes, BoxAnswer::kYes});
     EXPECT_EQ(RunUninstaller(folder + "\\Uninstall.exe", ui), UninstallOutcome::kNotInstallFolder);
-    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{testing::WithPath(testing::kNotInstallFolderFormat, folder)}));
+    EXPECT_EQ(ui.Texts(),
+              (std::vector<std::string>{testing::WithPath(testing::kNotInstallFolderFormat, folder)}));
     EXPECT_EQ(testing::ReadFile(folder + "\\Uninstall.exe"), "MZ a copy");
     EXPECT_TRUE(Exists(above));
     EXPECT_TRUE(AsideFolders().empty());
@@ -640,10 +642,10 @@ TEST_F(Uninstall, RetryWhileAutocadRunsAsksAgain) {
   const Text installed = Drive() + "\\Quorin\\Q-Velmarix";
   ScriptedUninstallUi ui({BoxAnswer::kYes, BoxAnswer::kRetry, BoxAnswer::kRetry, BoxAnswer::kNo});
   EXPECT_EQ(RunUninstaller(installed + "\\Uninstall.exe", ui, {"acad.exe"}), UninstallOutcome::kAcadRunning);
-  EXPECT_EQ(ui.Texts(), (std::vector<std::string>{testing::WithPath(testing::kUninstallQuestionFormat, installed),
-                                                  testing::kCloseAcadUninstallText,
-                                                  testing::kCloseAcadUninstallText,
-                                                  testing::kCloseAcadUninstallText}));
+  EXPECT_EQ(ui.Texts(),
+            (std::vector<std::string>{testing::WithPath(testing::kUninstallQuestionFormat, installed),
+                                      testing::kCloseAcadUninstallText, testing::kCloseAcadUninstallText,
+                                      testing::kCloseAcadUninstallText}));
   EXPECT_TRUE(KeyExists(platform::kLocalMachine, Text(kKey2010) + "Applications\\Quorin2010"));
   EXPECT_TRUE(Exists(installed + "\\Quorin2010.arx"));
 }
@@ -675,7 +677,8 @@ TEST_F(Uninstall, AStopBeforeTheEndLeavesWhatRunningItAgainFinishes) {
       EXPECT_EQ(RunUninstaller(program, ui), c.outcome);
       std::vector<std::string> boxes{testing::WithPath(testing::kUninstallQuestionFormat, installed),
                                      testing::WithPath(testing::kDeleteFailedFormat, held)};
-      if (c.answer == BoxAnswer::kIgnore) boxes.push_back(testing::WithPath(testing::kUninstallLeftFormat, installed));
+      if (c.answer == BoxAnswer::kIgnore)
+        boxes.push_back(testing::WithPath(testing::kUninstallLeftFormat, installed));
       EXPECT_EQ(ui.Texts(), boxes);
       EXPECT_EQ(ValueText(platform::kLocalMachine, kEntryKey, "InstallLocation"), Sz(installed));
       EXPECT_TRUE(Exists(program));
@@ -725,7 +728,8 @@ TEST_F(Uninstall, AnInstallThatOthersCouldChangeIsNotTakenAway) {
     ASSERT_TRUE(files_.MakeDirectory(Drive() + "\\Shared") || Exists(Drive() + "\\Shared"));
     Install("\\Shared\\Quorin", {2021});
     const Text installed = Drive() + "\\Shared\\Quorin\\Q-Velmarix";
-    const Text loose = Drive() + (std::string(c.loose) == "\\Shared" ? "\\Shared" : Text("\\Shared") + c.loose);
+    const Text loose =
+        Drive() + (std::string(c.loose) == "\\Shared" ? "\\Shared" : Text("\\Shared") + c.loose);
     platform::FileSecurity before;
     ASSERT_TRUE(files_.GetSecurity(loose, &before));
     ASSERT_TRUE(testing::LetEveryoneChange(loose));
@@ -748,7 +752,8 @@ TEST_F(Uninstall, ALevelThatIsALinkIsNoInstallFolder) {
   const Text through_link = Drive() + "\\Quorin\\Q-Velmarix";
   ScriptedUninstallUi ui({BoxAnswer::kYes});
   EXPECT_EQ(RunUninstaller(through_link + "\\UNINSTALL.EXE", ui), UninstallOutcome::kNotInstallFolder);
-  EXPECT_EQ(ui.Texts(), (std::vector<std::string>{testing::WithPath(testing::kNotInstallFolderFormat, through_link)}));
+  EXPECT_EQ(ui.Texts(),
+            (std::vector<std::string>{testing::WithPath(testing::kNotInstallFolderFormat, through_link)}));
   EXPECT_TRUE(Exists(Drive() + "\\Real\\Q-Velmarix\\Quorin2021.arx"));
   EXPECT_TRUE(KeyExists(platform::kLocalMachine, kEntryKey));
 }
@@ -786,14 +791,15 @@ TEST_F(Uninstall, AnotherSpellingOfTheFolderTakesAwayWhatEverySpellingRecorded) 
 TEST_F(Uninstall, AFolderGoesOnlyWhereNobodyElseCanMakeItAgain) {
   struct Case {
     const char* name;
-    const char* chosen;     // below the drive's root
-    bool made_beforehand;   // an administrator's own folder, not the setup program's
-    bool users_may_add;     // the drive's root lets users make folders, as C:\ does
-    bool install_stays;     // the empty, protected install folder stays
+    const char* chosen;    // below the drive's root
+    bool made_beforehand;  // an administrator's own folder, not the setup program's
+    bool users_may_add;    // the drive's root lets users make folders, as C:\ does
+    bool install_stays;    // the empty, protected install folder stays
     bool chosen_stays;
   };
   const Case cases[] = {
-      {"made by the setup program in a root only administrators add to", "\\Quorin", false, false, false, false},
+      {"made by the setup program in a root only administrators add to", "\\Quorin", false, false, false,
+       false},
       {"made by the setup program in a root where users add folders", "\\Quorin", false, true, false, true},
       {"an administrator's folder", "\\Tools", true, false, false, true},
       {"the drive's root where users add folders", "", false, true, true, true},
@@ -915,10 +921,11 @@ TEST_F(Uninstall, AProgramThatCannotBeMovedAsideStaysWithItsBox) {
   const size_t scheduled = host.ScheduledAtRestart().size();
   ScriptedUninstallUi ui({BoxAnswer::kYes, BoxAnswer::kRetry, BoxAnswer::kIgnore});
   EXPECT_EQ(RunUninstaller(program, ui, {}, &unmovable), UninstallOutcome::kLeft);
-  EXPECT_EQ(ui.Texts(), (std::vector<std::string>{testing::WithPath(testing::kUninstallQuestionFormat, installed),
-                                                  testing::WithPath(testing::kDeleteFailedFormat, program),
-                                                  testing::WithPath(testing::kDeleteFailedFormat, program),
-                                                  testing::WithPath(testing::kUninstallLeftFormat, installed)}));
+  EXPECT_EQ(ui.Texts(),
+            (std::vector<std::string>{testing::WithPath(testing::kUninstallQuestionFormat, installed),
+                                      testing::WithPath(testing::kDeleteFailedFormat, program),
+                                      testing::WithPath(testing::kDeleteFailedFormat, program),
+                                      testing::WithPath(testing::kUninstallLeftFormat, installed)}));
   EXPECT_EQ(host.ScheduledAtRestart().size(), scheduled);
   EXPECT_TRUE(AsideFolders().empty());
   EXPECT_TRUE(Exists(program));

@@ -627,8 +627,7 @@ NodeResult HostFileSystem::OpenFile(NodeHandle folder, const Text& name, FileAcc
   if (fd < 0) return NodeResult::kFailed;
   int data_fd = -1;
   if (access != FileAccess::kAttributes) {
-    data_fd = ::openat(parent->fd, real_name.c_str(),
-                       (write ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC);
+    data_fd = ::openat(parent->fd, real_name.c_str(), (write ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC);
     struct stat opened, held;
     // The same file as the one looked at, or nothing.
     if (data_fd < 0 || ::fstat(data_fd, &opened) != 0 || ::fstat(fd, &held) != 0 ||
@@ -751,7 +750,8 @@ NodeResult HostFileSystem::ReplaceChild(NodeHandle folder, const Text& name, con
   if (S_ISDIR(st.st_mode) || held_open_.count(from) != 0) return NodeResult::kFailed;
   const bool replaces = !found_target.empty();
   if (replaces) {
-    if (::fstatat(parent->fd, real_target.c_str(), &old_st, AT_SYMLINK_NOFOLLOW) != 0) return NodeResult::kFailed;
+    if (::fstatat(parent->fd, real_target.c_str(), &old_st, AT_SYMLINK_NOFOLLOW) != 0)
+      return NodeResult::kFailed;
     // As Windows: not over a folder, a read-only file, a file held open
     // without sharing deletes, or a running program's file.
     if (S_ISDIR(old_st.st_mode) || (!S_ISLNK(old_st.st_mode) && !Writable(old_st)) ||
@@ -943,7 +943,8 @@ std::string HostFileSystem::RunningUserSid() { return kRunningUserSid; }
 
 std::uint32_t HostFileSystem::UnguessableNumber() {
   std::uint32_t number = 0;
-  if (::getrandom(&number, sizeof number, 0) != sizeof number) number = static_cast<std::uint32_t>(::getpid());
+  if (::getrandom(&number, sizeof number, 0) != sizeof number)
+    number = static_cast<std::uint32_t>(::getpid());
   return number;
 }
 

@@ -399,7 +399,9 @@ class Win32FileSystem final : public FileSystem {
     constexpr ULONG kFileOptions =
         FILE_OPEN_REPARSE_POINT | FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT;
     const bool write = access == FileAccess::kWrite || access == FileAccess::kWriteNew;
-    const ULONG disposition = access == FileAccess::kWriteNew ? FILE_CREATE : write ? FILE_OPEN_IF : FILE_OPEN;
+    const ULONG disposition = access == FileAccess::kWriteNew ? FILE_CREATE
+                              : write                         ? FILE_OPEN_IF
+                                                              : FILE_OPEN;
     const bool attributes_only = access == FileAccess::kAttributes;
     const ACCESS_MASK rights =
         kAttributeAccess | (attributes_only ? 0 : FILE_READ_DATA) | (write ? FILE_WRITE_DATA : 0);
@@ -407,7 +409,8 @@ class Win32FileSystem final : public FileSystem {
                         : attributes_only ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE
                                           : FILE_SHARE_READ;
     OwnedHandle opened;
-    NTSTATUS status = OpenIn(HandleOf(folder), wide, rights, disposition, kFileOptions, nullptr, &opened, share);
+    NTSTATUS status =
+        OpenIn(HandleOf(folder), wide, rights, disposition, kFileOptions, nullptr, &opened, share);
     if (status == kStatusObjectNameCollision) return NodeResult::kExists;
     if (status == kStatusAccessDenied && access == FileAccess::kRead) {
       // A source whose attributes this account may not change is still read.

@@ -360,7 +360,8 @@ void Layout::ExpectUninstalled(const Text& folder, const std::vector<int>& years
   // None of the lists held the folder before: each is left as the install
   // left it, upper-cased, and one the install made goes.
   for (const Profile& p : Profiles()) {
-    EXPECT_EQ(UserValue(p.variables, "TRUSTEDPATHS"), p.before.empty() ? "(no value)" : Text(p.before).Upper().bytes())
+    EXPECT_EQ(UserValue(p.variables, "TRUSTEDPATHS"),
+              p.before.empty() ? "(no value)" : Text(p.before).Upper().bytes())
         << p.variables;
   }
   EXPECT_FALSE(

@@ -51,8 +51,8 @@ class UninstallScenario : public Scenario {
     HKEY entry = nullptr;
     wchar_t command[512] = {};
     DWORD size = sizeof command - sizeof(wchar_t);
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorin", 0,
-                      KEY_READ, &entry) != ERROR_SUCCESS) {
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorin",
+                      0, KEY_READ, &entry) != ERROR_SUCCESS) {
       return Text();
     }
     RegQueryValueExW(entry, L"UninstallString", nullptr, nullptr, reinterpret_cast<BYTE*>(command), &size);
@@ -138,8 +138,8 @@ TEST_F(UninstallScenario, AUsersCopyInAFolderOfTheirOwnChangesNothing) {
   ASSERT_TRUE(CreateDirectoryW(L"C:\\ProgramData", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
   ASSERT_TRUE(CreateDirectoryW(L"C:\\ProgramData\\Vendor", nullptr));
   ASSERT_TRUE(CreateDirectoryW(L"C:\\ProgramData\\Vendor\\Q-Velmarix", nullptr));
-  ASSERT_TRUE(CopyFileW(L"C:\\Quorin\\Q-Velmarix\\Uninstall.exe", L"C:\\ProgramData\\Vendor\\Q-Velmarix\\Uninstall.exe",
-                        TRUE));
+  ASSERT_TRUE(CopyFileW(L"C:\\Quorin\\Q-Velmarix\\Uninstall.exe",
+                        L"C:\\ProgramData\\Vendor\\Q-Velmarix\\Uninstall.exe", TRUE));
   testing::GiveToAnotherUser(copy);
 
   const HWND box = StartUninstaller(copy + "\\Uninstall.exe");

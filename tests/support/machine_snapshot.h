@@ -19,7 +19,7 @@ namespace quorin::testing {
 using Machine = std::map<std::string, std::string>;
 
 inline void ReadMachine(platform::HostRegistry& registry, platform::KeyHandle key, const std::string& path,
-                 Machine* machine) {
+                        Machine* machine) {
   (*machine)[path] = "";
   std::vector<Text> names;
   registry.ValueNames(key, &names);

@@ -320,8 +320,8 @@ void UnmapScratchDrive(const Text& drive) {
   if (UnderWine()) {
     wine::RunUnixProgram({"/bin/rm", "-f", WineDosDevice(drive.bytes()[0])});
     // As above: wait, bounded, until the letter leads nowhere.
-    for (int tries = 0; tries < 200 && GetFileAttributesW(Wide(drive + "\\").c_str()) != INVALID_FILE_ATTRIBUTES;
-         ++tries) {
+    for (int tries = 0;
+         tries < 200 && GetFileAttributesW(Wide(drive + "\\").c_str()) != INVALID_FILE_ATTRIBUTES; ++tries) {
       Sleep(25);
     }
   } else {
