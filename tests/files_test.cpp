@@ -133,9 +133,14 @@ TEST_F(FilesTest, MakeDirectoryMakesOneLevel) {
   EXPECT_EQ(files().GetAttributes(Path("nothing")), kInvalidAttributes);
 }
 
-TEST_F(FilesTest, NamedStreamsCannotBeRemovedHereAndTheFileStays) {
-  // Neither Wine nor a Linux host has named streams: the removal fails.
+TEST_F(FilesTest, ANamedStreamIsRemovedByItsPathAndTheFileStays) {
   ASSERT_TRUE(testing::WriteFile(Path("file.arx"), "x"));
+  // Wine has no named streams to write.
+  if (testing::WriteStream(Path("file.arx"), "Zone.Identifier", "[ZoneTransfer]\r\nZoneId=3\r\n")) {
+    EXPECT_TRUE(files().RemoveFile(Path("file.arx") + ":Zone.Identifier"));
+    EXPECT_TRUE(testing::ReadStreams(Path("file.arx")).empty());
+  }
+  // None left: the removal fails.
   EXPECT_FALSE(files().RemoveFile(Path("file.arx") + ":Zone.Identifier"));
   EXPECT_TRUE(SystemFileSystem().Exists(Path("file.arx")));
   EXPECT_TRUE(files().RemoveFile(Path("file.arx")));
