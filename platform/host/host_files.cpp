@@ -101,6 +101,8 @@ HostFileSystem::StreamMap::iterator FindStream(HostFileSystem::StreamMap& stream
                       [&](const auto& stream) { return Text(stream.first).Upper() == upper; });
 }
 
+// True for the download mark, the stream "Zone.Identifier" in any letter case.
+bool IsDownloadMark(const std::string& name) { return Text(name).EqualsIgnoringAsciiCase("Zone.Identifier"); }
 
 }  // namespace
 
@@ -739,6 +741,20 @@ bool HostFileSystem::CopyFileData(NodeHandle source, NodeHandle target) {
     copied += got;
   }
   if (::ftruncate(to->data_fd, copied) != 0) return false;
+  // The named streams are the source's, but the download mark; the
+  // target's own went with its old data.
+  StreamMap streams;
+  const auto source_streams = streams_.find(IdOf(source_stat));
+  if (source_streams != streams_.end()) {
+    for (const auto& [name, bytes] : source_streams->second) {
+      if (!IsDownloadMark(name)) streams.emplace(name, bytes);
+    }
+  }
+  if (streams.empty()) {
+    streams_.erase(IdOf(target_stat));
+  } else {
+    streams_[IdOf(target_stat)] = std::move(streams);
+  }
   // The copy takes the source's attributes along, read-only included.
   ::fchmod(to->data_fd, source_stat.st_mode & 07777);
   const auto source_bits = hidden_system_.find(from->host_path);
@@ -747,6 +763,10 @@ bool HostFileSystem::CopyFileData(NodeHandle source, NodeHandle target) {
   } else {
     hidden_system_.erase(to->host_path);
   }
+  // And last its last-write time, which no write may follow. As on
+  // Windows, a time that cannot be set leaves the copy whole.
+  const struct timespec times[2] = {{0, UTIME_OMIT}, source_stat.st_mtim};
+  ::futimens(to->data_fd, times);
   return true;
 }
 
