@@ -137,9 +137,14 @@ class FileSystem {
   // kFailed (refused, in use, a folder, read-only for kWrite).
   virtual NodeResult OpenFile(NodeHandle folder, const Text& name, FileAccess access, NodeHandle* file,
                               NodeInfo* info) = 0;
-  // Makes the file `target` (opened for kWrite) hold the data of `source`
-  // (opened for kRead), whole and nothing more, and take its attributes,
-  // as CopyFile does. False when a read or write fails.
+  // Makes the file `target` (opened for kWrite) a copy of `source` (opened
+  // for kRead), as CopyFile does: its data, whole and nothing more, its
+  // attributes, its last-write time, and its named streams but the download
+  // mark (the stream "Zone.Identifier", in any letter case), which no copy
+  // carries; the named streams `target` had go with its old data. A volume
+  // that keeps no named streams (FAT, Wine's) has none to copy. False when a
+  // read or write fails, of a named stream too; an attribute or time that
+  // cannot be set leaves the copy whole and does not fail it.
   virtual bool CopyFileData(NodeHandle source, NodeHandle target) = 0;
   // SetFileAttributes through the handle of a file opened for kRead (where
   // allowed), kAttributes or kWrite.

@@ -133,9 +133,14 @@ TEST_F(FilesTest, MakeDirectoryMakesOneLevel) {
   EXPECT_EQ(files().GetAttributes(Path("nothing")), kInvalidAttributes);
 }
 
-TEST_F(FilesTest, NamedStreamsCannotBeRemovedHereAndTheFileStays) {
-  // Neither Wine nor a Linux host has named streams: the removal fails.
+TEST_F(FilesTest, ANamedStreamIsRemovedByItsPathAndTheFileStays) {
   ASSERT_TRUE(testing::WriteFile(Path("file.arx"), "x"));
+  // Wine has no named streams to write.
+  if (testing::WriteStream(Path("file.arx"), "Zone.Identifier", "[ZoneTransfer]\r\nZoneId=3\r\n")) {
+    EXPECT_TRUE(files().RemoveFile(Path("file.arx") + ":Zone.Identifier"));
+    EXPECT_TRUE(testing::ReadStreams(Path("file.arx")).empty());
+  }
+  // None left: the removal fails.
   EXPECT_FALSE(files().RemoveFile(Path("file.arx") + ":Zone.Identifier"));
   EXPECT_TRUE(SystemFileSystem().Exists(Path("file.arx")));
   EXPECT_TRUE(files().RemoveFile(Path("file.arx")));
@@ -281,6 +286,108 @@ TEST_F(FilesTest, NewFilesAreNewAndReplacementsTakeAPlaceWholeOrNotAtAll) {
       if (c.kind != 3) EXPECT_EQ(testing::ReadFile(here + "\\old.arx"), "old module");
     }
     EXPECT_EQ(system.ReplaceChild(held.get(), "gone.tmp", "old.arx"), NodeResult::kMissing);
+  }
+}
+
+// ---- A copy through handles ---------------------------------------------
+
+// Copies the file `source` of `folder` over `target` there (made when
+// missing) through handles, as the installer does.
+bool CopyThroughHandles(const Text& folder, const Text& source, const Text& target) {
+  FileSystem& system = SystemFileSystem();
+  NodeHandle held = kNoNode, from = kNoNode, to = kNoNode;
+  NodeInfo info;
+  if (system.OpenFolder(folder, &held) != NodeResult::kDone) return false;
+  const OpenNode held_folder(system, held);
+  if (system.OpenFile(held, source, FileAccess::kRead, &from, &info) != NodeResult::kDone) return false;
+  const OpenNode held_source(system, from);
+  if (system.OpenFile(held, target, FileAccess::kWrite, &to, &info) != NodeResult::kDone) return false;
+  const OpenNode held_target(system, to);
+  return system.CopyFileData(from, to);
+}
+
+// An old time no copy or write of now can have: 2001-09-09 01:46:40 UTC.
+constexpr std::int64_t kOldTime = 1000000000;
+
+TEST_F(FilesTest, ACopyTakesTheSourcesLastWriteTime) {
+  struct Case {
+    const char* what;
+    const char* target;     // in the scratch folder
+    bool target_there;      // else the copy makes it
+    bool read_only_source;  // the copy is read-only too
+  };
+  const Case cases[] = {
+      {"over a file that is there", "there.txt", true, false},
+      {"to a file the copy makes", "made.txt", false, false},
+      {"of a read-only source", "read-only.txt", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Text source = Text::Format("source-of-%s", c.target);
+    ASSERT_TRUE(testing::WriteFile(folder_ + "\\" + source, "new data"));
+    ASSERT_TRUE(testing::SetLastWriteTime(folder_ + "\\" + source, kOldTime));
+    if (c.read_only_source) ASSERT_TRUE(files().SetAttributes(folder_ + "\\" + source, kAttrReadOnly));
+    if (c.target_there) ASSERT_TRUE(testing::WriteFile(Path(c.target), "old data, and longer"));
+
+    ASSERT_TRUE(CopyThroughHandles(folder_, source, c.target));
+    EXPECT_EQ(testing::ReadFile(Path(c.target)), "new data");
+    EXPECT_EQ(testing::LastWriteTime(Path(c.target)), kOldTime);
+    EXPECT_EQ(testing::LastWriteTime(folder_ + "\\" + source), kOldTime);
+    EXPECT_EQ((files().GetAttributes(Path(c.target)) & kAttrReadOnly) != 0, c.read_only_source);
+  }
+}
+
+// The copy holds the source's named streams, but the download mark, and
+// none of its own: as a file copied anew. Where files keep no named streams
+// (Wine) there is nothing to see.
+TEST_F(FilesTest, ACopyTakesTheSourcesNamedStreamsButTheDownloadMark) {
+  if (!testing::WriteFile(Path("probe"), "") || !testing::WriteStream(Path("probe"), "probe", "")) {
+    GTEST_SKIP() << "files keep no named streams here";
+  }
+  using testing::StreamMap;
+  const std::string mark = "[ZoneTransfer]\r\nZoneId=3\r\n";
+  struct Case {
+    const char* what;
+    StreamMap source;
+    StreamMap target;  // what the target had before; none: the copy makes it
+    StreamMap copied;
+  };
+  const Case cases[] = {
+      {"no stream", {}, {}, {}},
+      {"one stream", {{"Summary", "by Quorin"}}, {}, {{"Summary", "by Quorin"}}},
+      {"an empty stream", {{"Empty", ""}}, {}, {{"Empty", ""}}},
+      {"names in double bytes, one with a trail byte 5C",
+       {{"\xCB\xB5\xC3\xF7", "readme"}, {"\x81\x5C", "jo"}},  // 说明, 乗
+       {},
+       {{"\xCB\xB5\xC3\xF7", "readme"}, {"\x81\x5C", "jo"}}},
+      {"the download mark stays behind",
+       {{"Zone.Identifier", mark}, {"Summary", "x"}},
+       {},
+       {{"Summary", "x"}}},
+      {"the download mark in another letter case", {{"zone.IDENTIFIER", mark}}, {}, {}},
+      {"the target's own streams go",
+       {{"Summary", "new"}},
+       {{"Old", "stale"}, {"SUMMARY", "older, and longer"}, {"Zone.Identifier", mark}},
+       {{"Summary", "new"}}},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Text source = Text::Format("source-%d", ++round);
+    const Text target = Text::Format("target-%d", round);
+    ASSERT_TRUE(testing::WriteFile(folder_ + "\\" + source, "data"));
+    for (const auto& [name, bytes] : c.source) {
+      ASSERT_TRUE(testing::WriteStream(folder_ + "\\" + source, Text(name), bytes));
+    }
+    if (!c.target.empty()) ASSERT_TRUE(testing::WriteFile(folder_ + "\\" + target, "old data"));
+    for (const auto& [name, bytes] : c.target) {
+      ASSERT_TRUE(testing::WriteStream(folder_ + "\\" + target, Text(name), bytes));
+    }
+
+    ASSERT_TRUE(CopyThroughHandles(folder_, source, target));
+    EXPECT_EQ(testing::ReadFile(folder_ + "\\" + target), "data");
+    EXPECT_EQ(testing::ReadStreams(folder_ + "\\" + target), c.copied);
+    EXPECT_EQ(testing::ReadStreams(folder_ + "\\" + source), c.source) << "the source is left as it was";
   }
 }
 

@@ -121,6 +121,49 @@ TEST_F(PayloadCopy, ReadOnlyFilesAreReplacedAndLoseTheBitInPayloadAndInstallFold
   EXPECT_FALSE(ReadOnly(dest_ + "\\Quorin.dat"));
 }
 
+// A payload file is installed with its named streams and last-write time,
+// never with its download mark: the first pass takes the mark off the
+// payload file itself, the library pass leaves the payload as it is and its
+// copies alone go without. Wine has no named streams: the times only.
+TEST_F(PayloadCopy, CopiesKeepNamedStreamsAndLastWriteTimeButNotTheDownloadMark) {
+  constexpr std::int64_t kOldTime = 1000000000;  // 2001-09-09
+  const std::string mark = "[ZoneTransfer]\r\nZoneId=3\r\n";
+  const Text module = payload_ + "\\Quorin2010.arx";
+  const Text block = payload_ + "\\" + kLibrary + "\\Block.dwg";
+  ASSERT_TRUE(files().MakeDirectory(payload_ + "\\" + kLibrary));
+  Put(module, "module");
+  Put(block, "block");
+  const bool streams = testing::WriteStream(module, "Zone.Identifier", mark);
+  if (streams) {
+    ASSERT_TRUE(testing::WriteStream(module, "Summary", "module summary"));
+    ASSERT_TRUE(testing::WriteStream(block, "zone.identifier", mark));
+    ASSERT_TRUE(testing::WriteStream(block, "Summary", "block summary"));
+  }
+  ASSERT_TRUE(testing::SetLastWriteTime(module, kOldTime));
+  ASSERT_TRUE(testing::SetLastWriteTime(block, kOldTime));
+
+  ScriptedMessageBoxes boxes;
+  ASSERT_TRUE(CopyPayloadFiles(Job(), files(), boxes));
+  CopyExtensionLibrary(Job(), files(), boxes);
+  EXPECT_TRUE(boxes.shown().empty());
+
+  const Text installed_module = dest_ + "\\Quorin2010.arx";
+  const Text installed_block = dest_ + "\\" + kLibrary + "\\Block.dwg";
+  EXPECT_EQ(testing::ReadFile(installed_module), "module");
+  EXPECT_EQ(testing::ReadFile(installed_block), "block");
+  // The payload file's time, whatever taking its mark off did to it.
+  EXPECT_NE(testing::LastWriteTime(module), -1);
+  EXPECT_EQ(testing::LastWriteTime(installed_module), testing::LastWriteTime(module));
+  EXPECT_EQ(testing::LastWriteTime(installed_block), kOldTime);
+  if (!streams) return;
+  using testing::StreamMap;
+  EXPECT_EQ(testing::ReadStreams(module), (StreamMap{{"Summary", "module summary"}}));
+  EXPECT_EQ(testing::ReadStreams(installed_module), (StreamMap{{"Summary", "module summary"}}));
+  EXPECT_EQ(testing::ReadStreams(block),
+            (StreamMap{{"Summary", "block summary"}, {"zone.identifier", mark}}));
+  EXPECT_EQ(testing::ReadStreams(installed_block), (StreamMap{{"Summary", "block summary"}}));
+}
+
 TEST_F(PayloadCopy, EveryEntryOfLongListingsIsCopiedWithOneStepEach) {
   std::map<std::string, std::string> top, library;
   for (int i = 0; i < 120; ++i) top[Text::Format("Q%03d.arx", i).bytes()] = Text::Format("top %d", i).bytes();

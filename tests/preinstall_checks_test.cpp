@@ -248,11 +248,12 @@ TEST(ZoneIdentifier, IsRemovedThroughTheFilesHandleWhereStreamsExist) {
   ASSERT_EQ(OpenFolderFromRoot(files, folder, &held), Reached::kOpened);
   ASSERT_EQ(OpenSingleFile(files, held, "Quorin2010.arx", platform::FileAccess::kRead, &opened, &info),
             Reached::kOpened);
-  if (!testing::OnHostBackend() && !testing::UnderWine()) {
-    ASSERT_TRUE(testing::WriteFile(file + ":Zone.Identifier", "[ZoneTransfer]\r\nZoneId=3\r\n"));
+  // Wine has no named streams: nothing to write, nothing to remove.
+  if (testing::WriteStream(file, "Zone.Identifier", "[ZoneTransfer]\r\nZoneId=3\r\n")) {
+    ASSERT_TRUE(testing::WriteStream(file, "Summary", "stays"));
     EXPECT_TRUE(files.RemoveStreamOf(opened.get(), kZoneIdentifierStream));
+    EXPECT_EQ(testing::ReadStreams(file), (testing::StreamMap{{"Summary", "stays"}}));
   }
-  // Wine and the host backend have no named streams: nothing to remove.
   EXPECT_FALSE(files.RemoveStreamOf(opened.get(), kZoneIdentifierStream));
   opened.Close();
   EXPECT_EQ(testing::ReadFile(file), "module");

@@ -75,6 +75,35 @@ bool HasWildcard(const Text& text) {
 
 bool Writable(const struct stat& st) { return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0; }
 
+// A name a named stream may have: not empty, no colon, separator or NUL.
+bool IsStreamName(const Text& name) {
+  return !name.empty() && name.FindChar(':') == Text::npos && name.FindChar('\\') == Text::npos &&
+         name.FindChar('/') == Text::npos && name.bytes().find('\0') == std::string::npos;
+}
+
+// The name of the stream that `stream` (":name" or ":name:$DATA") opens;
+// empty for anything else, the main stream among them.
+Text StreamNameOf(const Text& stream) {
+  if (stream.size() < 2 || stream.bytes()[0] != ':') return Text();
+  Text name = stream.Mid(1);
+  const size_t colon = name.FindChar(':');
+  if (colon != Text::npos) {
+    if (!name.Mid(colon).EqualsIgnoringAsciiCase(":$DATA")) return Text();
+    name = name.Left(colon);
+  }
+  return IsStreamName(name) ? name : Text();
+}
+
+// The stream of `streams` named `name` in any letter case, as NTFS finds it.
+HostFileSystem::StreamMap::iterator FindStream(HostFileSystem::StreamMap& streams, const Text& name) {
+  const Text upper = name.Upper();
+  return std::find_if(streams.begin(), streams.end(),
+                      [&](const auto& stream) { return Text(stream.first).Upper() == upper; });
+}
+
+// True for the download mark, the stream "Zone.Identifier" in any letter case.
+bool IsDownloadMark(const std::string& name) { return Text(name).EqualsIgnoringAsciiCase("Zone.Identifier"); }
+
 }  // namespace
 
 const char HostFileSystem::kUserSid[] = "S-1-5-21-1000-1000-1000-1001";
@@ -345,12 +374,21 @@ bool HostFileSystem::CopyFileTo(const Text& source, const Text& target, bool fai
       return false;
     }
   }
-  // The copy takes the source's attributes along, read-only included.
+  // The copy takes the source's attributes along, read-only included, its
+  // last-write time and every named stream, the download mark too.
   ::chmod(temp.c_str(), source_stat.st_mode & 07777);
+  const struct timespec times[2] = {{0, UTIME_OMIT}, source_stat.st_mtim};
+  ::utimensat(AT_FDCWD, temp.c_str(), times, 0);
+  const auto source_streams = streams_.find(IdOf(source_stat));
+  const StreamMap streams = source_streams != streams_.end() ? source_streams->second : StreamMap();
   // A replaced file keeps its security (Windows writes into it); the
   // renamed copy is a new inode here, so the record moves over.
   struct stat temp_stat;
-  if (replacing && LStat(temp, &temp_stat)) {
+  if (!LStat(temp, &temp_stat)) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  if (replacing) {
     const auto old = security_.find(IdOf(target_stat));
     if (old != security_.end()) security_[IdOf(temp_stat)] = old->second;
   }
@@ -365,8 +403,13 @@ bool HostFileSystem::CopyFileTo(const Text& source, const Text& target, bool fai
     hidden_system_.erase(to);
   }
   // A replaced file keeps its security; a new one inherits its folder's.
-  if (replacing && target_stat.st_nlink <= 1) security_.erase(IdOf(target_stat));
+  if (replacing && target_stat.st_nlink <= 1) ForgetFile(target_stat);
   if (!replacing) RecordNew(to, false);
+  if (streams.empty()) {
+    streams_.erase(IdOf(temp_stat));
+  } else {
+    streams_[IdOf(temp_stat)] = streams;
+  }
   return true;
 }
 
@@ -397,19 +440,21 @@ bool HostFileSystem::SetAttributes(const Text& path, std::uint32_t attributes) {
 }
 
 bool HostFileSystem::RemoveFile(const Text& path) {
-  // "file:stream" names an alternate data stream; a Linux file has none.
-  const size_t colon = path.ReverseFindChar(':');
-  if (colon != Text::npos && colon != 1) return false;
+  // "file:stream" names a named stream of the file (past the drive's colon).
+  const size_t drive = path.size() >= 2 && path.bytes()[1] == ':' ? 2 : 0;
+  const size_t colon = path.Mid(drive).FindChar(':');
+  if (colon != Text::npos) {
+    const std::string host = ToHostPath(path.Left(drive + colon));
+    struct stat st;
+    return !host.empty() && LStat(host, &st) && EraseStream(st, path.Mid(drive + colon));
+  }
   const std::string host = ToHostPath(path);
   struct stat st;
   if (host.empty() || ::lstat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
   if (!S_ISLNK(st.st_mode) && !Writable(st)) return false;  // read-only
   if (::unlink(host.c_str()) != 0) return false;
   hidden_system_.erase(host);
-  if (st.st_nlink <= 1) {
-    security_.erase(IdOf(st));
-    reparse_tags_.erase(IdOf(st));
-  }
+  if (st.st_nlink <= 1) ForgetFile(st);
   return true;
 }
 
@@ -461,6 +506,35 @@ void HostFileSystem::RecordNew(const std::string& host_path, bool folder) {
   // The program runs elevated: what it makes belongs to Administrators.
   security_[IdOf(made)] = InheritedSecurity(SecurityOf(above), folder, kSidAdministrators);
   reparse_tags_.erase(IdOf(made));
+  streams_.erase(IdOf(made));
+}
+
+void HostFileSystem::ForgetFile(const struct stat& st) {
+  security_.erase(IdOf(st));
+  reparse_tags_.erase(IdOf(st));
+  streams_.erase(IdOf(st));
+  kept_by_system_.erase(IdOf(st));
+  profiles_folders_.erase(IdOf(st));
+}
+
+bool HostFileSystem::SetStream(const Text& path, const Text& name, const std::string& bytes) {
+  struct stat st;
+  if (!IsStreamName(name) || !LStat(ToHostPath(path), &st) || !S_ISREG(st.st_mode)) return false;
+  StreamMap& streams = streams_[IdOf(st)];
+  const auto found = FindStream(streams, name);
+  if (found != streams.end()) {
+    found->second = bytes;
+  } else {
+    streams.emplace(name.bytes(), bytes);
+  }
+  return true;
+}
+
+HostFileSystem::StreamMap HostFileSystem::Streams(const Text& path) const {
+  struct stat st;
+  if (!LStat(ToHostPath(path), &st)) return StreamMap();
+  const auto found = streams_.find(IdOf(st));
+  return found == streams_.end() ? StreamMap() : found->second;
 }
 
 void HostFileSystem::MarkReparsePoint(const Text& path, std::uint32_t tag) {
@@ -564,6 +638,7 @@ NodeResult HostFileSystem::MakeChildFolder(NodeHandle folder, const Text& name, 
         security != nullptr ? *security : InheritedSecurity(SecurityOf(above), true, kSidAdministrators);
   }
   reparse_tags_.erase(IdOf(st));
+  streams_.erase(IdOf(st));
   *child = AddNode(fd, parent->drive);
   return NodeResult::kDone;
 }
@@ -667,6 +742,20 @@ bool HostFileSystem::CopyFileData(NodeHandle source, NodeHandle target) {
     copied += got;
   }
   if (::ftruncate(to->data_fd, copied) != 0) return false;
+  // The named streams are the source's, but the download mark; the
+  // target's own went with its old data.
+  StreamMap streams;
+  const auto source_streams = streams_.find(IdOf(source_stat));
+  if (source_streams != streams_.end()) {
+    for (const auto& [name, bytes] : source_streams->second) {
+      if (!IsDownloadMark(name)) streams.emplace(name, bytes);
+    }
+  }
+  if (streams.empty()) {
+    streams_.erase(IdOf(target_stat));
+  } else {
+    streams_[IdOf(target_stat)] = std::move(streams);
+  }
   // The copy takes the source's attributes along, read-only included.
   ::fchmod(to->data_fd, source_stat.st_mode & 07777);
   const auto source_bits = hidden_system_.find(from->host_path);
@@ -675,6 +764,10 @@ bool HostFileSystem::CopyFileData(NodeHandle source, NodeHandle target) {
   } else {
     hidden_system_.erase(to->host_path);
   }
+  // And last its last-write time, which no write may follow. As on
+  // Windows, a time that cannot be set leaves the copy whole.
+  const struct timespec times[2] = {{0, UTIME_OMIT}, source_stat.st_mtim};
+  ::futimens(to->data_fd, times);
   return true;
 }
 
@@ -703,8 +796,22 @@ bool HostFileSystem::SetFileAttributesOf(NodeHandle file, std::uint32_t attribut
   return true;
 }
 
-// A Linux file has no named streams, like a volume of Wine.
-bool HostFileSystem::RemoveStreamOf(NodeHandle, const Text&) { return false; }
+bool HostFileSystem::RemoveStreamOf(NodeHandle file, const Text& stream) {
+  const Node* node = NodeOf(file);
+  struct stat st;
+  return node != nullptr && ::fstat(node->fd, &st) == 0 && EraseStream(st, stream);
+}
+
+bool HostFileSystem::EraseStream(const struct stat& st, const Text& stream) {
+  const Text name = StreamNameOf(stream);
+  const auto kept = streams_.find(IdOf(st));
+  if (name.empty() || kept == streams_.end()) return false;
+  const auto found = FindStream(kept->second, name);
+  if (found == kept->second.end()) return false;
+  kept->second.erase(found);
+  if (kept->second.empty()) streams_.erase(kept);
+  return true;
+}
 
 NodeResult HostFileSystem::RenameChild(NodeHandle folder, const Text& name, const Text& new_name) {
   const Node* parent = NodeOf(folder);
@@ -762,10 +869,7 @@ NodeResult HostFileSystem::ReplaceChild(NodeHandle folder, const Text& name, con
   if (::renameat(parent->fd, real_name.c_str(), parent->fd, real_target.c_str()) != 0) {
     return NodeResult::kFailed;
   }
-  if (replaces && old_st.st_nlink <= 1) {
-    security_.erase(IdOf(old_st));
-    reparse_tags_.erase(IdOf(old_st));
-  }
+  if (replaces && old_st.st_nlink <= 1) ForgetFile(old_st);  // gone with its last name
   // Hidden and system bits go with the file, not with the name it took.
   hidden_system_.erase(to);
   const auto bits = hidden_system_.find(from);
@@ -794,13 +898,7 @@ NodeResult HostFileSystem::DeleteChild(NodeHandle folder, const Text& name) {
     return errno == ENOENT ? NodeResult::kMissing : NodeResult::kFailed;
   }
   hidden_system_.erase(host_path);
-  if (S_ISDIR(st.st_mode) || st.st_nlink <= 1) {
-    // Gone with its last name: a new file may get its number.
-    security_.erase(IdOf(st));
-    reparse_tags_.erase(IdOf(st));
-    kept_by_system_.erase(IdOf(st));
-    profiles_folders_.erase(IdOf(st));
-  }
+  if (S_ISDIR(st.st_mode) || st.st_nlink <= 1) ForgetFile(st);
   return NodeResult::kDone;
 }
 

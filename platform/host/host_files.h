@@ -5,6 +5,9 @@
 // does, also for root, and every file and folder has an owner and an access
 // list (in memory, keyed by path), inherited from its folder when made.
 //
+// Named (alternate) data streams are kept in memory too, per file, as NTFS
+// keeps them; a Linux file has none of its own.
+//
 // Names on the host are kept as the code page 936 bytes the program uses. A
 // name whose bytes are no text of the code page (such as "\xFF.txt") stands
 // for a name with a character that code page 936 lacks: the listing gives it
@@ -68,6 +71,17 @@ class HostFileSystem final : public FileSystem, public SystemFolders {
   // folder), or, with `profiles` set, the folder of the user profiles, whose
   // subfolders are users' profiles (IsSystemKeptFolder).
   void MarkKeptBySystem(const Text& path, bool profiles = false);
+  // The named streams of a file, by name (without colons) as made: its bytes.
+  using StreamMap = std::map<std::string, std::string>;
+  // Gives the file `path` the named stream `name` (":name" on Windows,
+  // without its colon here) holding `bytes`, made or, in any letter case,
+  // replaced: what writing "path:name" does on NTFS. False when there is no
+  // such file or the name can be no stream's.
+  bool SetStream(const Text& path, const Text& name, const std::string& bytes);
+  // The named streams of the file `path`; none when it has none or is missing.
+  StreamMap Streams(const Text& path) const;
+  // The files that have named streams: a file's go with its last name.
+  size_t FilesWithStreams() const { return streams_.size(); }
   // The paths given to DeleteAtRestart, in order; none is deleted here.
   const std::vector<Text>& ScheduledAtRestart() const { return scheduled_at_restart_; }
   // How often the security privileges were enabled (held from none).
@@ -147,6 +161,12 @@ class HostFileSystem final : public FileSystem, public SystemFolders {
   // The security of the file `st` describes: its record, or what the
   // running user's own folders have.
   FileSecurity SecurityOf(const struct stat& st) const;
+  // Forgets what was kept for the file `st` describes, once its last name is
+  // gone: a new file may get its number.
+  void ForgetFile(const struct stat& st);
+  // Deletes the named stream `stream` (":name" or ":name:$DATA") of the file
+  // `st` describes; false when it has none of that name.
+  bool EraseStream(const struct stat& st, const Text& stream);
   // Records what a new file or folder made by this (elevated) program gets:
   // owned by Administrators, its folder's list inherited.
   void RecordNew(const std::string& host_path, bool folder);
@@ -164,6 +184,7 @@ class HostFileSystem final : public FileSystem, public SystemFolders {
   std::map<std::string, std::uint32_t> hidden_system_;  // kAttrHidden | kAttrSystem
   std::map<FileId, FileSecurity> security_;
   std::map<FileId, std::uint32_t> reparse_tags_;
+  std::map<FileId, StreamMap> streams_;  // never an empty map
   std::map<NodeHandle, Node> nodes_;
   NodeHandle next_node_ = 1;
   int privilege_holds_ = 0;

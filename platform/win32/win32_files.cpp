@@ -7,6 +7,8 @@
 #include <tlhelp32.h>
 #include <io.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <cwchar>
 #include <string>
@@ -43,11 +45,14 @@ using NtQueryDirectoryFileFn = NTSTATUS(NTAPI*)(HANDLE, HANDLE, PIO_APC_ROUTINE,
 
 using NtSetInformationFileFn = NTSTATUS(NTAPI*)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG,
                                                 FILE_INFORMATION_CLASS);
+using NtQueryInformationFileFn = NTSTATUS(NTAPI*)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG,
+                                                  FILE_INFORMATION_CLASS);
 
 struct NtCalls {
   NtCreateFileFn create_file = nullptr;
   NtQueryDirectoryFileFn query_directory = nullptr;
   NtSetInformationFileFn set_information = nullptr;
+  NtQueryInformationFileFn query_information = nullptr;
 };
 
 // ntdll's calls; each is nullptr when ntdll lacks it.
@@ -62,6 +67,8 @@ const NtCalls& Nt() {
           reinterpret_cast<void*>(GetProcAddress(ntdll, "NtQueryDirectoryFile")));
       found.set_information = reinterpret_cast<NtSetInformationFileFn>(
           reinterpret_cast<void*>(GetProcAddress(ntdll, "NtSetInformationFile")));
+      found.query_information = reinterpret_cast<NtQueryInformationFileFn>(
+          reinterpret_cast<void*>(GetProcAddress(ntdll, "NtQueryInformationFile")));
     }
     return found;
   }();
@@ -69,7 +76,10 @@ const NtCalls& Nt() {
 }
 
 // The status codes looked at here.
+constexpr NTSTATUS kStatusBufferOverflow = static_cast<NTSTATUS>(0x80000005);
 constexpr NTSTATUS kStatusNoMoreFiles = static_cast<NTSTATUS>(0x80000006);
+constexpr NTSTATUS kStatusInfoLengthMismatch = static_cast<NTSTATUS>(0xC0000004);
+constexpr NTSTATUS kStatusBufferTooSmall = static_cast<NTSTATUS>(0xC0000023);
 constexpr NTSTATUS kStatusNoSuchFile = static_cast<NTSTATUS>(0xC000000F);
 constexpr NTSTATUS kStatusAccessDenied = static_cast<NTSTATUS>(0xC0000022);
 constexpr NTSTATUS kStatusObjectNameNotFound = static_cast<NTSTATUS>(0xC0000034);
@@ -279,6 +289,144 @@ bool DescribeOpened(HANDLE opened, NodeInfo* info) {
   return true;
 }
 
+// Copies what is left to read of `from` to `to`, from where each stands.
+// False when a read or write fails.
+bool CopyBytes(HANDLE from, HANDLE to) {
+  // One buffer for every copy (the program copies on one thread), small
+  // enough that what is read is still in the cache when it is written.
+  static char buffer[64 << 10];
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(from, buffer, sizeof buffer, &got, nullptr)) return false;
+    if (got == 0) return true;
+    DWORD put = 0;
+    if (!WriteFile(to, buffer, got, &put, nullptr) || put != got) return false;
+  }
+}
+
+// ---- Named streams -------------------------------------------------------
+// A file's named (alternate) data streams are listed through its handle and
+// each is opened relative to that handle, as ":name:$DATA": they are that
+// file's, whatever its name has become.
+
+// FILE_STREAM_INFORMATION: one data stream of a file.
+struct StreamInformation {
+  ULONG NextEntryOffset;
+  ULONG StreamNameLength;  // in bytes
+  LARGE_INTEGER StreamSize;
+  LARGE_INTEGER StreamAllocationSize;
+  WCHAR StreamName[1];
+};
+constexpr FILE_INFORMATION_CLASS kFileStreamInformation = static_cast<FILE_INFORMATION_CLASS>(22);
+constexpr wchar_t kDataStreamType[] = L":$DATA";
+constexpr size_t kDataStreamTypeSize = sizeof kDataStreamType / sizeof(wchar_t) - 1;
+
+bool EqualIgnoringCase(const wchar_t* a, size_t a_size, const wchar_t* b, size_t b_size) {
+  return CompareStringOrdinal(a, static_cast<int>(a_size), b, static_cast<int>(b_size), TRUE) == CSTR_EQUAL;
+}
+
+// The length of the name in a listed stream ":name:$DATA", which starts
+// after its colon. False for the main stream ("::$DATA") and for anything
+// that is no data stream.
+bool StreamName(const std::wstring& listed, size_t* name_size) {
+  if (listed.size() <= 1 + kDataStreamTypeSize || listed[0] != L':' ||
+      !EqualIgnoringCase(listed.data() + listed.size() - kDataStreamTypeSize, kDataStreamTypeSize,
+                         kDataStreamType, kDataStreamTypeSize)) {
+    return false;
+  }
+  *name_size = listed.size() - 1 - kDataStreamTypeSize;
+  return true;
+}
+
+// True for the listed stream of the download mark, "Zone.Identifier" in any
+// letter case, which no copy carries.
+bool IsDownloadMark(const std::wstring& listed) {
+  static constexpr wchar_t kMark[] = L"Zone.Identifier";
+  size_t name_size = 0;
+  return StreamName(listed, &name_size) &&
+         EqualIgnoringCase(listed.data() + 1, name_size, kMark, wcslen(kMark));
+}
+
+// The named data streams of the open file `file`, as listed: ":name:$DATA".
+// A file system that keeps no named streams (FAT; Wine, which has none)
+// does not answer the question: the file has none. False when the list
+// cannot be read.
+bool NamedStreamsOf(HANDLE file, std::vector<std::wstring>* streams) {
+  streams->clear();
+  const NtQueryInformationFileFn query = Nt().query_information;
+  if (query == nullptr) return true;
+  EntryBuffer buffer(4096 / sizeof(LONGLONG));
+  IO_STATUS_BLOCK io = {};
+  NTSTATUS status;
+  for (;;) {
+    io = IO_STATUS_BLOCK{};
+    status = query(file, &io, buffer.data(), static_cast<ULONG>(buffer.size() * sizeof(LONGLONG)),
+                   kFileStreamInformation);
+    if (status != kStatusBufferOverflow && status != kStatusBufferTooSmall &&
+        status != kStatusInfoLengthMismatch) {
+      break;
+    }
+    if (buffer.size() * sizeof(LONGLONG) >= (16u << 20)) return false;
+    buffer.resize(buffer.size() * 2);
+  }
+  if (status == kStatusInvalidParameter || status == kStatusNotImplemented ||
+      status == kStatusInvalidInfoClass || status == kStatusNotSupported) {
+    return true;
+  }
+  if (!Succeeded(status)) return false;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.data());
+  const size_t filled = std::min<size_t>(io.Information, buffer.size() * sizeof(LONGLONG));
+  constexpr size_t kFixed = offsetof(StreamInformation, StreamName);
+  for (size_t offset = 0; filled != 0;) {
+    if (offset + kFixed > filled) return false;
+    const auto* entry = reinterpret_cast<const StreamInformation*>(bytes + offset);
+    if (offset + kFixed + entry->StreamNameLength > filled) return false;
+    std::wstring listed(entry->StreamName, entry->StreamNameLength / sizeof(wchar_t));
+    size_t name_size = 0;
+    if (StreamName(listed, &name_size)) streams->push_back(std::move(listed));
+    if (entry->NextEntryOffset == 0) break;
+    offset += entry->NextEntryOffset;
+  }
+  return true;
+}
+
+// Deletes the stream `stream` (":name" or ":name:$DATA") of the open file
+// `file` when the handle opened here closes, as DeleteFile does.
+NTSTATUS DeleteStream(HANDLE file, const std::wstring& stream) {
+  OwnedHandle opened;
+  return OpenIn(file, stream, DELETE | SYNCHRONIZE, FILE_OPEN,
+                FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT | FILE_DELETE_ON_CLOSE, nullptr,
+                &opened, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+}
+
+// Makes the named streams of the open file `to` those of `from`, but the
+// download mark: every stream of `to` goes (as its old data went), then each
+// of `from` is written anew. False when a stream cannot be listed, deleted,
+// read or written, as CopyFile fails then.
+bool CopyNamedStreams(HANDLE from, HANDLE to) {
+  std::vector<std::wstring> source_streams, target_streams;
+  if (!NamedStreamsOf(from, &source_streams) || !NamedStreamsOf(to, &target_streams)) return false;
+  for (const std::wstring& stream : target_streams) {
+    if (!Succeeded(DeleteStream(to, stream))) return false;
+  }
+  constexpr ULONG kStreamOptions =
+      FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT | FILE_SEQUENTIAL_ONLY;
+  for (const std::wstring& stream : source_streams) {
+    if (IsDownloadMark(stream)) continue;
+    // As CopyFile opens the file itself: the source shared with readers,
+    // the target with nobody.
+    OwnedHandle in, out;
+    if (!Succeeded(OpenIn(from, stream, FILE_READ_DATA | SYNCHRONIZE, FILE_OPEN, kStreamOptions, nullptr, &in,
+                          FILE_SHARE_READ)) ||
+        !Succeeded(OpenIn(to, stream, FILE_WRITE_DATA | SYNCHRONIZE, FILE_OVERWRITE_IF, kStreamOptions,
+                          nullptr, &out, 0)) ||
+        !CopyBytes(in.get(), out.get())) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Renames the entry `name` of the open folder `folder` to `new_name` in the
 // open folder `target` (the same volume), never replacing anything. The
 // entry is opened for deleting, shared with nobody who deletes: refused
@@ -427,25 +575,19 @@ class Win32FileSystem final : public FileSystem {
     return NodeResult::kDone;
   }
 
+  // As CopyFile: the data, the named streams (but the download mark), the
+  // attributes, and last the last-write time, which no write may follow (a
+  // stream's handle closing would set it anew). An attribute or time that
+  // cannot be set leaves the copy whole: it is not failed for that.
   bool CopyFileData(NodeHandle source, NodeHandle target) override {
     const HANDLE from = HandleOf(source);
     const HANDLE to = HandleOf(target);
     LARGE_INTEGER start = {};
     if (source == kNoNode || target == kNoNode || !SetFilePointerEx(from, start, nullptr, FILE_BEGIN) ||
-        !SetFilePointerEx(to, start, nullptr, FILE_BEGIN)) {
+        !SetFilePointerEx(to, start, nullptr, FILE_BEGIN) || !CopyBytes(from, to) || !SetEndOfFile(to) ||
+        !CopyNamedStreams(from, to)) {
       return false;
     }
-    // One buffer for every copy (the program copies on one thread), small
-    // enough that what is read is still in the cache when it is written.
-    static char buffer[64 << 10];
-    for (;;) {
-      DWORD got = 0;
-      if (!ReadFile(from, buffer, sizeof buffer, &got, nullptr)) return false;
-      if (got == 0) break;
-      DWORD put = 0;
-      if (!WriteFile(to, buffer, got, &put, nullptr) || put != got) return false;
-    }
-    if (!SetEndOfFile(to)) return false;
     // The copy takes the source's attributes along, as CopyFile's does:
     // those that a file's basic information can set.
     constexpr DWORD kSettable = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
@@ -454,6 +596,9 @@ class Win32FileSystem final : public FileSystem {
     FILE_BASIC_INFO basic = {};
     if (GetFileInformationByHandleEx(from, FileBasicInfo, &basic, sizeof basic)) {
       SetFileAttributesOf(target, basic.FileAttributes & kSettable);
+      FILE_BASIC_INFO written = {};  // other times of 0, and attributes of 0, stay as they are
+      written.LastWriteTime = basic.LastWriteTime;
+      SetFileInformationByHandle(to, FileBasicInfo, &written, sizeof written);
     }
     return true;
   }
@@ -469,12 +614,8 @@ class Win32FileSystem final : public FileSystem {
   // file's, whatever its name has become.
   bool RemoveStreamOf(NodeHandle file, const Text& stream) override {
     std::wstring wide;
-    OwnedHandle opened;
-    // Deleted when this handle closes, as DeleteFile does.
     return file != kNoNode && cp936::ToWide(stream, &wide) && wide.size() >= 2 && wide[0] == L':' &&
-           Succeeded(OpenIn(HandleOf(file), wide, DELETE | SYNCHRONIZE, FILE_OPEN,
-                            FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT | FILE_DELETE_ON_CLOSE,
-                            nullptr, &opened, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
+           Succeeded(DeleteStream(HandleOf(file), wide));
   }
 
   NodeResult RenameChild(NodeHandle folder, const Text& name, const Text& new_name) override {

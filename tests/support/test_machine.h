@@ -4,6 +4,7 @@
 #define QUORIN_TESTS_SUPPORT_TEST_MACHINE_H_
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 
@@ -37,6 +38,20 @@ Text MakeScratchFolder();
 bool WriteFile(const Text& path, const std::string& bytes);
 // The bytes of a file; empty, with `*ok` false, when it cannot be read.
 std::string ReadFile(const Text& path, bool* ok = nullptr);
+
+// The named streams of a file: each name (without colons) and its bytes.
+using StreamMap = std::map<std::string, std::string>;
+// Gives the file `path` the named stream `name` holding `bytes`, as writing
+// "path:name" does on NTFS (on the host backend, HostFileSystem's streams).
+// False where files keep no named streams: under Wine.
+bool WriteStream(const Text& path, const Text& name, const std::string& bytes);
+// The named streams of the file `path`, the main stream left out; none
+// where files keep none.
+StreamMap ReadStreams(const Text& path);
+// The last-write time of a file, in whole seconds since 1970 (UTC): set,
+// or read (-1 when it cannot be).
+bool SetLastWriteTime(const Text& path, std::int64_t seconds);
+std::int64_t LastWriteTime(const Text& path);
 
 // Makes `link` a symbolic link to `target` (both Windows paths): on the host
 // a Linux symbolic link, under Wine one on the Unix side, which Wine shows

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -122,6 +123,22 @@ bool MakeHardLink(const Text& link, const Text& target) {
 bool RenameForTest(const Text& from, const Text& to) {
   platform::HostFileSystem& files = platform::HostSystemFileSystem();
   return ::rename(files.ToHostPath(from).c_str(), files.ToHostPath(to).c_str()) == 0;
+}
+
+bool WriteStream(const Text& path, const Text& name, const std::string& bytes) {
+  return platform::HostSystemFileSystem().SetStream(path, name, bytes);
+}
+
+StreamMap ReadStreams(const Text& path) { return platform::HostSystemFileSystem().Streams(path); }
+
+bool SetLastWriteTime(const Text& path, std::int64_t seconds) {
+  const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), 0}};
+  return ::utimensat(AT_FDCWD, platform::HostSystemFileSystem().ToHostPath(path).c_str(), times, 0) == 0;
+}
+
+std::int64_t LastWriteTime(const Text& path) {
+  struct stat st;
+  return ::stat(platform::HostSystemFileSystem().ToHostPath(path).c_str(), &st) == 0 ? st.st_mtime : -1;
 }
 
 void MarkReparsePoint(const Text& path, std::uint32_t tag) {

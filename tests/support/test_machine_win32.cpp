@@ -188,6 +188,59 @@ std::string ReadFile(const Text& path, bool* ok) {
   return bytes;
 }
 
+bool WriteStream(const Text& path, const Text& name, const std::string& bytes) {
+  // Wine has no named streams: "file:name" would be a name of its own there.
+  return !UnderWine() && WriteFile(path + ":" + name, bytes);
+}
+
+StreamMap ReadStreams(const Text& path) {
+  StreamMap streams;
+  WIN32_FIND_STREAM_DATA found = {};
+  const HANDLE search = FindFirstStreamW(Wide(path).c_str(), FindStreamInfoStandard, &found, 0);
+  if (search == INVALID_HANDLE_VALUE) return streams;
+  do {
+    // ":name:$DATA"; the main stream is "::$DATA".
+    const std::wstring listed = found.cStreamName;
+    const size_t type = listed.rfind(L':');
+    if (listed.size() > 1 && listed[0] == L':' && type != std::wstring::npos && type > 1) {
+      const Text name = Narrow(listed.substr(1, type - 1));
+      streams[name.bytes()] = ReadFile(path + ":" + name);
+    }
+  } while (FindNextStreamW(search, &found));
+  FindClose(search);
+  return streams;
+}
+
+namespace {
+
+// FILETIME counts 100 ns from 1601; Unix time seconds from 1970.
+constexpr std::int64_t kFileTimeTicks = 10000000;
+constexpr std::int64_t kSecondsTo1970 = 11644473600;
+
+}  // namespace
+
+bool SetLastWriteTime(const Text& path, std::int64_t seconds) {
+  const HANDLE file = CreateFileW(Wide(path).c_str(), FILE_WRITE_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const std::uint64_t ticks = static_cast<std::uint64_t>((seconds + kSecondsTo1970) * kFileTimeTicks);
+  FILETIME time;
+  time.dwLowDateTime = static_cast<DWORD>(ticks);
+  time.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+  const bool set = SetFileTime(file, nullptr, nullptr, &time) != FALSE;
+  CloseHandle(file);
+  return set;
+}
+
+std::int64_t LastWriteTime(const Text& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data = {};
+  if (!GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data)) return -1;
+  const std::uint64_t ticks = (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                              data.ftLastWriteTime.dwLowDateTime;
+  return static_cast<std::int64_t>(ticks / kFileTimeTicks) - kSecondsTo1970;
+}
+
 bool WriteWideText(platform::KeyHandle root, const Text& key_path, const Text& name,
                    const std::u16string& text) {
   HKEY key = nullptr;
