@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "tests/e2e/setup_process.h"
 #include "tests/support/expected_texts.h"
 #include "tests/support/test_machine.h"
+#include "tests/support/wide_text.h"
 #include "ui/control_ids.h"
 
 namespace quorin::e2e {
@@ -112,6 +114,77 @@ class HeldTarget : public EndToEnd {
     return box;
   }
 };
+
+// The files of `folder` and of its folders, by their paths below it, with
+// their bytes.
+std::map<std::string, std::string> FilesBelow(const Text& folder, const std::string& below = "") {
+  std::map<std::string, std::string> found;
+  WIN32_FIND_DATAW entry;
+  const HANDLE search = FindFirstFileW(testing::Wide(folder + "\\*").c_str(), &entry);
+  for (bool more = search != INVALID_HANDLE_VALUE; more; more = FindNextFileW(search, &entry)) {
+    const Text name = testing::Narrow(entry.cFileName);
+    if (name == "." || name == "..") continue;
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      for (const auto& [path, bytes] : FilesBelow(folder + "\\" + name, below + name.bytes() + "\\")) {
+        found[path] = bytes;
+      }
+    } else {
+      found[below + name.bytes()] = testing::ReadFile(folder + "\\" + name);
+    }
+  }
+  if (search != INVALID_HANDLE_VALUE) FindClose(search);
+  return found;
+}
+
+// SetUp.exe ended from outside half way through an upgrade (at the box
+// about a file another program holds), then run again to the end: no file
+// was torn when it was ended, and the second run installs everything.
+TEST_F(HeldTarget, EndedHalfWayThroughAnUpgradeItTearsNothingAndASecondRunFinishes) {
+  const Text installed = "C:\\Quorin\\Q-Velmarix";
+  ASSERT_TRUE(layout_.Prepare("two_releases", PayloadKind::kStandard));
+  {
+    const HWND dialog = StartSetup();
+    ASSERT_NE(dialog, nullptr);
+    Press(dialog, IDC_INSTALL);
+    EXPECT_EQ(Answer(setup().WaitForWindow(kDoneTitle), IDOK), kDoneText);
+    EXPECT_EQ(setup().WaitForExit(), 0);
+  }
+  // Every installed file an earlier version of itself.
+  std::map<std::string, std::string> earlier = FilesBelow(installed);
+  ASSERT_FALSE(earlier.empty());
+  for (auto& [path, bytes] : earlier) {
+    bytes = "an earlier version of " + path;
+    ASSERT_TRUE(testing::WriteFile(installed + "\\" + path.c_str(), bytes));
+  }
+  testing::OtherProcess holder = testing::OtherProcess::HoldingOpen(layout_.HeldTarget());
+  ASSERT_TRUE(holder.valid());
+  ASSERT_NE(StartAndMeetTheBox(), nullptr);
+  setup().End();
+  holder.Stop();
+  size_t upgraded = 0;
+  for (const auto& [path, bytes] : FilesBelow(installed)) {
+    const size_t slash = path.rfind('\\');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const bool whole = earlier.count(path) && (bytes == earlier[path] || bytes == Layout::PayloadContents(name));
+    EXPECT_TRUE(whole) << path << " holds " << bytes;
+    upgraded += bytes == Layout::PayloadContents(name);
+  }
+  EXPECT_GT(upgraded, 0u);  // half way: some files were new already
+
+  const HWND dialog = StartSetup();
+  ASSERT_NE(dialog, nullptr);
+  Press(dialog, IDC_INSTALL);
+  EXPECT_EQ(Answer(setup().WaitForWindow(kDoneTitle), IDOK), kDoneText);
+  EXPECT_EQ(setup().WaitForExit(), 0);
+  // Every file the upgrade's, and no other (no temporary file stays).
+  std::map<std::string, std::string> expected;
+  for (const auto& [path, bytes] : earlier) {
+    const size_t slash = path.rfind('\\');
+    expected[path] = Layout::PayloadContents(slash == std::string::npos ? path : path.substr(slash + 1));
+  }
+  EXPECT_EQ(FilesBelow(installed), expected);
+  EXPECT_TRUE(layout_.AnyDemandLoadEntry());
+}
 
 // Runs in en_US.UTF-8 too.
 TEST_F(HeldTarget, RetryAfterReleaseSucceeds) {

@@ -288,6 +288,8 @@ bool Layout::IsEmptyFolder(const Text& path) {
   return empty;
 }
 
+std::string Layout::PayloadContents(const std::string& name) { return Contents(name); }
+
 void Layout::ExpectInstalled(const Text& folder, const std::vector<int>& years, bool held_file_copied) {
   // The payload, less what the first pass leaves out, and the library.
   for (const std::string& name : payload_files_) {

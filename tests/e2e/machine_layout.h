@@ -33,6 +33,8 @@ class Layout {
   Text SetupExe() const { return package_ + "\\SetUp.exe"; }
   // The payload folder laid out beside SetUp.exe; empty without a payload.
   Text PayloadFolder() const { return data_; }
+  // What the payload file `name` holds.
+  static std::string PayloadContents(const std::string& name);
   // A payload target in the default install folder, made in advance so
   // that another process can hold it open.
   Text HeldTarget();

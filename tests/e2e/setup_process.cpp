@@ -87,6 +87,12 @@ long SetupProcess::WaitForExit() {
   return static_cast<long>(code);
 }
 
+void SetupProcess::End() {
+  if (!info_.hProcess) return;
+  TerminateProcess(info_.hProcess, 1);
+  EXPECT_EQ(WaitForSingleObject(info_.hProcess, kWaitMs), WAIT_OBJECT_0) << "SetUp.exe was not ended";
+}
+
 std::string SetupProcess::Showing() {
   std::string out;
   for (HWND window : TopLevelWindows()) {

@@ -50,6 +50,9 @@ class SetupProcess {
   bool Shows(const char* title) { return Find(title, "#32770") != nullptr; }
   // Waits for the program to end; its exit code, or -1 when it hangs.
   long WaitForExit();
+  // Ends the program from outside, as Task Manager does, and waits until
+  // it has gone: it finishes nothing it was doing.
+  void End();
   // Every visible window of the program, with the texts of its controls.
   std::string Showing();
 
