@@ -58,33 +58,36 @@ bool StartWalk(FileSystem& files, const OpenNode& folder, const Text& path, Prog
 
 // Opens a payload file for reading, losing its read-only bit and (for the
 // first pass) its download mark through its handle, so that the copy
-// carries neither. kLink and kHardLink for a link or a file with more than
-// one name, which are never copied.
+// carries neither; `*read_only` when it keeps the bit all the same. kLink
+// and kHardLink for a link or a file with more than one name, which are
+// never copied.
 Reached OpenSource(FileSystem& files, const OpenNode& folder, const Text& name, bool remove_mark,
-                   OpenNode* source) {
+                   OpenNode* source, bool* read_only) {
   NodeInfo info;
   const Reached reached = OpenSingleFile(files, folder, name, platform::FileAccess::kRead, source, &info);
   if (reached != Reached::kOpened) return reached;
-  if (info.attributes & platform::kAttrReadOnly) {
-    files.SetFileAttributesOf(source->get(), info.attributes & ~platform::kAttrReadOnly);
-  }
+  // Still read-only when the bit could not be taken: the copy loses it.
+  *read_only = (info.attributes & platform::kAttrReadOnly) != 0 &&
+               !files.SetFileAttributesOf(source->get(), info.attributes & ~platform::kAttrReadOnly);
   if (remove_mark) files.RemoveStreamOf(source->get(), kZoneIdentifierStream);
   return Reached::kOpened;
 }
 
 // Writes the open source over the file `name` of `folder`, whole
-// (WriteWholeFile), the copy without the read-only bit; an existing target
+// (WriteWholeFile), the copy without the read-only bit (`read_only`: the
+// source kept it, and the copy took it along); an existing target
 // that refuses to be replaced loses the bits that make Windows refuse
 // (read-only, hidden, system) and is tried once more. A target that is a
 // link or has more names is never replaced.
-bool CopyOver(FileSystem& files, const OpenNode& source, const OpenNode& folder, const Text& name) {
+bool CopyOver(FileSystem& files, const OpenNode& source, bool read_only, const OpenNode& folder,
+              const Text& name) {
   OpenNode target;
   NodeInfo info;
   const Reached existing =
       OpenSingleFile(files, folder, name, platform::FileAccess::kAttributes, &target, &info);
   if (existing == Reached::kLink || existing == Reached::kHardLink) return false;
   target.Close();
-  return WriteWholeFile(files, source, folder, name, /*clear_read_only=*/true, OldFile::kClearBits);
+  return WriteWholeFile(files, source, folder, name, /*clear_read_only=*/read_only, OldFile::kClearBits);
 }
 
 }  // namespace
@@ -110,20 +113,22 @@ bool CopyPayloadFiles(const PayloadCopyJob& job, FileSystem& files, MessageBoxes
     const bool joinable = IsJoinableName(entry);
     const Text target = JoinPath(job.destFolder, entry.name);
     OpenNode source;
+    bool read_only = false;
     if (joinable) {
-      const Reached opened = OpenSource(files, payload, entry.name, /*remove_mark=*/true, &source);
+      const Reached opened =
+          OpenSource(files, payload, entry.name, /*remove_mark=*/true, &source, &read_only);
       // A link, or a file with more names, is left out like a link entry.
       if (opened == Reached::kLink || opened == Reached::kHardLink) continue;
     }
     bool copied = false;
     for (;;) {
-      if (source.valid() && (copied = CopyOver(files, source, dest, entry.name))) break;
+      if (source.valid() && (copied = CopyOver(files, source, read_only, dest, entry.name))) break;
       const BoxAnswer answer =
           boxes.AskAbortRetryIgnore(Text::Format(kCopyFailedFormat, target.c_str()), kInstallBoxTitle);
       if (answer == BoxAnswer::kAbort) return false;
       // Ignore, and a box that could not be shown: leave this file out.
       if (answer != BoxAnswer::kRetry) break;
-      if (joinable && !source.valid()) OpenSource(files, payload, entry.name, false, &source);
+      if (joinable && !source.valid()) OpenSource(files, payload, entry.name, false, &source, &read_only);
     }
     // Left out: whatever is there loses its read-only bit all the same.
     if (joinable && !copied) ClearFileAttributes(files, dest, entry.name, platform::kAttrReadOnly);
@@ -158,11 +163,13 @@ void CopyExtensionLibrary(const PayloadCopyJob& job, FileSystem& files, MessageB
     // Silent like any failed copy of this pass.
     if (IsSkippedEntry(entry) || !IsJoinableName(entry)) continue;
     OpenNode source;
-    if (OpenSource(files, source_folder, entry.name, /*remove_mark=*/false, &source) != Reached::kOpened) {
+    bool read_only = false;
+    if (OpenSource(files, source_folder, entry.name, /*remove_mark=*/false, &source, &read_only) !=
+        Reached::kOpened) {
       continue;
     }
     // Silent: the library is optional.
-    if (!CopyOver(files, source, target_folder, entry.name)) {
+    if (!CopyOver(files, source, read_only, target_folder, entry.name)) {
       ClearFileAttributes(files, target_folder, entry.name, platform::kAttrReadOnly);
     }
   }
