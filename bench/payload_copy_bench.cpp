@@ -4,7 +4,7 @@
 // on the same disk (under Wine, /bin/cp started through Wine's own spawn
 // call), against a plain loop of the backend's own copy (each file opened
 // from its folder's handle, the data copied handle to handle, as the
-// installer does) and against a loop of the system's CopyFile; best of three
+// installer does) and against a loop of the system's CopyFile; best of five
 // rounds each, in alternating order, with a warm page cache. Removes every
 // file it made.
 //   payload_copy_bench [WORK_FOLDER]   (a Windows path; the temp folder if none)
@@ -43,7 +43,7 @@ constexpr int kTopFiles = 80;
 constexpr size_t kTopFileSize = 6 << 20;
 constexpr int kLibraryFiles = 40;
 constexpr size_t kLibraryFileSize = 512 << 10;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 double Seconds(const std::function<void()>& work) {
   const auto start = std::chrono::steady_clock::now();

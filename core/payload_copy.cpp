@@ -78,15 +78,10 @@ Reached OpenSource(FileSystem& files, const OpenNode& folder, const Text& name, 
 // source kept it, and the copy took it along); an existing target
 // that refuses to be replaced loses the bits that make Windows refuse
 // (read-only, hidden, system) and is tried once more. A target that is a
-// link or has more names is never replaced.
+// link, or one name of a file with more, loses that name to the rename:
+// nothing is written through it.
 bool CopyOver(FileSystem& files, const OpenNode& source, bool read_only, const OpenNode& folder,
               const Text& name) {
-  OpenNode target;
-  NodeInfo info;
-  const Reached existing =
-      OpenSingleFile(files, folder, name, platform::FileAccess::kAttributes, &target, &info);
-  if (existing == Reached::kLink || existing == Reached::kHardLink) return false;
-  target.Close();
   return WriteWholeFile(files, source, folder, name, /*clear_read_only=*/read_only, OldFile::kClearBits);
 }
 

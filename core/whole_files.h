@@ -24,8 +24,9 @@ enum class OldFile {
 // into a file made new in the open folder `folder` under a temporary name
 // that nobody can make beforehand (the system's random generator; another
 // when taken), without the read-only bit when `clear_read_only`, and then
-// puts it in the place of `name` in one rename. The caller has made sure
-// that `name` is no link and no file with more names. On any failure the
+// puts it in the place of `name` in one rename, which replaces a link or
+// one name of a file with more as a name, never what it leads to or its
+// other names. On any failure the
 // temporary file goes again and `name` is as it was: false.
 bool WriteWholeFile(platform::FileSystem& files, const platform::OpenNode& source,
                     const platform::OpenNode& folder, const Text& name, bool clear_read_only,
