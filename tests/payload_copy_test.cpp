@@ -121,6 +121,31 @@ TEST_F(PayloadCopy, ReadOnlyFilesAreReplacedAndLoseTheBitInPayloadAndInstallFold
   EXPECT_FALSE(ReadOnly(dest_ + "\\Quorin.dat"));
 }
 
+// An installed file that is a link, or one name of a file with more, loses
+// that name to the new copy: what it led to and its other names keep their
+// bytes.
+TEST_F(PayloadCopy, TargetsThatAreLinksOrSecondNamesAreReplacedNeverWrittenThrough) {
+  if (!testing::OnHostBackend()) GTEST_SKIP() << "Wine 8 reports no second name and writes through links";
+  const Text elsewhere = testing::MakeScratchFolder();
+  Put(elsewhere + "\\hosts", "the system's");
+  Put(elsewhere + "\\victim.dll", "another program's");
+  Put(payload_ + "\\Quorin.dat", "new data");
+  Put(payload_ + "\\Quorin2010.arx", "new module");
+  ASSERT_TRUE(files().MakeDirectory(dest_));
+  ASSERT_TRUE(testing::MakeHardLink(dest_ + "\\Quorin.dat", elsewhere + "\\hosts"));
+  ASSERT_TRUE(testing::MakeLink(dest_ + "\\Quorin2010.arx", elsewhere + "\\victim.dll"));
+
+  ScriptedMessageBoxes boxes;
+  EXPECT_TRUE(CopyPayloadFiles(Job(), files(), boxes));
+
+  EXPECT_TRUE(boxes.shown().empty());
+  EXPECT_EQ(testing::ReadFile(dest_ + "\\Quorin.dat"), "new data");
+  EXPECT_EQ(testing::ReadFile(dest_ + "\\Quorin2010.arx"), "new module");
+  EXPECT_FALSE(testing::IsLinkPath(files(), dest_ + "\\Quorin2010.arx"));
+  EXPECT_EQ(testing::ReadFile(elsewhere + "\\hosts"), "the system's");
+  EXPECT_EQ(testing::ReadFile(elsewhere + "\\victim.dll"), "another program's");
+}
+
 // A payload file is installed with its named streams and last-write time,
 // never with its download mark: the first pass takes the mark off the
 // payload file itself, the library pass leaves the payload as it is and its
