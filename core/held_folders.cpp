@@ -41,49 +41,65 @@ Reached OpenOrMakeSubfolder(FileSystem& files, const OpenNode& folder, const Tex
   return result == NodeResult::kExists ? OpenSubfolder(files, folder, name, child) : Reached::kRefused;
 }
 
-namespace {
+const OpenNode& HeldFolder::node() const {
+  static const OpenNode kNone;
+  return complete() ? chain.back() : kNone;
+}
 
-// Opens the root of `path` and every level but the last `keep` ones.
-Reached OpenLevels(FileSystem& files, const Text& path, size_t keep, OpenNode* folder,
-                   std::vector<Text>* levels) {
-  Text root;
-  if (!SplitAbsoluteFolder(WithoutTrailingBackslash(path), &root, levels) || levels->size() < keep) {
-    return Reached::kRefused;
-  }
+Reached OpenHeldFolder(FileSystem& files, const FolderPath& path, HeldFolder* held) {
+  held->folder = path.ToText();
+  held->root = path.root;
+  held->levels = path.levels;
+  held->chain.clear();
   NodeHandle handle = platform::kNoNode;
-  const NodeResult opened = files.OpenRoot(root, &handle);
-  *folder = OpenNode(files, handle);
-  if (opened == NodeResult::kMissing) return Reached::kMissing;
-  if (opened != NodeResult::kDone) return Reached::kRefused;
-  for (size_t level = 0; level + keep < levels->size(); ++level) {
+  const NodeResult opened = files.OpenRoot(path.root, &handle);
+  OpenNode root(files, handle);
+  if (opened != NodeResult::kDone)
+    return opened == NodeResult::kMissing ? Reached::kMissing : Reached::kRefused;
+  held->chain.push_back(std::move(root));
+  for (const Text& level : path.levels) {
     OpenNode child;
-    const Reached reached = OpenSubfolder(files, *folder, (*levels)[level], &child);
-    if (reached != Reached::kOpened) {
-      folder->Close();
-      return reached;
-    }
-    *folder = std::move(child);
+    const Reached reached = OpenSubfolder(files, held->chain.back(), level, &child);
+    if (reached != Reached::kOpened) return reached;
+    held->chain.push_back(std::move(child));
   }
   return Reached::kOpened;
+}
+
+namespace {
+
+// `path` as an absolute folder; false for any other text.
+bool ReadAbsolute(const Text& path, FolderPath* folder) {
+  return SplitAbsoluteFolder(WithoutTrailingBackslash(path), &folder->root, &folder->levels);
+}
+
+// Takes the folder of a held chain into `*folder` when it opened.
+Reached TakeFolder(HeldFolder& held, Reached reached, OpenNode* folder) {
+  if (reached == Reached::kOpened) *folder = std::move(held.chain.back());
+  return reached;
 }
 
 }  // namespace
 
 Reached OpenFolderFromRoot(FileSystem& files, const Text& path, OpenNode* folder) {
-  std::vector<Text> levels;
-  return OpenLevels(files, path, 0, folder, &levels);
+  folder->Close();
+  FolderPath parsed;
+  if (!ReadAbsolute(path, &parsed)) return Reached::kRefused;
+  HeldFolder held;
+  return TakeFolder(held, OpenHeldFolder(files, parsed, &held), folder);
 }
 
 Reached OpenOrMakeFolder(FileSystem& files, const Text& path, OpenNode* folder) {
-  Text root;
-  std::vector<Text> levels;
-  OpenNode parent;
-  if (SplitAbsoluteFolder(WithoutTrailingBackslash(path), &root, &levels) && levels.empty()) {
-    return OpenFolderFromRoot(files, path, folder);
-  }
-  const Reached reached = OpenLevels(files, path, 1, &parent, &levels);
+  folder->Close();
+  FolderPath parsed;
+  if (!ReadAbsolute(path, &parsed)) return Reached::kRefused;
+  if (parsed.levels.empty()) return OpenFolderFromRoot(files, path, folder);
+  const Text last = parsed.levels.back();
+  parsed.levels.pop_back();
+  HeldFolder held;
+  const Reached reached = OpenHeldFolder(files, parsed, &held);
   if (reached != Reached::kOpened) return reached;
-  return OpenOrMakeSubfolder(files, parent, levels.back(), nullptr, folder);
+  return OpenOrMakeSubfolder(files, held.chain.back(), last, nullptr, folder);
 }
 
 Reached OpenSingleFile(FileSystem& files, const OpenNode& folder, const Text& name,

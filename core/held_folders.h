@@ -5,8 +5,10 @@
 #define QUORIN_CORE_HELD_FOLDERS_H_
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/files.h"
+#include "text/path.h"
 #include "text/text.h"
 
 namespace quorin {
@@ -30,6 +32,28 @@ Reached OpenSubfolder(platform::FileSystem& files, const platform::OpenNode& fol
 // that someone made meanwhile, is opened as OpenSubfolder opens it.
 Reached OpenOrMakeSubfolder(platform::FileSystem& files, const platform::OpenNode& folder, const Text& name,
                             const platform::FileSecurity* security, platform::OpenNode* child);
+
+// A folder held open with every folder above it: each level was opened
+// from its parent's open handle, from the drive's or share's root down,
+// never following a link, and none can be renamed while it is held.
+struct HeldFolder {
+  Text folder;               // its path, "C:\Quorin\Q-Velmarix"
+  Text root;                 // its drive's or share's root, "C:\"
+  std::vector<Text> levels;  // "Quorin", "Q-Velmarix"
+  // The root first, then each level that opened: when all did, back() is
+  // the folder itself.
+  std::vector<platform::OpenNode> chain;
+
+  bool complete() const { return !chain.empty() && chain.size() == levels.size() + 1; }
+  // The folder itself; an invalid node unless complete().
+  const platform::OpenNode& node() const;
+};
+
+// Opens `path` into `*held`, level by level from its root: kOpened, or
+// how the first level that did not open failed (kMissing, kLink,
+// kRefused), the levels above it held open. Every walk down to a folder
+// is this one.
+Reached OpenHeldFolder(platform::FileSystem& files, const FolderPath& path, HeldFolder* held);
 
 // Opens the absolute folder `path` ("C:\a\b", "\\server\share\a") level by
 // level from its root.

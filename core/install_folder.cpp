@@ -39,6 +39,12 @@ struct Refusal {
 Refusal NoRefusal() { return Refusal(); }
 Refusal Refused(Reason reason, const Text& path) { return Refusal{reason, path}; }
 
+// An earlier loose install moved aside: where it was, and where it is now.
+struct MovedAside {
+  Text from;
+  Text to;
+};
+
 bool IsFolder(std::uint32_t attributes) {
   return attributes != platform::kInvalidAttributes && (attributes & platform::kAttrDirectory) != 0;
 }
@@ -82,11 +88,14 @@ class FolderGuard {
   // that nobody can make beforehand, in the same folder, nothing replaced
   // and nothing deleted; a name taken all the same is tried with another
   // number. Refused when it cannot be moved.
-  Refusal MoveAside(const OpenNode& parent, const Text& path, const Text& name) {
+  Refusal MoveAside(const OpenNode& parent, const Text& path, const Text& name, MovedAside* moved_aside) {
     for (int tries = 0; tries < kAsideTries; ++tries) {
       const Text aside = Text::Format("%s.old-%08x", name.c_str(), files_.UnguessableNumber());
       const NodeResult moved = files_.RenameChild(parent.get(), name, aside);
-      if (moved == NodeResult::kDone) return NoRefusal();
+      if (moved == NodeResult::kDone) {
+        *moved_aside = MovedAside{path, JoinPath(ParentOf(path), aside)};
+        return NoRefusal();
+      }
       if (moved != NodeResult::kExists) break;
     }
     return Refused(Reason::kUntrusted, path);
@@ -199,12 +208,17 @@ class FolderGuard {
   const FileSecurity protected_list_ = platform::ProgramFilesSecurity();
 };
 
-Refusal Prepare(const Text& chosen_folder, const Text& install_folder, FileSystem& files, MessageBoxes& boxes,
-                bool* judged) {
-  Text root;
-  std::vector<Text> names;
-  if (!SplitAbsoluteFolder(chosen_folder, &root, &names)) return Refused(Reason::kNotMade, chosen_folder);
-  const Text subfolder = install_folder.Mid(install_folder.ReverseFindChar('\\') + 1);
+// The checks and writes of PrepareInstallFolders; `*held` gets the install
+// folder's chain, and `*moved_aside` an earlier install moved aside.
+Refusal Prepare(const FolderPath& install_path, FileSystem& files, MessageBoxes& boxes, bool* judged,
+                HeldFolder* held, MovedAside* moved_aside) {
+  FolderPath chosen_path = install_path;
+  chosen_path.levels.pop_back();
+  const Text root = chosen_path.root;
+  const std::vector<Text>& names = chosen_path.levels;
+  const Text chosen_folder = chosen_path.ToText();
+  const Text install_folder = install_path.ToText();
+  const Text subfolder = install_path.levels.back();
   const platform::SecurityPrivileges privileges(files);
 
   NodeHandle root_handle = platform::kNoNode;
@@ -295,7 +309,7 @@ Refusal Prepare(const Text& chosen_folder, const Text& install_folder, FileSyste
   if (!chosen_exists || replace_chosen) {
     // `folder` is the open folder above the chosen one.
     if (replace_chosen) {
-      if (Refusal r = guard.MoveAside(folder, chosen_folder, names.back())) return r;
+      if (Refusal r = guard.MoveAside(folder, chosen_folder, names.back(), moved_aside)) return r;
     }
     OpenNode made;
     if (Refusal r = guard.Make(folder, chosen_folder, names.back(), &made)) return r;
@@ -303,29 +317,25 @@ Refusal Prepare(const Text& chosen_folder, const Text& install_folder, FileSyste
     folder = std::move(made);
   }
   if (replace_install) {
-    if (Refusal r = guard.MoveAside(folder, install_folder, subfolder)) return r;
+    if (Refusal r = guard.MoveAside(folder, install_folder, subfolder, moved_aside)) return r;
   }
-  if (!install.node.valid()) return guard.Make(folder, install_folder, subfolder, &install.node);
-  return guard.Protect(install, platform::ProgramFilesSecurity());
+  if (!install.node.valid()) {
+    if (Refusal r = guard.Make(folder, install_folder, subfolder, &install.node)) return r;
+  } else if (Refusal r = guard.Protect(install, platform::ProgramFilesSecurity())) {
+    return r;
+  }
+  // Handed on held: the copies and the entry go through these handles.
+  held->folder = install_folder;
+  held->root = install_path.root;
+  held->levels = install_path.levels;
+  held->chain.clear();
+  for (size_t level = 0; level < depth; ++level) held->chain.push_back(std::move(above[level]));
+  held->chain.push_back(std::move(folder));
+  held->chain.push_back(std::move(install.node));
+  return NoRefusal();
 }
 
 }  // namespace
-
-bool IsUsableFolderText(const Text& folder_text) {
-  Text root;
-  std::vector<Text> levels;
-  if (!SplitAbsoluteFolder(WithoutTrailingBackslash(folder_text), &root, &levels) ||
-      // "C:" alone is C:'s current folder, not its root.
-      (folder_text.size() == 2 && folder_text.bytes()[1] == ':')) {
-    return false;
-  }
-  // The folder picker's rule for every level, so that the name checked is
-  // the name that is used, and the trusted paths stay one entry each.
-  for (const Text& level : levels) {
-    if (!IsValidFolderName(level)) return false;
-  }
-  return root.FindChar(';') == Text::npos && root.FindChar('%') == Text::npos;
-}
 
 bool IsTrustedAccount(const std::string& sid, const std::string& running_user) {
   return sid == platform::kSidAdministrators || sid == platform::kSidSystem ||
@@ -354,11 +364,20 @@ bool GrantsOthers(const FileSecurity& security, std::uint32_t rights, const std:
   return false;
 }
 
-FolderPreparation PrepareInstallFolders(const Text& chosen_folder, const Text& install_folder,
-                                        FileSystem& files, MessageBoxes& boxes) {
+FolderPreparation PrepareInstallFolders(const FolderPath& install_folder, FileSystem& files,
+                                        MessageBoxes& boxes, HeldFolder* held) {
+  held->chain.clear();
+  if (install_folder.levels.empty()) return FolderPreparation::kRefused;
   bool judged = true;
-  const Refusal refusal = Prepare(chosen_folder, install_folder, files, boxes, &judged);
+  MovedAside moved;
+  const Refusal refusal = Prepare(install_folder, files, boxes, &judged, held, &moved);
+  // The earlier install's files are the user's: where they went is told
+  // whatever comes next.
+  if (!moved.from.empty()) {
+    boxes.ShowOk(Text::Format(kMovedAsideFormat, moved.from.c_str(), moved.to.c_str()), kInstallBoxTitle);
+  }
   if (!refusal) return judged ? FolderPreparation::kReady : FolderPreparation::kReadyUnprotected;
+  held->chain.clear();
   if (refusal.reason == Reason::kDeclined) return FolderPreparation::kRefused;
   const char* format = refusal.reason == Reason::kLink      ? kLinkRefusedFormat
                        : refusal.reason == Reason::kNotMade ? kFolderNotMadeFormat

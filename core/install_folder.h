@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/held_folders.h"
 #include "core/install_ui.h"
 #include "platform/files.h"
 #include "text/text.h"
@@ -35,12 +36,6 @@ constexpr std::uint32_t kChangeRights =
 constexpr std::uint32_t kAddFolderRights =
     platform::kAccessAppendData | platform::kAccessGenericWrite | platform::kAccessGenericAll;
 
-// True for a folder text the install command can take: "X:\..." or
-// "\\server\share...", one trailing backslash at most, and every level a
-// name the folder picker takes (IsValidFolderName: no trailing dot or
-// blank, no character Windows forbids, no ';' or '%').
-bool IsUsableFolderText(const Text& folder_text);
-
 // True for an account that may change the install folder: Administrators,
 // SYSTEM, TrustedInstaller, or `running_user` (the program's own).
 bool IsTrustedAccount(const std::string& sid, const std::string& running_user);
@@ -62,10 +57,11 @@ bool GrantsOthers(const platform::FileSecurity& security, std::uint32_t rights,
 bool IsTrustedFolder(const platform::FileSecurity& folder, const platform::FileSecurity* parent,
                      const std::string& running_user);
 
-// Makes and protects `chosen_folder` (no trailing backslash) and
-// `install_folder` (its "Q-Velmarix") before anything is copied. Every
-// level is opened once, from its parent's open handle, never following a
-// link, and held open (so not renamed) until this returns.
+// Makes and protects the chosen folder and `install_folder` (its last
+// level, "Q-Velmarix") before anything is copied. Every level is opened
+// once, from its parent's open handle, never following a link, and held
+// open (so not renamed): on kReady and kReadyUnprotected `*held` is the
+// install folder's chain, for the copies to go on through.
 //
 // A folder is trusted when its owner is a trusted account, its own list
 // gives no other account DELETE, WRITE_DAC, WRITE_OWNER or GENERIC_ALL,
@@ -90,6 +86,8 @@ bool IsTrustedFolder(const platform::FileSecurity& folder, const platform::FileS
 // renamed aside through its parent's handle to "<name>.old-" and eight hex
 // digits from the system's random generator (another number when that is
 // taken; nothing deleted) and made anew, refused when it cannot be moved.
+// A box titled "Q-软件安装" tells the user where it went, before anything
+// is copied.
 // An install folder that holds anything whose own list lets another
 // account change it (kChangeRights) counts as loose too.
 // An existing trusted install folder and everything in it get the list
@@ -102,8 +100,8 @@ bool IsTrustedFolder(const platform::FileSecurity& folder, const platform::FileS
 // a question that says so (No refuses); links are still refused.
 // Returns kReady, kReadyUnprotected (the volume keeps no permissions) or
 // kRefused.
-FolderPreparation PrepareInstallFolders(const Text& chosen_folder, const Text& install_folder,
-                                        platform::FileSystem& files, MessageBoxes& boxes);
+FolderPreparation PrepareInstallFolders(const FolderPath& install_folder, platform::FileSystem& files,
+                                        MessageBoxes& boxes, HeldFolder* held);
 
 }  // namespace quorin
 

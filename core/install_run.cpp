@@ -19,8 +19,10 @@ constexpr int kProgressRange = 50;
 
 }  // namespace
 
-Text InstallFolderOf(const Text& folder_text) {
-  return JoinPath(WithoutTrailingBackslash(folder_text), kInstallSubfolder);
+bool ReadInstallFolder(const Text& folder_text, FolderPath* install_folder) {
+  if (!ReadFolderText(folder_text, install_folder)) return false;
+  install_folder->levels.push_back(kInstallSubfolder);
+  return true;
 }
 
 InstallOutcome RunInstallation(const InstallChoices& choices, bool* acad_check_pending,
@@ -31,12 +33,15 @@ InstallOutcome RunInstallation(const InstallChoices& choices, bool* acad_check_p
     return InstallOutcome::kAcadWarned;
   }
   if (choices.folder_text.empty()) return InstallOutcome::kEmptyFolderText;
-  if (!IsUsableFolderText(choices.folder_text)) return InstallOutcome::kInvalidFolderText;
+  // Read once: every step after this one names the folder as read here.
+  FolderPath install_path;
+  if (!ReadInstallFolder(choices.folder_text, &install_path)) return InstallOutcome::kInvalidFolderText;
+  const Text install_folder = install_path.ToText();
 
-  // A folder that others could replace is refused before anything is made.
-  const Text install_folder = InstallFolderOf(choices.folder_text);
-  const FolderPreparation prepared =
-      PrepareInstallFolders(WithoutTrailingBackslash(choices.folder_text), install_folder, system.files, ui);
+  // A folder that others could replace is refused before anything is made;
+  // the folders stay held from the checks to the end of the install.
+  HeldFolder held;
+  const FolderPreparation prepared = PrepareInstallFolders(install_path, system.files, ui, &held);
   if (prepared == FolderPreparation::kRefused) return InstallOutcome::kFolderRefused;
 
   ui.ShowProgressBar();
@@ -45,7 +50,7 @@ InstallOutcome RunInstallation(const InstallChoices& choices, bool* acad_check_p
   ui.SetPos(0);
 
   bool uninstaller_copied = false;
-  const PayloadCopyJob job{install_folder, ui, &uninstaller_copied};
+  const PayloadCopyJob job{install_folder, ui, &uninstaller_copied, &held.node()};
   if (!CopyPayloadFiles(job, system.files, ui)) return InstallOutcome::kCancelled;
   CopyExtensionLibrary(job, system.files, ui);
   ui.StepIt();
@@ -55,7 +60,7 @@ InstallOutcome RunInstallation(const InstallChoices& choices, bool* acad_check_p
   // one in a folder that every user may replace.
   if (uninstaller_copied && prepared == FolderPreparation::kReady) {
     WriteUninstallEntry(system.registry, install_folder, choices.display_version,
-                        InstalledSizeKb(system.files, install_folder));
+                        InstalledSizeKb(system.files, held.node()));
   }
   ui.StepIt();
   InstallSupportFiles(table, choices.selection, system.files, ui);

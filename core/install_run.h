@@ -8,6 +8,7 @@
 #include "core/install_ui.h"
 #include "core/release_table.h"
 #include "platform/platform.h"
+#include "text/path.h"
 #include "text/text.h"
 
 namespace quorin {
@@ -46,18 +47,22 @@ enum class InstallOutcome {
   kCompleted,          // every step ran and the completion message was shown
 };
 
-// The install folder of a folder text: one trailing backslash dropped, then
-// "\Q-Velmarix". "D:\Tools\" and "D:\Tools" give "D:\Tools\Q-Velmarix".
-Text InstallFolderOf(const Text& folder_text);
+// The install folder of a folder text, read as Win32 reads it
+// (ReadFolderText), then "\Q-Velmarix": "D:\Tools\", "D:/Tools" and
+// "D:\Tools\\" give "D:\Tools\Q-Velmarix", "D:" gives "D:\Q-Velmarix". False
+// for a text ReadFolderText refuses.
+bool ReadInstallFolder(const Text& folder_text, FolderPath* install_folder);
 
 // Runs one click of "安  装":
 // - While `*acad_check_pending` is set, a running AutoCAD is warned about
 //   (the flag is then cleared) and the click ends there.
-// - An empty folder text, or one that IsUsableFolderText refuses, ends it
-//   with nothing done (the dialog shows the box).
+// - An empty folder text, or one that ReadInstallFolder refuses, ends it
+//   with nothing done (the dialog shows the box). Every later step names
+//   the install folder as ReadInstallFolder read it.
 // - PrepareInstallFolders makes and protects the chosen folder and the
 //   install folder; a refusal ends the click after its box, with nothing
-//   made or written.
+//   made or written. The folders it hands on, open, are the ones the
+//   copies and the size of the entry below go through.
 // - The bar is shown (range 0..50, step 1, position 0); the payload and its
 //   library are copied into the install folder; the folder is recorded as
 //   the table's installFolder; the selected releases are registered

@@ -17,12 +17,10 @@ using platform::FileSystem;
 using platform::NodeInfo;
 using platform::OpenNode;
 
-// Entries neither pass copies: ".", "..", folders, and links, which would
-// copy whatever they lead to with the program's rights. Other reparse
-// points (a deduplicated file, a cloud placeholder) are files like any.
+// Entries neither pass copies: ".", ".." and folders (links to folders
+// too).
 bool IsSkippedEntry(const DirEntry& entry) {
-  return entry.name == "." || entry.name == ".." || (entry.attributes & platform::kAttrDirectory) != 0 ||
-         platform::IsLinkEntry(entry);
+  return entry.name == "." || entry.name == ".." || (entry.attributes & platform::kAttrDirectory) != 0;
 }
 
 // Names of the payload's top level that the first pass leaves out.
@@ -85,15 +83,28 @@ bool CopyOver(FileSystem& files, const OpenNode& source, bool read_only, const O
   return WriteWholeFile(files, source, folder, name, /*clear_read_only=*/read_only, OldFile::kClearBits);
 }
 
+// The install folder of `job`: the one it holds, or else the one its
+// text names, opened from the drive's root into `*opened` (made first
+// when `make`).
+const OpenNode& Destination(const PayloadCopyJob& job, FileSystem& files, bool make, OpenNode* opened) {
+  if (job.heldDest != nullptr) return *job.heldDest;
+  // A folder that cannot be made or opened shows up in the copies.
+  if (make) {
+    OpenOrMakeFolder(files, job.destFolder, opened);
+  } else {
+    OpenFolderFromRoot(files, job.destFolder, opened);
+  }
+  return *opened;
+}
+
 }  // namespace
 
 bool CopyPayloadFiles(const PayloadCopyJob& job, FileSystem& files, MessageBoxes& boxes) {
   OpenNode payload;
   Text payload_path;
   if (!OpenPayloadFolder(files, boxes, &payload, &payload_path)) return false;
-  // A folder that cannot be made or opened shows up in the copies.
-  OpenNode dest;
-  OpenOrMakeFolder(files, job.destFolder, &dest);
+  OpenNode opened;
+  const OpenNode& dest = Destination(job, files, /*make=*/true, &opened);
   RemoveTemporaryFiles(files, dest);  // of an interrupted run
 
   std::vector<DirEntry> entries;
@@ -105,16 +116,15 @@ bool CopyPayloadFiles(const PayloadCopyJob& job, FileSystem& files, MessageBoxes
     if (IsSkippedEntry(entry) || IsLeftOutOfInstallFolder(entry.name)) continue;
     // A name that cannot be used is a file that cannot be copied: the box
     // shows its target as the name reads, and no file call ever sees it.
-    const bool joinable = IsJoinableName(entry);
+    // So is a link, which would copy whatever it leads to with the
+    // program's rights (the listing tells it, as Wine's handles do not),
+    // and a file with more names, which opens to nothing. Other reparse
+    // points (a deduplicated file, a cloud placeholder) are files like any.
+    const bool openable = IsJoinableName(entry) && !platform::IsLinkEntry(entry);
     const Text target = JoinPath(job.destFolder, entry.name);
     OpenNode source;
     bool read_only = false;
-    if (joinable) {
-      const Reached opened =
-          OpenSource(files, payload, entry.name, /*remove_mark=*/true, &source, &read_only);
-      // A link, or a file with more names, is left out like a link entry.
-      if (opened == Reached::kLink || opened == Reached::kHardLink) continue;
-    }
+    if (openable) OpenSource(files, payload, entry.name, /*remove_mark=*/true, &source, &read_only);
     bool copied = false;
     for (;;) {
       if (source.valid() && (copied = CopyOver(files, source, read_only, dest, entry.name))) break;
@@ -123,10 +133,10 @@ bool CopyPayloadFiles(const PayloadCopyJob& job, FileSystem& files, MessageBoxes
       if (answer == BoxAnswer::kAbort) return false;
       // Ignore, and a box that could not be shown: leave this file out.
       if (answer != BoxAnswer::kRetry) break;
-      if (joinable && !source.valid()) OpenSource(files, payload, entry.name, false, &source, &read_only);
+      if (openable && !source.valid()) OpenSource(files, payload, entry.name, false, &source, &read_only);
     }
     // Left out: whatever is there loses its read-only bit all the same.
-    if (joinable && !copied) ClearFileAttributes(files, dest, entry.name, platform::kAttrReadOnly);
+    if (openable && !copied) ClearFileAttributes(files, dest, entry.name, platform::kAttrReadOnly);
     if (copied && job.uninstallerCopied && entry.name.EqualsIgnoringAsciiCase(kUninstallerName)) {
       *job.uninstallerCopied = true;
     }
@@ -137,8 +147,8 @@ void CopyExtensionLibrary(const PayloadCopyJob& job, FileSystem& files, MessageB
   OpenNode payload;
   Text payload_path;
   if (!OpenPayloadFolder(files, boxes, &payload, &payload_path)) return;
-  OpenNode dest;
-  OpenFolderFromRoot(files, job.destFolder, &dest);
+  OpenNode opened;
+  const OpenNode& dest = Destination(job, files, /*make=*/false, &opened);
   OpenNode target_folder;
   OpenOrMakeSubfolder(files, dest, kExtensionLibraryFolder, nullptr, &target_folder);
   RemoveTemporaryFiles(files, target_folder);
@@ -156,7 +166,7 @@ void CopyExtensionLibrary(const PayloadCopyJob& job, FileSystem& files, MessageB
     if (i == entries.size()) return;
     const DirEntry& entry = entries[i];
     // Silent like any failed copy of this pass.
-    if (IsSkippedEntry(entry) || !IsJoinableName(entry)) continue;
+    if (IsSkippedEntry(entry) || platform::IsLinkEntry(entry) || !IsJoinableName(entry)) continue;
     OpenNode source;
     bool read_only = false;
     if (OpenSource(files, source_folder, entry.name, /*remove_mark=*/false, &source, &read_only) !=

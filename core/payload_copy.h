@@ -29,17 +29,23 @@ struct PayloadCopyJob {
   // Set to true, when given, once the first pass has installed a top-level
   // payload file named Uninstall.exe (any ASCII case).
   bool* uninstallerCopied = nullptr;
+  // The install folder, open, when the caller holds it (the install
+  // command, from its checks): both passes go through it and never open
+  // destFolder again, which then names it in the boxes only.
+  const platform::OpenNode* heldDest = nullptr;
 };
 
 // Copies every top-level file of the payload into job.destFolder (made
-// first, one level), overwriting. Everything is reached through handles:
-// the payload folder's from the program's folder, the install folder's
-// from its drive's root without following a link; each file is opened from
+// first, one level, unless held), overwriting. Everything is reached
+// through handles: the payload folder's from the program's folder, the
+// install folder's as held (job.heldDest) or from its drive's root without
+// following a link; each file is opened from
 // its folder's handle, and the data goes from handle to handle.
-// - Left out: ".", "..", folders, links, names without a full stop, names
+// - Left out: ".", "..", folders, names without a full stop, names
 //   holding "扩展绘图库", and SetUp.EXE, Quorin_EN.shx and Quorin_HZ.shx in
-//   any ASCII case; silently also a payload file that turns out to be a
-//   link when opened, or that has more than one name.
+//   any ASCII case.
+// - A payload file that is a link, or has more than one name, is a file
+//   that cannot be copied (below): never what it leads to.
 // - The payload file loses its read-only bit and download mark, and the
 //   installed copy its read-only bit; an existing target that refuses to be
 //   written loses its read-only, hidden and system bits and is tried again.

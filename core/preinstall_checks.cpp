@@ -27,16 +27,14 @@ bool OpenPayloadFolder(platform::FileSystem& files, MessageBoxes& boxes, platfor
   const Text program = files.ModuleFileName();
   // Character by character: a trail byte 0x5C in the folder's name is no
   // backslash.
-  const size_t last_backslash = program.ReverseFindChar('\\');
+  const Text program_folder = ParentOf(program);
   // No program folder known (a path the code page cannot hold comes
   // empty): "\Data" would be a folder of whatever drive is current.
   *folder = Text();
-  if (last_backslash != Text::npos && last_backslash != 0) {
-    const Text program_folder = program.Left(last_backslash);
+  if (!program_folder.empty()) {
     // With its backslash: "C:\" for a program in a drive's root.
     platform::NodeHandle handle = platform::kNoNode;
-    const bool opened =
-        files.OpenFolder(program.Left(last_backslash + 1), &handle) == platform::NodeResult::kDone;
+    const bool opened = files.OpenFolder(program_folder + "\\", &handle) == platform::NodeResult::kDone;
     platform::OpenNode program_node(files, handle);
 
     // A "Data" that is a junction or symbolic link is not used: the

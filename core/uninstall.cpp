@@ -14,9 +14,7 @@ using platform::Access;
 using platform::RegKey;
 
 Text InstallFolderOfProgram(const Text& program_path) {
-  const size_t last = program_path.ReverseFindChar('\\');
-  if (last == Text::npos) return Text();
-  const Text folder = program_path.Left(last);
+  const Text folder = ParentOf(program_path);
   Text root;
   std::vector<Text> levels;
   if (!SplitAbsoluteFolder(folder, &root, &levels) || levels.empty() ||
@@ -137,9 +135,7 @@ UninstallOutcome RunUninstall(const Text& program_path, const platform::Platform
                     RecordsGoneFolder(install_folder, loaders, system.registry);
   if (!gone && (opened != Reached::kOpened || !IsTrustedInstallFolder(held, system.files) ||
                 !FindInstallRecord(held, loaders, system.files, folders, system.registry, &record))) {
-    const size_t last = program_path.ReverseFindChar('\\');
-    const Text folder = last == Text::npos ? Text() : program_path.Left(last);
-    ui.ShowOk(Text::Format(kNotInstallFolderFormat, folder.c_str()), kUninstallBoxTitle);
+    ui.ShowOk(Text::Format(kNotInstallFolderFormat, ParentOf(program_path).c_str()), kUninstallBoxTitle);
     return UninstallOutcome::kNotInstallFolder;
   }
   const UninstallOutcome confirmed = Confirm(install_folder, system, ui);

@@ -58,10 +58,7 @@ void AddReleaseInstallationKeys(platform::Registry& registry, const Text& root_p
 
 // The folder part of a LOADER ("C:\a\Q-Velmarix\Quorin2021.ARX"); empty
 // when it names no file in a folder.
-Text FolderOfLoader(const Text& loader) {
-  const size_t last = loader.ReverseFindChar('\\');
-  return last == Text::npos || last + 1 == loader.size() ? Text() : loader.Left(last);
-}
+Text FolderOfLoader(const Text& loader) { return LastLevelOf(loader).empty() ? Text() : ParentOf(loader); }
 
 }  // namespace
 

@@ -15,9 +15,8 @@ bool SameFolderText(const Text& a, const Text& b) {
 
 bool NamesEntryIn(const Text& path, const Text& folder) {
   // Character by character: a trail byte 0x5C is no backslash.
-  const size_t last = path.ReverseFindChar('\\');
-  return last != Text::npos && last + 1 < path.size() && !folder.empty() &&
-         path.Left(last).Upper() == WithoutTrailingBackslash(folder).Upper();
+  return !LastLevelOf(path).empty() && !ParentOf(path).empty() && !folder.empty() &&
+         ParentOf(path).Upper() == WithoutTrailingBackslash(folder).Upper();
 }
 
 bool WriteUninstallEntry(platform::Registry& registry, const Text& install_folder,
@@ -65,10 +64,9 @@ std::uint64_t FolderBytes(platform::FileSystem& files, const platform::OpenNode&
 
 }  // namespace
 
-std::uint32_t InstalledSizeKb(platform::FileSystem& files, const Text& install_folder) {
-  platform::OpenNode folder;
-  if (OpenFolderFromRoot(files, install_folder, &folder) != Reached::kOpened) return 0;
-  const std::uint64_t kb = (FolderBytes(files, folder, 1) + 1023) / 1024;
+std::uint32_t InstalledSizeKb(platform::FileSystem& files, const platform::OpenNode& install_folder) {
+  if (!install_folder.valid()) return 0;
+  const std::uint64_t kb = (FolderBytes(files, install_folder, 1) + 1023) / 1024;
   return kb > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(kb);
 }
 

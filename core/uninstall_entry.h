@@ -42,10 +42,10 @@ bool NamesEntryIn(const Text& path, const Text& folder);
 bool WriteUninstallEntry(platform::Registry& registry, const Text& install_folder,
                          const Text& display_version, std::uint32_t size_kb);
 
-// The size of the files in `install_folder` and in its folders one level
-// down (the extension drawing library), in kilobytes rounded up, for
-// EstimatedSize; links are not counted. 0 when the folder does not open.
-std::uint32_t InstalledSizeKb(platform::FileSystem& files, const Text& install_folder);
+// The size of the files in the open `install_folder` and in its folders
+// one level down (the extension drawing library), in kilobytes rounded up,
+// for EstimatedSize; links are not counted. 0 for a folder not open.
+std::uint32_t InstalledSizeKb(platform::FileSystem& files, const platform::OpenNode& install_folder);
 
 // The InstallLocation of the entry, read whole whatever its length; false
 // when there is no entry or no such text.

@@ -164,25 +164,17 @@ bool MadeBySetup(FileSystem& files, const HeldInstallFolder& held, const OpenNod
 }  // namespace
 
 Reached OpenInstallFolder(const Text& install_folder, FileSystem& files, HeldInstallFolder* held) {
+  FolderPath path;
   held->folder = install_folder;
   held->chain.clear();
-  if (!SplitAbsoluteFolder(WithoutTrailingBackslash(install_folder), &held->root, &held->levels) ||
-      held->levels.empty()) {
+  if (!SplitAbsoluteFolder(WithoutTrailingBackslash(install_folder), &path.root, &path.levels) ||
+      path.levels.empty()) {
     return Reached::kRefused;
   }
-  NodeHandle handle = platform::kNoNode;
-  const NodeResult opened = files.OpenRoot(held->root, &handle);
-  if (opened != NodeResult::kDone)
-    return opened == NodeResult::kMissing ? Reached::kMissing : Reached::kRefused;
-  held->chain.emplace_back(files, handle);
-  held->judged = files.KeepsPermissions(held->chain.front().get());
-  for (const Text& level : held->levels) {
-    OpenNode child;
-    const Reached reached = OpenSubfolder(files, held->chain.back(), level, &child);
-    if (reached != Reached::kOpened) return reached;
-    held->chain.push_back(std::move(child));
-  }
-  return Reached::kOpened;
+  const Reached reached = OpenHeldFolder(files, path, held);
+  held->folder = install_folder;  // as the program was started from it
+  if (!held->chain.empty()) held->judged = files.KeepsPermissions(held->chain.front().get());
+  return reached;
 }
 
 void RemoveChosenFolder(HeldInstallFolder& held, FileSystem& files, platform::SystemFolders& folders) {

@@ -15,14 +15,10 @@
 
 namespace quorin {
 
-// The install folder and every folder above it, open.
-struct HeldInstallFolder {
-  Text folder;               // as the program was started from it, "C:\Quorin\Q-Velmarix"
-  Text root;                 // its drive's or share's root, "C:\"
-  std::vector<Text> levels;  // "Quorin", "Q-Velmarix": at least the install folder's name
-  // The root first, then each level: back() is the install folder,
-  // chain[chain.size() - 2] the chosen folder (or the root).
-  std::vector<platform::OpenNode> chain;
+// The install folder and every folder above it, open: `levels` holds at
+// least the install folder's name, and chain[chain.size() - 2] is the
+// chosen folder (or the root).
+struct HeldInstallFolder : HeldFolder {
   bool judged = false;  // its volume keeps permissions
 };
 

@@ -110,6 +110,10 @@ std::string NotMadeBox(const Text& path) {
   return Box(testing::kSetupTitle, WithPath(testing::kFolderNotMadeFormat, path));
 }
 std::string DoneBox() { return Box(testing::kDoneTitle, testing::kDoneText); }
+std::string MovedAsideBox(const Text& from, const Text& to) {
+  return Box(testing::kSetupTitle,
+             Text::Format(testing::kMovedAsideFormat, from.c_str(), to.c_str()).bytes());
+}
 
 // The names in `folder` that begin with `prefix` (in any ASCII case).
 std::vector<Text> NamesStartingWith(testing::TestFiles& files, const Text& folder, const Text& prefix) {
@@ -320,7 +324,18 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
                                        "Quorin.old4", "Quorin.old5", "Quorin.old6",
                                        "Quorin.old7", "Quorin.old8", "Quorin.old9"};
   const FileSecurity loose = LooseAdministrators();
-  const auto parent_of = [](const Text& path) { return path.Left(path.ReverseFindChar('\\')); };
+  const auto parent_of = [](const Text& path) { return ParentOf(path); };
+  // The box that tells where an earlier loose install went: the chosen
+  // folder moved whole (`chosen_moved`), or its Q-Velmarix, to its one
+  // folder aside but those `made_before`.
+  const auto moved = [&files](bool chosen_moved, std::vector<Text> made_before = {}) {
+    return [&files, chosen_moved, made_before](const Text& parent, const Text& chosen) {
+      const Text from = chosen_moved ? chosen : chosen + "\\Q-Velmarix";
+      const Text to = chosen_moved ? AsideOf(files, parent, "Quorin", made_before)
+                                   : AsideOf(files, chosen, "Q-Velmarix", made_before);
+      return std::vector<std::string>{MovedAsideBox(from, to)};
+    };
+  };
   Text outside_name;  // as the listing shows it
 
   const Case cases[] = {
@@ -361,7 +376,7 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
          ASSERT_TRUE(testing::WriteFile(chosen + "\\Q-Velmarix\\acad.arx", "rewritten"));
          ASSERT_TRUE(testing::WriteFile(chosen + "\\Q-Velmarix\\Quorin2010.arx", "earlier"));
        },
-       InstallOutcome::kCompleted, none,
+       InstallOutcome::kCompleted, moved(true),
        [&](const Text& chosen) {
          both_protected(chosen);
          EXPECT_EQ(testing::ReadFile(chosen + "\\Q-Velmarix\\Quorin2010.arx"), "arx");
@@ -380,7 +395,7 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
                    platform::SecurityResult::kDone);
          ASSERT_TRUE(testing::WriteFile(chosen + "\\Q-Velmarix\\acad.arx", "a user's"));
        },
-       InstallOutcome::kCompleted, none,
+       InstallOutcome::kCompleted, moved(false),
        [&](const Text& chosen) {
          both_protected(chosen);
          EXPECT_FALSE(files.Exists(chosen + "\\Q-Velmarix\\acad.arx"));
@@ -415,7 +430,7 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
        InstallOutcome::kFolderRefused, untrusted, nothing},
       {"an earlier install made before the folders were protected (everyone may change them)", false,
        [&](const Text&, const Text& chosen, WatchedNodes&) { unprotected_install(chosen); },
-       InstallOutcome::kCompleted, none,
+       InstallOutcome::kCompleted, moved(true),
        [&](const Text& chosen) {
          both_protected(chosen);
          EXPECT_FALSE(files.Exists(chosen + "\\Q-Velmarix\\acad.arx"));
@@ -429,7 +444,7 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
            ASSERT_TRUE(testing::WriteFile(parent + "\\" + name + "\\mine.txt", name.bytes()));
          }
        },
-       InstallOutcome::kCompleted, none,
+       InstallOutcome::kCompleted, moved(true, kOldNames),
        [&](const Text& chosen) {
          both_protected(chosen);
          const Text parent = parent_of(chosen);
@@ -446,7 +461,7 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
          ASSERT_TRUE(files.MakeDirectory(parent + "\\Quorin.old-1234abcd"));
          ASSERT_TRUE(testing::WriteFile(parent + "\\Quorin.old-1234abcd\\mine.txt", "mine"));
        },
-       InstallOutcome::kCompleted, none,
+       InstallOutcome::kCompleted, moved(true, std::vector<Text>{"Quorin.old-1234abcd"}),
        [&](const Text& chosen) {
          both_protected(chosen);
          const Text parent = parent_of(chosen);
@@ -476,7 +491,7 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
                                      AdministratorsLetting(platform::kSidUsers, platform::kAccessWriteData)),
                    platform::SecurityResult::kDone);
        },
-       InstallOutcome::kCompleted, none,
+       InstallOutcome::kCompleted, moved(false),
        [&](const Text& chosen) {
          payload_alone(chosen);
          const Text aside = AsideOf(files, chosen, "Q-Velmarix");
@@ -496,7 +511,7 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
                                                                   platform::kAccessAppendData)),
                    platform::SecurityResult::kDone);
        },
-       InstallOutcome::kCompleted, none,
+       InstallOutcome::kCompleted, moved(false),
        [&](const Text& chosen) {
          payload_alone(chosen);
          const std::string inner = std::string(kLibrary) + "\\inner";
@@ -878,24 +893,72 @@ TEST_F(InstallFolder, ADriveWithoutPermissionsGetsNoEntryInTheListOfInstalledPro
 }
 #endif
 
-// Folder texts the install command takes, and those it refuses with the
-// folder picker's invalid-folder box before anything is made.
-TEST(FolderTexts, OnlyWholePathsWithoutSemicolonsAreTaken) {
-  for (const char* text :
-       {"C:\\", "C:\\Quorin", "C:\\Quorin\\", "\\\\server\\share", "\\\\server\\share\\Quorin",
-        "D:\\\x81\x5C", "D:\\\xD0\xC2\xBD\xA8\xCE\xC4\xBC\xFE\xBC\xD0"}) {
-    EXPECT_TRUE(IsUsableFolderText(text)) << text;
-  }
-  for (const char* text :
-       {"C:", "C:Quorin", "Quorin", "\\Quorin", "\\\\server", "\\\\server\\", "C:\\a;b", "C:\\a\\\\b",
-        "C:\\a\\..\\b", "C:\\.", "C:\\a\\\\",
-        // Windows would use another name than the one checked.
-        "C:\\Quorin.", "C:\\Quorin ", "C:\\Quorin.\\", "C:\\a.\\Quorin",
-        // Names Windows forbids, and a variable of an expanding list.
-        "C:\\a*b", "C:\\a?b", "C:\\a\"b", "C:\\a<b", "C:\\a>b", "C:\\a|b", "C:\\a:b", "C:\\%WINDIR%",
-        // ';' and '%' in a share's root: the trusted paths hold it whole.
-        "\\\\serv;er\\share\\x", "\\\\server\\sh;are", "\\\\server\\sh%are\\x", "\\\\%SERVER%\\share"}) {
-    EXPECT_FALSE(IsUsableFolderText(text)) << text;
+// Folder texts as the install command reads them, as Win32 reads a path:
+// the folder it installs below, or refused with the folder picker's
+// invalid-folder box before anything is made.
+TEST(FolderTexts, ReadAsWin32ReadsThemOrRefusedWhereTheyCouldNameAnotherFolder) {
+  struct Row {
+    const char* typed;
+    const char* read;  // null: refused
+  };
+  const Row rows[] = {
+      {"C:\\", "C:\\"},
+      {"C:", "C:\\"},  // the drive's root, as the install command has always made it
+      {"C:\\Quorin", "C:\\Quorin"},
+      {"C:\\Quorin\\", "C:\\Quorin"},
+      {"D:\\Tools\\\\", "D:\\Tools"},  // one trailing backslash goes, then the empty level
+      {"C:\\a\\\\b", "C:\\a\\b"},
+      {"C:/Tools", "C:\\Tools"},
+      {"C:/Tools/", "C:\\Tools"},
+      {"C:\\a\\.\\b", "C:\\a\\b"},
+      {"C:\\.", "C:\\"},
+      {"C:\\ Quorin", "C:\\ Quorin"},  // Windows keeps a leading blank or dot
+      {"C:\\.config\\Quorin", "C:\\.config\\Quorin"},
+      {"\\\\server\\share", "\\\\server\\share\\"},
+      {"\\\\server\\share\\Quorin\\", "\\\\server\\share\\Quorin"},
+      {"//server/share/Quorin", "\\\\server\\share\\Quorin"},
+      {"D:\\\x81\x5C", "D:\\\x81\x5C"},  // 乗 ends in 0x5C and stays whole
+      {"D:\\\xD0\xC2\xBD\xA8\xCE\xC4\xBC\xFE\xBC\xD0", "D:\\\xD0\xC2\xBD\xA8\xCE\xC4\xBC\xFE\xBC\xD0"},
+      // Relative to a current folder, or to a drive's.
+      {"", nullptr},
+      {"Quorin", nullptr},
+      {"\\Quorin", nullptr},
+      {"C:Quorin", nullptr},
+      {"1:\\Quorin", nullptr},
+      {"\\\\server", nullptr},
+      {"\\\\server\\", nullptr},
+      {"\\\\\\share", nullptr},
+      {"C:\\a\\..\\b", nullptr},
+      {"C:\\..", nullptr},
+      // Windows would use another name than the one checked.
+      {"C:\\Quorin.", nullptr},
+      {"C:\\Quorin ", nullptr},
+      {"C:\\Quorin.\\", nullptr},
+      {"C:\\a.\\Quorin", nullptr},
+      {"C:\\...", nullptr},
+      // Names Windows forbids, and a list split or expanded.
+      {"C:\\a*b", nullptr},
+      {"C:\\a?b", nullptr},
+      {"C:\\a\"b", nullptr},
+      {"C:\\a<b", nullptr},
+      {"C:\\a>b", nullptr},
+      {"C:\\a|b", nullptr},
+      {"C:\\a:b", nullptr},
+      {"C:\\a\tb", nullptr},
+      {"C:\\a;b", nullptr},
+      {"C:\\%WINDIR%", nullptr},
+      {"\\\\serv;er\\share\\x", nullptr},
+      {"\\\\server\\sh;are", nullptr},
+      {"\\\\server\\sh%are\\x", nullptr},
+      {"\\\\%SERVER%\\share", nullptr},
+      {"\\\\?\\C:\\Quorin", nullptr},
+      {"\\\\.\\C:\\Quorin", nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.typed);
+    FolderPath folder;
+    ASSERT_EQ(ReadFolderText(row.typed, &folder), row.read != nullptr);
+    if (row.read != nullptr) EXPECT_EQ(folder.ToText(), row.read);
   }
 }
 

@@ -242,11 +242,14 @@ TEST_F(InstallRun, FolderTextBecomesOneInstallFolder) {
   const Case cases[] = {
       {"\\Tools", "\\Tools\\Q-Velmarix"},
       {"\\Tools\\", "\\Tools\\Q-Velmarix"},
-      {"\\Tools\\\\", "\\Tools\\\\Q-Velmarix"},  // only the last backslash goes
+      {"\\Tools\\\\", "\\Tools\\Q-Velmarix"},  // the last backslash goes, and the empty level
+      {"/Tools/./", "\\Tools\\Q-Velmarix"},
       {"\\\x81\x5C", "\\\x81\x5C\\Q-Velmarix"},  // 乗 ends in 0x5C and stays whole
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(InstallFolderOf(root_ + c.text), root_ + c.installed) << c.text;
+    FolderPath install_folder;
+    ASSERT_TRUE(ReadInstallFolder(root_ + c.text, &install_folder)) << c.text;
+    EXPECT_EQ(install_folder.ToText(), root_ + c.installed) << c.text;
   }
   RecordingUi ui(log_);
   bool pending = false;

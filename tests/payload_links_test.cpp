@@ -5,6 +5,7 @@
 // kinds of link on the host; Wine shows a Unix link to a folder as a
 // reparse point and a link to a file as a plain file, so the file links
 // are proven on the host only.
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,6 +47,10 @@ class PayloadLinks : public ::testing::Test {
     ASSERT_TRUE(testing::WriteFile(path, bytes)) << path.bytes();
   }
   PayloadCopyJob Job() { return PayloadCopyJob{dest_, bar_}; }
+  // The box of a file that cannot be copied, as the user reads it.
+  static Text CopyFailedText(const Text& target) {
+    return Text(testing::WithPath(testing::kCopyFailedFormat, target));
+  }
   bool Has(const Text& path) { return files_.Exists(path); }
 
   Text root_, payload_, dest_, secret_;
@@ -72,10 +77,13 @@ TEST_F(PayloadLinks, AJunctionALinkAndHiddenFilesInstalledTwice) {
     ASSERT_TRUE(files_.SetAttributes(payload_ + "\\Thumbs.db", kAttrHidden | kAttrSystem));
     ASSERT_TRUE(files_.SetAttributes(library + "\\desktop.ini", kAttrHidden | kAttrSystem));
 
-    ScriptedMessageBoxes boxes;  // any Abort/Retry/Ignore box fails the test
+    // The link to a file cannot be copied: asked, and left out on Ignore;
+    // the library's links go silently, as its failures do.
+    ScriptedMessageBoxes boxes({BoxAnswer::kIgnore});
     EXPECT_TRUE(CopyPayloadFiles(Job(), files_, boxes));
     CopyExtensionLibrary(Job(), files_, boxes);
-    EXPECT_TRUE(boxes.shown().empty());
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text, CopyFailedText(dest_ + "\\linked.arx"));
 
     EXPECT_EQ(testing::ReadFile(dest_ + "\\Quorin2010.arx"), version);
     EXPECT_EQ(testing::ReadFile(dest_ + "\\Thumbs.db"), version);
@@ -96,8 +104,9 @@ TEST_F(PayloadLinks, AJunctionALinkAndHiddenFilesInstalledTwice) {
 
 // A payload file is opened through the payload folder's handle, as the
 // name itself: one swapped for a link after the listing, or one with a
-// second name (whose data anyone who can write that name chose), is not
-// copied, silently; nothing is done to what it leads to.
+// second name (whose data anyone who can write that name chose), is a file
+// that cannot be copied, asked about, and left out on Ignore, also when
+// Retry finds it as it was; nothing is done to what it leads to.
 TEST_F(PayloadLinks, ASourceSwappedForALinkOrWithASecondNameIsNotCopied) {
   if (!testing::OnHostBackend()) GTEST_SKIP() << "Wine shows a link to a file as a plain file";
   class SwapAfterListing final : public platform::ForwardingFileSystem {
@@ -124,9 +133,15 @@ TEST_F(PayloadLinks, ASourceSwappedForALinkOrWithASecondNameIsNotCopied) {
   ASSERT_TRUE(testing::MakeHardLink(payload_ + "\\linked.arx", secret_ + "\\secret.arx"));
   SwapAfterListing swapping(files_, payload_, secret_);
 
-  ScriptedMessageBoxes boxes;
+  ScriptedMessageBoxes boxes({BoxAnswer::kRetry, BoxAnswer::kIgnore, BoxAnswer::kIgnore});
   ASSERT_TRUE(CopyPayloadFiles(Job(), swapping, boxes));
-  EXPECT_TRUE(boxes.shown().empty());
+  // In listing order, which the file system chooses: the first one twice.
+  ASSERT_EQ(boxes.shown().size(), 3u);
+  EXPECT_EQ(boxes.shown()[0].text, boxes.shown()[1].text);
+  std::set<std::string> asked;
+  for (const testing::ShownBox& box : boxes.shown()) asked.insert(box.text.bytes());
+  EXPECT_EQ(asked, (std::set<std::string>{CopyFailedText(dest_ + "\\linked.arx").bytes(),
+                                          CopyFailedText(dest_ + "\\swapped.arx").bytes()}));
   EXPECT_EQ(testing::ReadFile(dest_ + "\\Quorin2010.arx"), "arx");
   EXPECT_FALSE(Has(dest_ + "\\swapped.arx"));
   EXPECT_FALSE(Has(dest_ + "\\linked.arx"));

@@ -38,7 +38,74 @@ size_t NextBackslash(const Text& text, size_t from, bool slashes_too = false) {
   return text.size();
 }
 
+// True for a level that names itself as Win32 reads it: no control
+// character, none of the characters Windows forbids, no ';' or '%', and
+// no dot or blank at its end.
+bool IsPlainLevel(const Text& level) {
+  if (level.empty()) return false;
+  const std::string& bytes = level.bytes();
+  if (bytes.back() == '.' || bytes.back() == ' ') return false;
+  for (size_t i = 0; i < bytes.size(); i += level.CharSizeAt(i)) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (level.CharSizeAt(i) == 1 && (c < 0x20 || IsForbidden(bytes[i]))) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+Text FolderPath::ToText() const {
+  Text text = root;
+  for (size_t i = 0; i < levels.size(); ++i) {
+    if (i > 0) text += '\\';
+    text += levels[i];
+  }
+  return text;
+}
+
+FolderPath FolderPath::Child(const Text& name) const {
+  FolderPath child = *this;
+  child.levels.push_back(name);
+  return child;
+}
+
+bool ReadFolderText(const Text& text, FolderPath* folder) {
+  std::vector<Text> parts = SplitAtBackslashes(text, /*slashes_too=*/true);
+  // One trailing backslash goes; what doubled backslashes leave goes below.
+  if (parts.size() > 1 && parts.back().empty()) parts.pop_back();
+  size_t next;  // the first part below the root
+  const std::string& first = parts[0].bytes();
+  if (first.size() == 2 && first[1] == ':' &&
+      ((first[0] >= 'A' && first[0] <= 'Z') || (first[0] >= 'a' && first[0] <= 'z'))) {
+    folder->root = parts[0] + "\\";
+    next = 1;
+  } else if (first.empty() && parts.size() >= 4 && parts[1].empty()) {
+    // "\\server\share": two names, neither empty, each a plain name.
+    if (!IsPlainLevel(parts[2]) || !IsPlainLevel(parts[3])) return false;
+    folder->root = "\\\\" + parts[2] + "\\" + parts[3] + "\\";
+    next = 4;
+  } else {
+    return false;  // relative: to a current folder, or to a drive's current folder
+  }
+  folder->levels.clear();
+  for (size_t i = next; i < parts.size(); ++i) {
+    const Text& level = parts[i];
+    if (level.empty() || level == ".") continue;
+    if (level == ".." || !IsPlainLevel(level)) return false;
+    folder->levels.push_back(level);
+  }
+  return true;
+}
+
+Text ParentOf(const Text& path) {
+  const size_t last = path.ReverseFindChar('\\');
+  return last == Text::npos ? Text() : path.Left(last);
+}
+
+Text LastLevelOf(const Text& path) {
+  const size_t last = path.ReverseFindChar('\\');
+  return last == Text::npos ? path : path.Mid(last + 1);
+}
 
 bool IsValidFolderName(const Text& component) {
   if (component.empty()) return false;

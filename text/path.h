@@ -31,6 +31,39 @@ std::vector<Text> SplitAtBackslashes(const Text& text, bool slashes_too = false)
 // path), and for an empty, "." or ".." level.
 bool SplitAbsoluteFolder(const Text& folder, Text* root, std::vector<Text>* levels);
 
+// An absolute folder: its root ("C:\", "\\server\share\") and the names of
+// the levels below it, none empty.
+struct FolderPath {
+  Text root;
+  std::vector<Text> levels;
+
+  // "C:\a\b"; the root alone with its backslash ("C:\").
+  Text ToText() const;
+  // The folder `name` in this one.
+  FolderPath Child(const Text& name) const;
+  bool operator==(const FolderPath& other) const { return root == other.root && levels == other.levels; }
+};
+
+// Reads a folder text as Win32 reads the path, into `*folder`: '/' is '\';
+// one trailing backslash goes, and then the empty levels that doubled
+// backslashes leave; "." levels go; a bare drive ("C:") is its root. A
+// level may start with a dot or a blank, which Windows keeps. False for
+// what cannot be read as one plain folder, or could change what it names:
+// a relative text ("Tools", "\Tools", "C:Tools"), a ".." level, a level
+// ending in a dot or a blank (Windows drops them, so the name checked would
+// not be the name used), a character Windows forbids in names (control
+// characters too), and ';' or '%' anywhere (a ';' splits AutoCAD's trusted
+// paths, and a list of the expanding kind takes %...% for a variable).
+bool ReadFolderText(const Text& text, FolderPath* folder);
+
+// The folder part of a path, by whole characters: "C:\a" for "C:\a\b";
+// empty when the path holds no backslash.
+Text ParentOf(const Text& path);
+
+// The last level of a path, by whole characters: "b" for "C:\a\b", empty
+// for a path that ends in a backslash, the whole text when it holds none.
+Text LastLevelOf(const Text& path);
+
 // "folder\name": the two texts joined by one backslash, whatever their length.
 inline Text JoinPath(const Text& folder, const Text& name) {
   Text path = folder;
