@@ -53,7 +53,10 @@ class RecordingFiles final : public platform::ForwardingFileSystem {
   }
   platform::NodeResult OpenRoot(const Text& root, platform::NodeHandle* node) override {
     const platform::NodeResult result = real().OpenRoot(root, node);
-    if (result == platform::NodeResult::kDone) paths_[*node] = WithoutTrailingBackslash(root);
+    if (result == platform::NodeResult::kDone) {
+      paths_[*node] = WithoutTrailingBackslash(root);
+      ++opens_[paths_[*node].bytes()];
+    }
     return result;
   }
   platform::NodeResult OpenFolder(const Text& path, platform::NodeHandle* node) override {
@@ -77,6 +80,10 @@ class RecordingFiles final : public platform::ForwardingFileSystem {
       log_.push_back("copy " + Relative(paths_[folder] + "\\" + target_name));
     return result;
   }
+  // How often each path was opened (or made and opened) from its
+  // folder's handle, or as a root.
+  const std::map<std::string, int>& opens() const { return opens_; }
+
   void CloseNode(platform::NodeHandle node) override {
     paths_.erase(node);
     real().CloseNode(node);
@@ -85,7 +92,10 @@ class RecordingFiles final : public platform::ForwardingFileSystem {
  private:
   platform::NodeResult Held(platform::NodeResult result, platform::NodeHandle folder, const Text& name,
                             const platform::NodeHandle* opened) {
-    if (result == platform::NodeResult::kDone) paths_[*opened] = paths_[folder] + "\\" + name;
+    if (result == platform::NodeResult::kDone) {
+      paths_[*opened] = paths_[folder] + "\\" + name;
+      ++opens_[paths_[*opened].bytes()];
+    }
     return result;
   }
   std::string Relative(const Text& path) const {
@@ -95,6 +105,7 @@ class RecordingFiles final : public platform::ForwardingFileSystem {
   Log& log_;
   Text root_;
   std::map<platform::NodeHandle, Text> paths_;
+  std::map<std::string, int> opens_;
 };
 
 // The real registry, with every change logged.
@@ -166,7 +177,10 @@ class InstallRun : public ::testing::Test {
     RecordingRegistry registry(platform::SystemRegistry(), log_);
     testing::ListedProcesses process_list(processes);
     const platform::Platform system{registry, files, process_list};
-    return RunInstallation(InstallChoices{folder_text, selection_}, pending, table_, system, ui);
+    const InstallOutcome outcome =
+        RunInstallation(InstallChoices{folder_text, selection_, "2026.07.15"}, pending, table_, system, ui);
+    opens_ = files.opens();
+    return outcome;
   }
 
   Text Loader2010() {
@@ -185,6 +199,7 @@ class InstallRun : public ::testing::Test {
   }
 
   Text root_, acad_;
+  std::map<std::string, int> opens_;  // of the last Run, by path
   testing::ProgramFiles program_files_;
   AcadReleaseTable table_;
   ReleaseSelection selection_{};
@@ -258,6 +273,31 @@ TEST_F(InstallRun, FolderTextBecomesOneInstallFolder) {
   EXPECT_EQ(Loader2010(), root_ + "\\Tools\\Q-Velmarix\\Quorin2010.ARX");
   EXPECT_EQ(First(log_, "mkdir"), 0);
   EXPECT_EQ(log_[0], "mkdir Tools");
+}
+
+// The install folder and every folder above it are opened once, for the
+// checks, and held: the copies and the size of the entry in the list of
+// installed programs go through those handles, also on an upgrade. Only
+// AutoCAD's folder, a walk of its own, opens the levels it shares.
+TEST_F(InstallRun, EachLevelOfTheInstallFolderIsOpenedOnce) {
+  ASSERT_TRUE(testing::WriteFile(root_ + "\\package\\Data\\Uninstall.exe", "uninstaller"));
+  for (const char* run : {"new", "upgrade"}) {
+    SCOPED_TRACE(run);
+    RecordingUi ui(log_);
+    bool pending = false;
+    ASSERT_EQ(Run(root_ + "\\Quorin", ui, &pending), InstallOutcome::kCompleted) << Lines(log_);
+    ASSERT_EQ(testing::ReadFile(root_ + "\\Quorin\\Q-Velmarix\\Uninstall.exe"), "uninstaller");
+    FolderPath install_path;
+    ASSERT_TRUE(ReadInstallFolder(root_ + "\\Quorin", &install_path));
+    Text level = WithoutTrailingBackslash(install_path.root);
+    std::vector<Text> levels = {level};
+    for (const Text& name : install_path.levels) levels.push_back(level = JoinPath(level, name));
+    for (const Text& path : levels) {
+      const bool shared = root_.Upper().bytes().rfind(path.Upper().bytes(), 0) == 0;
+      const auto found = opens_.find(path.bytes());
+      EXPECT_EQ(found == opens_.end() ? 0 : found->second, shared ? 2 : 1) << path.bytes();
+    }
+  }
 }
 
 TEST_F(InstallRun, AFolderTextOfADriveRootInstallsBelowIt) {
