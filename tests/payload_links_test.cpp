@@ -78,12 +78,15 @@ TEST_F(PayloadLinks, AJunctionALinkAndHiddenFilesInstalledTwice) {
     ASSERT_TRUE(files_.SetAttributes(library + "\\desktop.ini", kAttrHidden | kAttrSystem));
 
     // The link to a file cannot be copied: asked, and left out on Ignore;
-    // the library's links go silently, as its failures do.
+    // the library's links go silently, as its failures do. Wine shows a
+    // link to a file as the file.
     ScriptedMessageBoxes boxes({BoxAnswer::kIgnore});
     EXPECT_TRUE(CopyPayloadFiles(Job(), files_, boxes));
     CopyExtensionLibrary(Job(), files_, boxes);
-    ASSERT_EQ(boxes.shown().size(), 1u);
-    EXPECT_EQ(boxes.shown()[0].text, CopyFailedText(dest_ + "\\linked.arx"));
+    std::vector<Text> asked;
+    for (const testing::ShownBox& box : boxes.shown()) asked.push_back(box.text);
+    EXPECT_EQ(asked, testing::OnHostBackend() ? std::vector<Text>{CopyFailedText(dest_ + "\\linked.arx")}
+                                              : std::vector<Text>{});
 
     EXPECT_EQ(testing::ReadFile(dest_ + "\\Quorin2010.arx"), version);
     EXPECT_EQ(testing::ReadFile(dest_ + "\\Thumbs.db"), version);

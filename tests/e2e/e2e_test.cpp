@@ -62,7 +62,8 @@ TEST_F(EndToEnd, FullInstallationOnTwoReleasesAndA32Bit2008) {
   EXPECT_EQ(TextOf(GetDlgItem(dialog, IDC_INSTALL_DIR)), "C:\\Quorin");
   CheckScreenshot(dialog, layout_);
 
-  SetText(GetDlgItem(dialog, IDC_INSTALL_DIR), "C:\\Quorin Test\\");
+  // Read as Windows reads it: C:\Quorin Test, named so from here on.
+  SetText(GetDlgItem(dialog, IDC_INSTALL_DIR), "C:/Quorin Test/.\\\\");
   Press(dialog, IDC_INSTALL);
   const HWND done = setup().WaitForWindow(kDoneTitle);
   ASSERT_NE(done, nullptr);
