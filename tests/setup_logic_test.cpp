@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/expected_texts.h"
 #include "ui/setup_logic.h"
 
 namespace quorin {
@@ -23,7 +24,7 @@ TEST(SetupCaptions, VersionAndBitness) {
       {20261231, "Velmarix\xC8\xED\xBC\xFE V2026.12.31"},
   };
   for (const Case& c : cases) EXPECT_EQ(FormatVersionCaption(c.version).bytes(), c.caption);
-  EXPECT_EQ(FormatVersionCaption(kVersionNumber).bytes(), cases[0].caption);
+  EXPECT_EQ(FormatVersionCaption(kVersionNumber).bytes(), testing::BuildVersionCaption());
   // "( 64位 AutoCAD版 )"
   EXPECT_EQ(FormatBitnessCaption(64).bytes(), "( 64\xCE\xBB AutoCAD\xB0\xE6 )");
   EXPECT_EQ(FormatBitnessCaption(32).bytes(), "( 32\xCE\xBB AutoCAD\xB0\xE6 )");
