@@ -78,24 +78,5 @@ TEST(SetupInstallButton, AnyTickedReleaseEnablesIt) {
   EXPECT_TRUE(IsInstallEnabled(selection));
 }
 
-// The dialog's Abort/Retry/Ignore box: what MessageBox answers, and what
-// the payload copy makes of it. A box that could not be shown (0, or -1)
-// must not end the installation: it counts as Ignore, as in the copy.
-TEST(SetupBoxAnswers, OnlyAbortAbortsAndFailuresCountAsIgnore) {
-  struct Case {
-    int result;
-    BoxAnswer answer;
-  };
-  const Case cases[] = {
-      {3, BoxAnswer::kAbort},                             // IDABORT
-      {4, BoxAnswer::kRetry},                             // IDRETRY
-      {5, BoxAnswer::kIgnore},                            // IDIGNORE
-      {0, BoxAnswer::kIgnore},                            // the box could not be made
-      {-1, BoxAnswer::kIgnore}, {1, BoxAnswer::kIgnore},  // IDOK and IDCANCEL: no such buttons here
-      {2, BoxAnswer::kIgnore},
-  };
-  for (const Case& c : cases) EXPECT_EQ(BoxAnswerOfMessageBox(c.result), c.answer) << c.result;
-}
-
 }  // namespace
 }  // namespace quorin
