@@ -36,24 +36,28 @@ BoxAnswer BoxAnswerOfMessageBox(int result) {
   }
 }
 
-int WindowBoxes::Show(const Text& text, const Text& title, UINT type) const {
+namespace {
+
+int ShowOwned(HWND owner, const Text& text, const Text& title, UINT type) {
   // A box of no window would open behind the list of installed programs
   // that started the uninstaller.
-  return ShowMessageBox(owner_, text, title, owner_ != nullptr ? type : type | MB_SETFOREGROUND);
+  return ShowMessageBox(owner, text, title, owner != nullptr ? type : type | MB_SETFOREGROUND);
 }
 
-void WindowBoxes::ShowOk(const Text& text, const Text& title) { Show(text, title, MB_OK); }
+}  // namespace
 
-BoxAnswer WindowBoxes::AskAbortRetryIgnore(const Text& text, const Text& title) {
-  return BoxAnswerOfMessageBox(Show(text, title, MB_ABORTRETRYIGNORE));
+void ShowOkBox(HWND owner, const Text& text, const Text& title) { ShowOwned(owner, text, title, MB_OK); }
+
+BoxAnswer AskAbortRetryIgnoreBox(HWND owner, const Text& text, const Text& title) {
+  return BoxAnswerOfMessageBox(ShowOwned(owner, text, title, MB_ABORTRETRYIGNORE));
 }
 
-bool WindowBoxes::AskYesNo(const Text& text, const Text& title) {
-  return Show(text, title, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+bool AskYesNoBox(HWND owner, const Text& text, const Text& title) {
+  return ShowOwned(owner, text, title, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
 }
 
-bool WindowBoxes::AskRetryCancel(const Text& text, const Text& title) {
-  return Show(text, title, MB_RETRYCANCEL | MB_ICONWARNING) == IDRETRY;
+bool AskRetryCancelBox(HWND owner, const Text& text, const Text& title) {
+  return ShowOwned(owner, text, title, MB_RETRYCANCEL | MB_ICONWARNING) == IDRETRY;
 }
 
 }  // namespace quorin

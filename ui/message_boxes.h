@@ -28,20 +28,32 @@ Text ApplicationTitle();
 BoxAnswer BoxAnswerOfMessageBox(int result);
 
 // The boxes that the installation and the uninstallation ask, owned by
-// `owner`: the setup dialog, or no window at all for Uninstall.exe, whose
-// boxes then come in front of whatever started it.
+// `owner`: the setup dialog, or no window at all (Uninstall.exe), when the
+// box comes in front of whatever started the program. As MessageBoxes and
+// UninstallUi say: a plain OK box; Abort/Retry/Ignore; a warning Yes/No
+// question whose default is No, true only for Yes; a warning Retry/Cancel
+// box, true only for Retry.
+void ShowOkBox(HWND owner, const Text& text, const Text& title);
+BoxAnswer AskAbortRetryIgnoreBox(HWND owner, const Text& text, const Text& title);
+bool AskYesNoBox(HWND owner, const Text& text, const Text& title);
+bool AskRetryCancelBox(HWND owner, const Text& text, const Text& title);
+
+// Those boxes as one UninstallUi, for Uninstall.exe; the setup dialog, its
+// own InstallUi, calls the functions.
 class WindowBoxes final : public UninstallUi {
  public:
   explicit WindowBoxes(HWND owner) : owner_(owner) {}
 
-  void ShowOk(const Text& text, const Text& title) override;
-  BoxAnswer AskAbortRetryIgnore(const Text& text, const Text& title) override;
-  bool AskYesNo(const Text& text, const Text& title) override;
-  bool AskRetryCancel(const Text& text, const Text& title) override;
+  void ShowOk(const Text& text, const Text& title) override { ShowOkBox(owner_, text, title); }
+  BoxAnswer AskAbortRetryIgnore(const Text& text, const Text& title) override {
+    return AskAbortRetryIgnoreBox(owner_, text, title);
+  }
+  bool AskYesNo(const Text& text, const Text& title) override { return AskYesNoBox(owner_, text, title); }
+  bool AskRetryCancel(const Text& text, const Text& title) override {
+    return AskRetryCancelBox(owner_, text, title);
+  }
 
  private:
-  int Show(const Text& text, const Text& title, UINT type) const;
-
   HWND owner_;
 };
 

@@ -110,15 +110,13 @@ HBRUSH Dlg_Setup::OnCtlColor(HDC dc, HWND control, UINT message) {
 }
 
 // The installation's boxes are the programs' own, owned by the dialog.
-void Dlg_Setup::ShowOk(const Text& text, const Text& title) { WindowBoxes(m_hWnd).ShowOk(text, title); }
+void Dlg_Setup::ShowOk(const Text& text, const Text& title) { ShowOkBox(m_hWnd, text, title); }
 
 BoxAnswer Dlg_Setup::AskAbortRetryIgnore(const Text& text, const Text& title) {
-  return WindowBoxes(m_hWnd).AskAbortRetryIgnore(text, title);
+  return AskAbortRetryIgnoreBox(m_hWnd, text, title);
 }
 
-bool Dlg_Setup::AskYesNo(const Text& text, const Text& title) {
-  return WindowBoxes(m_hWnd).AskYesNo(text, title);
-}
+bool Dlg_Setup::AskYesNo(const Text& text, const Text& title) { return AskYesNoBox(m_hWnd, text, title); }
 
 void Dlg_Setup::ShowProgressBar() {
   ShowWindow(GetDlgItem(IDC_FOLDER_LABEL), SW_HIDE);
