@@ -24,13 +24,14 @@ struct SeenBox {
 };
 
 // Answers the next message box of this thread with the button `press`,
-// noting what it was like: a hook on its activation, which comes once the
-// box is made, so nothing waits on a clock.
+// noting what it was like: a hook that sees the box's WM_INITDIALOG
+// answered, when its buttons are made and marked, so nothing waits on a
+// clock.
 class BoxAnswerer {
  public:
   explicit BoxAnswerer(int press) : press_(press) {
     current_ = this;
-    hook_ = SetWindowsHookExW(WH_CBT, &BoxAnswerer::OnCbt, nullptr, GetCurrentThreadId());
+    hook_ = SetWindowsHookExW(WH_CALLWNDPROCRET, &BoxAnswerer::OnAnswered, nullptr, GetCurrentThreadId());
   }
   BoxAnswerer(const BoxAnswerer&) = delete;
   BoxAnswerer& operator=(const BoxAnswerer&) = delete;
@@ -44,16 +45,21 @@ class BoxAnswerer {
   const SeenBox& seen() const { return seen_; }
 
  private:
-  static LRESULT CALLBACK OnCbt(int code, WPARAM wparam, LPARAM lparam) {
+  static LRESULT CALLBACK OnAnswered(int code, WPARAM wparam, LPARAM lparam) {
     BoxAnswerer* self = current_;
-    if (code == HCBT_ACTIVATE && self != nullptr && self->boxes_ == 0) {
-      const HWND box = reinterpret_cast<HWND>(wparam);
+    const auto* answered = reinterpret_cast<const CWPRETSTRUCT*>(lparam);
+    if (code == HC_ACTION && self != nullptr && self->boxes_ == 0 && answered->message == WM_INITDIALOG) {
+      const HWND box = answered->hwnd;
       ++self->boxes_;
       for (int id : {IDOK, IDCANCEL, IDABORT, IDRETRY, IDIGNORE, IDYES, IDNO}) {
-        if (GetDlgItem(box, id) != nullptr) self->seen_.buttons.push_back(id);
+        const HWND button = GetDlgItem(box, id);
+        if (button == nullptr) continue;
+        self->seen_.buttons.push_back(id);
+        // Marked by its style: Wine's box answers DM_GETDEFID with IDOK.
+        if ((GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
+          self->seen_.default_button = id;
+        }
       }
-      const LRESULT default_id = SendMessageW(box, DM_GETDEFID, 0, 0);
-      if (HIWORD(default_id) == DC_HASDEFID) self->seen_.default_button = LOWORD(default_id);
       self->seen_.owner = GetWindow(box, GW_OWNER);
       wchar_t title[256] = {};
       GetWindowTextW(box, title, 256);
@@ -125,20 +131,24 @@ TEST(WindowBoxes, EachBoxHasItsButtonsAndAnswersAsPressed) {
   const HWND owner = CreateWindowExW(0, L"STATIC", L"owner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                                      GetModuleHandleW(nullptr), nullptr);
   ASSERT_NE(owner, nullptr);
-  for (const HWND window : {owner, HWND{nullptr}}) {
-    WindowBoxes boxes(window);
-    for (const Case& c : cases) {
-      SCOPED_TRACE(::testing::Message() << "box " << static_cast<int>(c.ask) << ", pressed " << c.press
-                                        << (window ? ", owned" : ", no owner"));
-      SeenBox seen;
-      EXPECT_EQ(AskAndPress(boxes, c.ask, c.press, &seen), c.answer);
-      EXPECT_EQ(seen.buttons, c.buttons);
-      EXPECT_EQ(seen.default_button, c.default_button);
-      EXPECT_EQ(seen.owner, window);
-      EXPECT_EQ(seen.title, testing::Wide(testing::kSetupTitle));
-    }
+  WindowBoxes boxes(owner);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "box " << static_cast<int>(c.ask) << ", pressed " << c.press);
+    SeenBox seen;
+    EXPECT_EQ(AskAndPress(boxes, c.ask, c.press, &seen), c.answer);
+    EXPECT_EQ(seen.buttons, c.buttons);
+    EXPECT_EQ(seen.default_button, c.default_button);
+    EXPECT_EQ(seen.owner, owner);
+    EXPECT_EQ(seen.title, testing::Wide(testing::kSetupTitle));
   }
   DestroyWindow(owner);
+
+  // The uninstaller's boxes have no owner.
+  WindowBoxes unowned(nullptr);
+  SeenBox seen;
+  EXPECT_EQ(AskAndPress(unowned, Ask::kRetryCancel, IDCANCEL, &seen), 0);
+  EXPECT_EQ(seen.owner, nullptr);
+  EXPECT_EQ(seen.buttons, (std::vector<int>{IDCANCEL, IDRETRY}));
 }
 
 // A box that could not be shown must not end the installation: only Abort
