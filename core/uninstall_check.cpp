@@ -112,7 +112,7 @@ bool FindInstallRecord(const HeldInstallFolder& held, const std::vector<QuorinLo
                        platform::FileSystem& files, platform::SystemFolders& folders,
                        platform::Registry& registry, InstallRecord* record) {
   *record = InstallRecord();
-  const Text final_path = folders.FinalPathOf(held.chain.back().get());
+  const Text final_path = folders.FinalPathOf(held.chain.back());
   if (final_path.empty()) return false;
   record->folders.push_back(held.folder);
   AddOnce(&record->folders, final_path);
@@ -122,7 +122,7 @@ bool FindInstallRecord(const HeldInstallFolder& held, const std::vector<QuorinLo
     if (recorded.empty()) return false;
     platform::OpenNode node;
     return OpenFolderFromRoot(files, recorded, &node) == Reached::kOpened &&
-           SameFolderText(folders.FinalPathOf(node.get()), final_path);
+           SameFolderText(folders.FinalPathOf(node), final_path);
   };
 
   Text location;

@@ -127,8 +127,8 @@ bool MoveProgramAside(FileSystem& files, platform::SystemFolders& folders, const
   }
   // By its final path: a drive letter of this session (subst) is gone at
   // the restart.
-  const Text aside_path = folders.FinalPathOf(aside.get());
-  if (held.judged && folders.OnFixedDisk(aside.get()) && !aside_path.empty()) {
+  const Text aside_path = folders.FinalPathOf(aside);
+  if (held.judged && folders.OnFixedDisk(aside) && !aside_path.empty()) {
     // The file first: a folder goes at the restart only when it is empty.
     folders.DeleteAtRestart(JoinPath(aside_path, name));
     folders.DeleteAtRestart(aside_path);
@@ -184,7 +184,7 @@ void RemoveChosenFolder(HeldInstallFolder& held, FileSystem& files, platform::Sy
   OpenNode& chosen = held.chain.back();
   const OpenNode& above = held.chain[levels - 2];
   if (IsEmpty(files, chosen) && MadeBySetup(files, held, chosen) && OnlyTrustedMayAdd(files, held, above) &&
-      !folders.IsSystemKeptFolder(chosen.get(), above.get())) {
+      !folders.IsSystemKeptFolder(chosen, above)) {
     chosen.Close();
     held.chain.pop_back();
     files.DeleteChild(above.get(), held.levels[levels - 2]);

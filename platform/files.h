@@ -190,6 +190,11 @@ class FileSystem {
   // False when the node's volume keeps no permissions (FAT, most shares).
   virtual bool KeepsPermissions(NodeHandle node) = 0;
   virtual void CloseNode(NodeHandle node) = 0;
+  // What the backend itself holds for the open node `node`: the Win32
+  // backend's HANDLE, the host backend's record of the node; null when it
+  // holds none. Only for the backend's own calls beyond this interface
+  // (SystemFolders). A decorator answers with its real file system's.
+  virtual void* NativeNodeOf(NodeHandle node) = 0;
 
   // The account this program runs as (its token's user), as a SID text.
   virtual std::string RunningUserSid() = 0;

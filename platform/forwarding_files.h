@@ -67,6 +67,7 @@ class ForwardingFileSystem : public FileSystem {
   bool KeepsPermissions(NodeHandle node) override { return real_.KeepsPermissions(node); }
   std::uint32_t UnguessableNumber() override { return real_.UnguessableNumber(); }
   void CloseNode(NodeHandle node) override { real_.CloseNode(node); }
+  void* NativeNodeOf(NodeHandle node) override { return real_.NativeNodeOf(node); }
   std::string RunningUserSid() override { return real_.RunningUserSid(); }
   void HoldSecurityPrivileges(bool hold) override { real_.HoldSecurityPrivileges(hold); }
 

@@ -10,6 +10,9 @@
 
 namespace quorin::platform {
 
+// The nodes these calls take may come from any FileSystem of the same
+// backend, the system's or a decorator over it: what the backend holds for
+// each is asked of the file system that opened it (NativeNodeOf below).
 class SystemFolders {
  public:
   virtual ~SystemFolders() = default;
@@ -19,8 +22,8 @@ class SystemFolders {
   // Program Files folder, ProgramData, the folder of the user profiles, a
   // user's profile (a folder in that one) or one of the known folders of
   // the user; true too when that cannot be told. Compared as objects, not
-  // as paths. Both nodes come from SystemFileSystem().
-  virtual bool IsSystemKeptFolder(NodeHandle folder, NodeHandle parent) = 0;
+  // as paths.
+  virtual bool IsSystemKeptFolder(const OpenNode& folder, const OpenNode& parent) = 0;
   // Has Windows delete `path` when it next starts (MoveFileEx with
   // MOVEFILE_DELAY_UNTIL_REBOOT, for administrators only, never on a
   // share): a folder goes then only if it is empty. A path, so only for an
@@ -32,12 +35,19 @@ class SystemFolders {
   // no "\\?\"): the same text for every spelling it was reached by (a
   // subst drive, a share of the same disk, a short name). Empty when it
   // cannot be told or has no code page 936 form.
-  virtual Text FinalPathOf(NodeHandle node) = 0;
+  virtual Text FinalPathOf(const OpenNode& node) = 0;
   // True when the open node lies on a fixed disk of this machine, where a
   // deletion at the next restart finds it again; false on a removable or
   // network volume, and when it cannot be told.
-  virtual bool OnFixedDisk(NodeHandle node) = 0;
+  virtual bool OnFixedDisk(const OpenNode& node) = 0;
 };
+
+// What the backend holds for `node`, asked of the file system that opened
+// it; null for no node.
+inline void* NativeNodeOf(const OpenNode& node) {
+  return node.valid() && node.traits().files != nullptr ? node.traits().files->NativeNodeOf(node.get())
+                                                        : nullptr;
+}
 
 // The calls of the backend this program was built with.
 SystemFolders& SystemFolderCalls();

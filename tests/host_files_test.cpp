@@ -1,5 +1,6 @@
-// Tests of what only the host file system keeps for Linux files: the named
-// streams of its files go with a file's last name, as NTFS's go with the file.
+// Tests of what only the host backend has: the named streams of its files go
+// with a file's last name, as NTFS's go with the file; its calls beyond the
+// file system take the nodes of any of its file systems.
 #ifndef _WIN32
 
 #include <gtest/gtest.h>
@@ -42,6 +43,33 @@ TEST(HostStreams, GoWithTheFilesLastName) {
   ASSERT_TRUE(files.CopyFileTo(folder + "\\d", folder + "\\e", false));
   EXPECT_TRUE(files.Streams(folder + "\\e").empty());
   EXPECT_EQ(files.FilesWithStreams(), before);
+}
+
+// The calls beyond the file system take the nodes of any host file system
+// (a fuzz target makes its own): each node's record is asked of the file
+// system that opened it, not looked up among the system file system's.
+TEST(HostSystemFolders, TakeTheNodesOfAnyHostFileSystem) {
+  const Text folder = testing::MakeScratchFolder();
+  HostFileSystem& system = HostSystemFileSystem();
+  ASSERT_TRUE(system.MakeDirectory(folder + "\\plain"));
+  ASSERT_TRUE(system.MakeDirectory(folder + "\\kept"));
+  system.MarkKeptBySystem(folder + "\\kept");
+
+  HostFileSystem own;
+  NodeHandle handle = kNoNode;
+  ASSERT_EQ(own.OpenFolder(folder, &handle), NodeResult::kDone);
+  const OpenNode parent(own, handle);
+  NodeInfo info;
+  ASSERT_EQ(own.OpenChild(parent.get(), "plain", &handle, &info), NodeResult::kDone);
+  const OpenNode plain(own, handle);
+  ASSERT_EQ(own.OpenChild(parent.get(), "kept", &handle, &info), NodeResult::kDone);
+  const OpenNode kept(own, handle);
+
+  SystemFolders& calls = SystemFolderCalls();
+  EXPECT_EQ(calls.FinalPathOf(plain).bytes(), (folder + "\\plain").bytes());
+  EXPECT_TRUE(calls.OnFixedDisk(plain));
+  EXPECT_FALSE(calls.IsSystemKeptFolder(plain, parent));
+  EXPECT_TRUE(calls.IsSystemKeptFolder(kept, parent));
 }
 
 }  // namespace

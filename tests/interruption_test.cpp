@@ -203,21 +203,8 @@ class Interruption : public ::testing::Test {
   }
 
   UninstallOutcome Uninstall(const Text& program, platform::FileSystem& files, platform::Registry& registry) {
-    class Ui final : public UninstallUi, public testing::BoxScript {
-     public:
-      // Yes to the question; past a cut every deletion fails: Abort.
-      Ui() : BoxScript({BoxAnswer::kYes, BoxAnswer::kAbort}) {}
-      void ShowOk(const Text& text, const Text& title) override { RecordOk(text, title); }
-      BoxAnswer AskAbortRetryIgnore(const Text& text, const Text& title) override {
-        return RecordAndAnswer(text, title);
-      }
-      bool AskYesNo(const Text& text, const Text& title) override {
-        return RecordAndAnswerYesNo(text, title);
-      }
-      bool AskRetryCancel(const Text& text, const Text& title) override {
-        return RecordAndAnswer(text, title, testing::ShownBox::kYesNo) == BoxAnswer::kRetry;
-      }
-    } ui;
+    // Yes to the question; past a cut every deletion fails: Abort.
+    testing::ScriptedMessageBoxes ui({BoxAnswer::kYes, BoxAnswer::kAbort});
     testing::ListedProcesses processes({});
     const platform::Platform system{registry, files, processes};
     return RunUninstall(program, system, platform::SystemFolderCalls(), ui);

@@ -186,10 +186,11 @@ TEST(SetupDialog, MadeFromTheTemplateWithTheMachinesReleases) {
                                    {18 + 86 * column, 80 + 18 * row, 74, 10},
                                    true});
   }
+  static const std::string version_caption = testing::BuildVersionCaption();
   const std::vector<ExpectedControl> others = {
       {IDOK, "Button", "\xB0\xB2\xD7\xB0\xCD\xEA\xB3\xC9", {110, 214, 63, 14}, false},  // 安装完成
       {IDCANCEL, "Button", "\xC8\xA1  \xCF\xFB", {173, 262, 50, 14}, true},             // 取  消
-      {IDC_VERSION, "Static", "Velmarix\xC8\xED\xBC\xFE V2026.07.15", {86, 13, 146, 14}, true},
+      {IDC_VERSION, "Static", version_caption.c_str(), {86, 13, 146, 14}, true},
       {IDC_COMPONENTS_LABEL,
        "Static",
        "\xC7\xEB\xD1\xA1\xD4\xF1\xB0\xB2\xD7\xB0\xD7\xE9\xBC\xFE\xA3\xBA",

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/expected_texts.h"
 #include "ui/setup_logic.h"
 
 namespace quorin {
@@ -23,7 +24,7 @@ TEST(SetupCaptions, VersionAndBitness) {
       {20261231, "Velmarix\xC8\xED\xBC\xFE V2026.12.31"},
   };
   for (const Case& c : cases) EXPECT_EQ(FormatVersionCaption(c.version).bytes(), c.caption);
-  EXPECT_EQ(FormatVersionCaption(kVersionNumber).bytes(), cases[0].caption);
+  EXPECT_EQ(FormatVersionCaption(kVersionNumber).bytes(), testing::BuildVersionCaption());
   // "( 64位 AutoCAD版 )"
   EXPECT_EQ(FormatBitnessCaption(64).bytes(), "( 64\xCE\xBB AutoCAD\xB0\xE6 )");
   EXPECT_EQ(FormatBitnessCaption(32).bytes(), "( 32\xCE\xBB AutoCAD\xB0\xE6 )");
@@ -75,25 +76,6 @@ TEST(SetupInstallButton, AnyTickedReleaseEnablesIt) {
   selection[ReleaseIndex(2027)] = 0;
   selection[0] = -5;  // any nonzero flag counts
   EXPECT_TRUE(IsInstallEnabled(selection));
-}
-
-// The dialog's Abort/Retry/Ignore box: what MessageBox answers, and what
-// the payload copy makes of it. A box that could not be shown (0, or -1)
-// must not end the installation: it counts as Ignore, as in the copy.
-TEST(SetupBoxAnswers, OnlyAbortAbortsAndFailuresCountAsIgnore) {
-  struct Case {
-    int result;
-    BoxAnswer answer;
-  };
-  const Case cases[] = {
-      {3, BoxAnswer::kAbort},                             // IDABORT
-      {4, BoxAnswer::kRetry},                             // IDRETRY
-      {5, BoxAnswer::kIgnore},                            // IDIGNORE
-      {0, BoxAnswer::kIgnore},                            // the box could not be made
-      {-1, BoxAnswer::kIgnore}, {1, BoxAnswer::kIgnore},  // IDOK and IDCANCEL: no such buttons here
-      {2, BoxAnswer::kIgnore},
-  };
-  for (const Case& c : cases) EXPECT_EQ(BoxAnswerOfMessageBox(c.result), c.answer) << c.result;
 }
 
 }  // namespace

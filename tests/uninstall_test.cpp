@@ -48,27 +48,6 @@ const Text kProfile2010En =
     "SOFTWARE\\Autodesk\\AutoCAD\\R18.0\\ACAD-8001:409\\Profiles\\<<Unnamed Profile>>\\Variables";
 const Text kEntryKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorin";
 
-// The uninstaller's boxes, answered from a script. A Retry/Cancel box is
-// recorded as a question: Retry is kRetry, anything else Cancel.
-class ScriptedUninstallUi final : public UninstallUi, public BoxScript {
- public:
-  ScriptedUninstallUi(std::initializer_list<BoxAnswer> answers = {}) : BoxScript(answers) {}
-  void ShowOk(const Text& text, const Text& title) override { RecordOk(text, title); }
-  BoxAnswer AskAbortRetryIgnore(const Text& text, const Text& title) override {
-    return RecordAndAnswer(text, title);
-  }
-  bool AskYesNo(const Text& text, const Text& title) override { return RecordAndAnswerYesNo(text, title); }
-  bool AskRetryCancel(const Text& text, const Text& title) override {
-    return RecordAndAnswer(text, title, ShownBox::kYesNo) == BoxAnswer::kRetry;
-  }
-  // The texts of the boxes shown, in order.
-  std::vector<std::string> Texts() const {
-    std::vector<std::string> texts;
-    for (const ShownBox& box : shown()) texts.push_back(box.text.bytes());
-    return texts;
-  }
-};
-
 // The bytes of a string value as read: the text and its NUL.
 std::string Sz(const Text& text) { return text.bytes() + std::string(1, '\0'); }
 
@@ -154,7 +133,7 @@ class Uninstall : public ::testing::Test {
   }
 
   // Runs Uninstall.exe from `program` on `files` (the system's when null).
-  UninstallOutcome RunUninstaller(const Text& program, ScriptedUninstallUi& ui,
+  UninstallOutcome RunUninstaller(const Text& program, testing::ScriptedMessageBoxes& ui,
                                   std::vector<Text> processes = {}, platform::FileSystem* files = nullptr) {
     testing::ListedProcesses listed(std::move(processes));
     const platform::Platform system{platform::SystemRegistry(), files ? *files : platform::SystemFileSystem(),
@@ -204,7 +183,7 @@ TEST_F(Uninstall, InstallThenUninstallLeavesTheRegistryAsItWasButForUpperCasedLi
   // The uninstaller runs from its folder: Windows renames its file, never deletes it.
   platform::HostSystemFileSystem().MarkRunning(program);
   const size_t scheduled = platform::HostSystemFileSystem().ScheduledAtRestart().size();
-  ScriptedUninstallUi ui({BoxAnswer::kYes});
+  testing::ScriptedMessageBoxes ui({BoxAnswer::kYes});
   EXPECT_EQ(RunUninstaller(program, ui), UninstallOutcome::kCompleted);
   EXPECT_EQ(ui.Texts(),
             (std::vector<std::string>{testing::WithPath(testing::kUninstallQuestionFormat, installed),
@@ -355,7 +334,7 @@ TEST_F(Uninstall, ASecondInstallInAnotherFolderKeepsAllOfItsEntries) {
                              Text(kKey2010) + "Applications\\Quorin2010_32\\Commands")
                   .valid());
 
-  ScriptedUninstallUi ui({BoxAnswer::kYes});
+  testing::ScriptedMessageBoxes ui({BoxAnswer::kYes});
   EXPECT_EQ(RunUninstaller(first + "\\Uninstall.exe", ui), UninstallOutcome::kCompleted);
 
   // 2010's entries were the first folder's again, 2021's the second's.
@@ -382,7 +361,7 @@ TEST_F(Uninstall, ASecondInstallInAnotherFolderKeepsAllOfItsEntries) {
 
   // The other way round the entry stays.
   Install("\\First", {2010});
-  ScriptedUninstallUi again({BoxAnswer::kYes});
+  testing::ScriptedMessageBoxes again({BoxAnswer::kYes});
   EXPECT_EQ(RunUninstaller(second + "\\UNINSTALL.EXE", again), UninstallOutcome::kCompleted);
   EXPECT_EQ(ValueText(platform::kLocalMachine, kEntryKey, "InstallLocation"), Sz(first));
 }
@@ -523,7 +502,7 @@ TEST_F(Uninstall, StartedOutsideAnInstallFolderItSaysSoAndChangesNothing) {
       {"Uninstall.exe", ""},
   };
   for (const Case& c : cases) {
-    ScriptedUninstallUi ui;
+    testing::ScriptedMessageBoxes ui;
     EXPECT_EQ(RunUninstaller(c.program, ui), UninstallOutcome::kNotInstallFolder) << c.program.bytes();
     EXPECT_EQ(ui.Texts(),
               (std::vector<std::string>{testing::WithPath(testing::kNotInstallFolderFormat, c.named)}));
@@ -532,9 +511,9 @@ TEST_F(Uninstall, StartedOutsideAnInstallFolderItSaysSoAndChangesNothing) {
   EXPECT_EQ(InstallFolderOfProgram("D:\\a\\q-VELMARIX\\u.exe"), "D:\\a\\q-VELMARIX");
 
   // No, and Cancel while AutoCAD runs, change nothing either.
-  ScriptedUninstallUi no({BoxAnswer::kNo});
+  testing::ScriptedMessageBoxes no({BoxAnswer::kNo});
   EXPECT_EQ(RunUninstaller(installed + "\\Uninstall.exe", no), UninstallOutcome::kDeclined);
-  ScriptedUninstallUi cancel({BoxAnswer::kYes, BoxAnswer::kNo});
+  testing::ScriptedMessageBoxes cancel({BoxAnswer::kYes, BoxAnswer::kNo});
   EXPECT_EQ(RunUninstaller(installed + "\\Uninstall.exe", cancel, {"explorer.exe", "ACAD.EXE"}),
             UninstallOutcome::kAcadRunning);
   EXPECT_EQ(cancel.Texts().back(), testing::kCloseAcadUninstallText);
@@ -585,7 +564,7 @@ TEST_F(Uninstall, OnlyATrustedInstallFolderThatTheRegistryRecordsIsTakenAway) {
     if (c.users && !testing::GiveToAnotherUser(folder)) continue;
     ASSERT_TRUE(testing::WriteFile(folder + "\\Uninstall.exe", "MZ a copy"));
 
-    ScriptedUninstallUi ui({BoxAnswer::kYes, BoxAnswer::kYes});
+    testing::ScriptedMessageBoxes ui({BoxAnswer::kYes, BoxAnswer::kYes});
     EXPECT_EQ(RunUninstaller(folder + "\\Uninstall.exe", ui), UninstallOutcome::kNotInstallFolder);
     EXPECT_EQ(ui.Texts(),
               (std::vector<std::string>{testing::WithPath(testing::kNotInstallFolderFormat, folder)}));
@@ -629,7 +608,7 @@ TEST_F(Uninstall, EveryEntryOfTheFolderGoesWhereverItIsAndOnlyThose) {
     const RegKey key = RegKey::Create(registry, platform::kLocalMachine, e.key);
     ASSERT_EQ(key.WriteText("LOADER", e.loader), platform::kOk);
   }
-  ScriptedUninstallUi ui({BoxAnswer::kYes});
+  testing::ScriptedMessageBoxes ui({BoxAnswer::kYes});
   EXPECT_EQ(RunUninstaller(installed + "\\Uninstall.exe", ui), UninstallOutcome::kCompleted);
   for (const Entry& e : entries) {
     EXPECT_EQ(KeyExists(platform::kLocalMachine, e.key), !e.goes) << e.key;
@@ -640,7 +619,7 @@ TEST_F(Uninstall, EveryEntryOfTheFolderGoesWhereverItIsAndOnlyThose) {
 TEST_F(Uninstall, RetryWhileAutocadRunsAsksAgain) {
   Install("\\Quorin", {2010});
   const Text installed = Drive() + "\\Quorin\\Q-Velmarix";
-  ScriptedUninstallUi ui({BoxAnswer::kYes, BoxAnswer::kRetry, BoxAnswer::kRetry, BoxAnswer::kNo});
+  testing::ScriptedMessageBoxes ui({BoxAnswer::kYes, BoxAnswer::kRetry, BoxAnswer::kRetry, BoxAnswer::kNo});
   EXPECT_EQ(RunUninstaller(installed + "\\Uninstall.exe", ui, {"acad.exe"}), UninstallOutcome::kAcadRunning);
   EXPECT_EQ(ui.Texts(),
             (std::vector<std::string>{testing::WithPath(testing::kUninstallQuestionFormat, installed),
@@ -673,7 +652,7 @@ TEST_F(Uninstall, AStopBeforeTheEndLeavesWhatRunningItAgainFinishes) {
     {
       testing::OtherProcess holder = testing::OtherProcess::HoldingOpen(held);
       ASSERT_TRUE(holder.valid());
-      ScriptedUninstallUi ui({BoxAnswer::kYes, c.answer});
+      testing::ScriptedMessageBoxes ui({BoxAnswer::kYes, c.answer});
       EXPECT_EQ(RunUninstaller(program, ui), c.outcome);
       std::vector<std::string> boxes{testing::WithPath(testing::kUninstallQuestionFormat, installed),
                                      testing::WithPath(testing::kDeleteFailedFormat, held)};
@@ -686,7 +665,7 @@ TEST_F(Uninstall, AStopBeforeTheEndLeavesWhatRunningItAgainFinishes) {
       EXPECT_FALSE(KeyExists(platform::kLocalMachine, Text(kKey2021) + "Applications\\Quorin2021"));
     }
     // Run again from what the list of installed programs runs.
-    ScriptedUninstallUi again({BoxAnswer::kYes});
+    testing::ScriptedMessageBoxes again({BoxAnswer::kYes});
     EXPECT_EQ(RunUninstaller(program, again), UninstallOutcome::kCompleted);
     EXPECT_EQ(again.Texts().back(), testing::kUninstallDoneText);
     EXPECT_FALSE(KeyExists(platform::kLocalMachine, kEntryKey));
@@ -735,13 +714,13 @@ TEST_F(Uninstall, AnInstallThatOthersCouldChangeIsNotTakenAway) {
     ASSERT_TRUE(testing::LetEveryoneChange(loose));
     const Machine machine = WholeMachine();
     const size_t asides = AsideFolders().size();
-    ScriptedUninstallUi ui({BoxAnswer::kYes});
+    testing::ScriptedMessageBoxes ui({BoxAnswer::kYes});
     EXPECT_EQ(RunUninstaller(installed + "\\UNINSTALL.EXE", ui), UninstallOutcome::kNotInstallFolder);
     EXPECT_EQ(WholeMachine(), machine);
     EXPECT_TRUE(Exists(installed + "\\Quorin2021.arx"));
     EXPECT_EQ(AsideFolders().size(), asides);
     ASSERT_EQ(files_.SetSecurity(loose, before), platform::SecurityResult::kDone);
-    ScriptedUninstallUi again({BoxAnswer::kYes});
+    testing::ScriptedMessageBoxes again({BoxAnswer::kYes});
     EXPECT_EQ(RunUninstaller(installed + "\\UNINSTALL.EXE", again), UninstallOutcome::kCompleted);
   }
 }
@@ -750,7 +729,7 @@ TEST_F(Uninstall, ALevelThatIsALinkIsNoInstallFolder) {
   Install("\\Real", {2021});
   ASSERT_TRUE(testing::MakeLink(Drive() + "\\Quorin", Drive() + "\\Real"));
   const Text through_link = Drive() + "\\Quorin\\Q-Velmarix";
-  ScriptedUninstallUi ui({BoxAnswer::kYes});
+  testing::ScriptedMessageBoxes ui({BoxAnswer::kYes});
   EXPECT_EQ(RunUninstaller(through_link + "\\UNINSTALL.EXE", ui), UninstallOutcome::kNotInstallFolder);
   EXPECT_EQ(ui.Texts(),
             (std::vector<std::string>{testing::WithPath(testing::kNotInstallFolderFormat, through_link)}));
@@ -769,7 +748,7 @@ TEST_F(Uninstall, AnotherSpellingOfTheFolderTakesAwayWhatEverySpellingRecorded) 
   const Text program = "S:\\Q-Velmarix\\UNINSTALL.EXE";
   host.MarkRunning(program);
   const size_t scheduled = host.ScheduledAtRestart().size();
-  ScriptedUninstallUi ui({BoxAnswer::kYes});
+  testing::ScriptedMessageBoxes ui({BoxAnswer::kYes});
   EXPECT_EQ(RunUninstaller(program, ui), UninstallOutcome::kCompleted);
   const Machine after = WholeMachine();
   for (const auto& [key, value] : after) {
@@ -814,7 +793,7 @@ TEST_F(Uninstall, AFolderGoesOnlyWhereNobodyElseCanMakeItAgain) {
     if (c.made_beforehand) ASSERT_TRUE(files_.MakeDirectory(chosen));
     Install(*c.chosen ? Text(c.chosen) : Text("\\"), {2021});
     const Text installed = chosen + "\\Q-Velmarix";
-    ScriptedUninstallUi ui({BoxAnswer::kYes});
+    testing::ScriptedMessageBoxes ui({BoxAnswer::kYes});
     EXPECT_EQ(RunUninstaller(installed + "\\UNINSTALL.EXE", ui), UninstallOutcome::kCompleted);
     EXPECT_EQ(Exists(installed), c.install_stays);
     EXPECT_EQ(Exists(chosen), c.chosen_stays);
@@ -857,7 +836,7 @@ TEST_F(Uninstall, NothingIsScheduledAtRestartOffAFixedDiskThatKeepsPermissions) 
     host.MarkRunning(installed + "\\UNINSTALL.EXE");
     const size_t scheduled = host.ScheduledAtRestart().size();
     const size_t asides = AsideFolders().size();
-    ScriptedUninstallUi ui({BoxAnswer::kYes});
+    testing::ScriptedMessageBoxes ui({BoxAnswer::kYes});
     EXPECT_EQ(RunUninstaller(installed + "\\UNINSTALL.EXE", ui), UninstallOutcome::kCompleted);
     EXPECT_EQ(host.ScheduledAtRestart().size(), scheduled);
     EXPECT_EQ(AsideFolders().size(), asides + 1);
@@ -892,7 +871,7 @@ TEST_F(Uninstall, TheFolderAsideIsNeverOneMadeBeforehand) {
     std::uint32_t drawn = 0;
   } drawn;
   platform::HostSystemFileSystem().MarkRunning(installed + "\\UNINSTALL.EXE");
-  ScriptedUninstallUi ui({BoxAnswer::kYes});
+  testing::ScriptedMessageBoxes ui({BoxAnswer::kYes});
   EXPECT_EQ(RunUninstaller(installed + "\\UNINSTALL.EXE", ui, {}, &drawn), UninstallOutcome::kCompleted);
   EXPECT_EQ(drawn.drawn, 2u);
   EXPECT_TRUE(Exists(Drive() + "\\Quorin.uninstall-00000002\\UNINSTALL.EXE"));
@@ -919,7 +898,7 @@ TEST_F(Uninstall, AProgramThatCannotBeMovedAsideStaysWithItsBox) {
   platform::HostFileSystem& host = platform::HostSystemFileSystem();
   host.MarkRunning(program);
   const size_t scheduled = host.ScheduledAtRestart().size();
-  ScriptedUninstallUi ui({BoxAnswer::kYes, BoxAnswer::kRetry, BoxAnswer::kIgnore});
+  testing::ScriptedMessageBoxes ui({BoxAnswer::kYes, BoxAnswer::kRetry, BoxAnswer::kIgnore});
   EXPECT_EQ(RunUninstaller(program, ui, {}, &unmovable), UninstallOutcome::kLeft);
   EXPECT_EQ(ui.Texts(),
             (std::vector<std::string>{testing::WithPath(testing::kUninstallQuestionFormat, installed),
@@ -932,7 +911,7 @@ TEST_F(Uninstall, AProgramThatCannotBeMovedAsideStaysWithItsBox) {
   EXPECT_FALSE(Exists(installed + "\\Quorin2021.arx"));
   EXPECT_TRUE(KeyExists(platform::kLocalMachine, kEntryKey));
 
-  ScriptedUninstallUi again({BoxAnswer::kYes});
+  testing::ScriptedMessageBoxes again({BoxAnswer::kYes});
   EXPECT_EQ(RunUninstaller(program, again), UninstallOutcome::kCompleted);
   EXPECT_EQ(host.ScheduledAtRestart().size(), scheduled + 2);
   EXPECT_FALSE(KeyExists(platform::kLocalMachine, kEntryKey));

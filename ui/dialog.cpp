@@ -1,9 +1,5 @@
 #include "ui/dialog.h"
 
-#include <string>
-
-#include "platform/win32/cp936.h"
-#include "platform/win32/module_path.h"
 #include "ui/window_text.h"
 
 namespace quorin {
@@ -105,18 +101,6 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND window, UINT message, WPARAM wparam, L
     default:
       return FALSE;
   }
-}
-
-quorin::Text ApplicationTitle() {
-  std::wstring path = platform::ModulePath();
-  const size_t slash = path.rfind(L'\\');
-  if (slash != std::wstring::npos) path.erase(0, slash + 1);
-  const size_t dot = path.rfind(L'.');
-  if (dot != std::wstring::npos) path.erase(dot);
-  // Only ever shown: a name the code page lacks is shown with '?' for it.
-  quorin::Text name;
-  platform::cp936::FromWide(path, &name);
-  return name;
 }
 
 }  // namespace quorin

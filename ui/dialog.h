@@ -69,11 +69,6 @@ class CDialog {
   HWND parent_;
 };
 
-// The program file's name without its extension: the title of the
-// program's own standard message boxes. A name with a character that code
-// page 936 lacks comes with '?' for it (a title is only shown).
-quorin::Text ApplicationTitle();
-
 }  // namespace quorin
 
 #endif  // QUORIN_UI_DIALOG_H_

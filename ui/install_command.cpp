@@ -5,10 +5,10 @@
 #include "core/messages.h"
 #include "platform/platform.h"
 #include "platform/win32/cp936.h"
+#include "ui/message_boxes.h"
 #include "ui/path_dialog.h"
 #include "ui/setup_dialog.h"
 #include "ui/setup_logic.h"
-#include "ui/window_text.h"
 
 namespace quorin {
 namespace {

@@ -8,6 +8,7 @@
 #include "ui/control_ids.h"
 #include "ui/dialog.h"
 #include "ui/folder_rules.h"
+#include "ui/message_boxes.h"
 #include "ui/window_text.h"
 
 namespace quorin {

@@ -6,8 +6,8 @@
 #include "core/messages.h"
 #include "platform/win32/cp936.h"
 #include "ui/control_ids.h"
+#include "ui/message_boxes.h"
 #include "ui/setup_logic.h"
-#include "ui/window_text.h"
 
 namespace quorin {
 
@@ -109,17 +109,14 @@ HBRUSH Dlg_Setup::OnCtlColor(HDC dc, HWND control, UINT message) {
   return m_bkBrush.get();
 }
 
-void Dlg_Setup::ShowOk(const Text& text, const Text& title) { ShowMessageBox(m_hWnd, text, title, MB_OK); }
-
-static_assert(IDABORT == 3 && IDRETRY == 4 && IDIGNORE == 5, "BoxAnswerOfMessageBox counts on these");
+// The installation's boxes are the programs' own, owned by the dialog.
+void Dlg_Setup::ShowOk(const Text& text, const Text& title) { ShowOkBox(m_hWnd, text, title); }
 
 BoxAnswer Dlg_Setup::AskAbortRetryIgnore(const Text& text, const Text& title) {
-  return BoxAnswerOfMessageBox(ShowMessageBox(m_hWnd, text, title, MB_ABORTRETRYIGNORE));
+  return AskAbortRetryIgnoreBox(m_hWnd, text, title);
 }
 
-bool Dlg_Setup::AskYesNo(const Text& text, const Text& title) {
-  return ShowMessageBox(m_hWnd, text, title, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
-}
+bool Dlg_Setup::AskYesNo(const Text& text, const Text& title) { return AskYesNoBox(m_hWnd, text, title); }
 
 void Dlg_Setup::ShowProgressBar() {
   ShowWindow(GetDlgItem(IDC_FOLDER_LABEL), SW_HIDE);

@@ -46,18 +46,4 @@ bool IsInstallEnabled(const ReleaseSelection& selection) {
   return false;
 }
 
-BoxAnswer BoxAnswerOfMessageBox(int result) {
-  // IDABORT and IDRETRY, as winuser.h numbers them.
-  constexpr int kIdAbort = 3;
-  constexpr int kIdRetry = 4;
-  switch (result) {
-    case kIdAbort:
-      return BoxAnswer::kAbort;
-    case kIdRetry:
-      return BoxAnswer::kRetry;
-    default:
-      return BoxAnswer::kIgnore;
-  }
-}
-
 }  // namespace quorin

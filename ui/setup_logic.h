@@ -6,7 +6,6 @@
 
 #include <array>
 
-#include "core/install_ui.h"
 #include "core/release_table.h"
 #include "text/text.h"
 #include "ui/version.h"  // made by the build from CMakeLists.txt
@@ -39,12 +38,6 @@ ReleaseBoxes InitialReleaseBoxes(const AcadReleaseTable& table, int edition_bits
 
 // "Install" is enabled while any release is ticked; the folder does not count.
 bool IsInstallEnabled(const ReleaseSelection& selection);
-
-// The answer of an Abort/Retry/Ignore box from MessageBox's result: IDABORT
-// (3) is Abort and IDRETRY (4) Retry; IDIGNORE (5), and every other result,
-// the failures 0 and -1 among them, is Ignore, as the payload copy counts
-// it: a box that cannot be shown must not end the installation.
-BoxAnswer BoxAnswerOfMessageBox(int result);
 
 }  // namespace quorin
 

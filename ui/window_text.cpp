@@ -9,10 +9,6 @@ namespace quorin {
 using platform::cp936::FromWide;
 using platform::cp936::ToWideForDisplay;
 
-int ShowMessageBox(HWND owner, const Text& text, const Text& title, UINT type) {
-  return MessageBoxW(owner, ToWideForDisplay(text).c_str(), ToWideForDisplay(title).c_str(), type);
-}
-
 bool ReadWindowText(HWND window, Text* text) {
   *text = Text();
   const int length = GetWindowTextLengthW(window);

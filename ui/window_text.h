@@ -10,10 +10,6 @@
 
 namespace quorin {
 
-// MessageBoxW with the text and the title converted from code page 936;
-// answers what MessageBox answers (IDOK, IDYES, IDABORT, ..., 0 on failure).
-int ShowMessageBox(HWND owner, const Text& text, const Text& title, UINT type);
-
 // A window's whole text in code page 936. False, with `*text` empty, when
 // the text has a character that code page 936 lacks: nothing of it is used.
 bool ReadWindowText(HWND window, Text* text);

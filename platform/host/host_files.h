@@ -121,14 +121,15 @@ class HostFileSystem final : public FileSystem, public SystemFolders {
   NodeResult DeleteChild(NodeHandle folder, const Text& name) override;
   NodeResult MoveChild(NodeHandle folder, const Text& name, NodeHandle target, const Text& new_name) override;
   bool DeleteAtRestart(const Text& path) override;
-  bool IsSystemKeptFolder(NodeHandle folder, NodeHandle parent) override;
-  Text FinalPathOf(NodeHandle node) override;
-  bool OnFixedDisk(NodeHandle node) override;
+  bool IsSystemKeptFolder(const OpenNode& folder, const OpenNode& parent) override;
+  Text FinalPathOf(const OpenNode& node) override;
+  bool OnFixedDisk(const OpenNode& node) override;
   bool ListChildren(NodeHandle folder, std::vector<DirEntry>* entries) override;
   bool ReadNodeSecurity(NodeHandle node, FileSecurity* security) override;
   bool WriteNodeSecurity(NodeHandle node, const FileSecurity& security) override;
   bool KeepsPermissions(NodeHandle node) override;
   void CloseNode(NodeHandle node) override;
+  void* NativeNodeOf(NodeHandle node) override;
   std::string RunningUserSid() override;
   std::uint32_t UnguessableNumber() override;
   void HoldSecurityPrivileges(bool hold) override;
@@ -167,6 +168,20 @@ class HostFileSystem final : public FileSystem, public SystemFolders {
   // Deletes the named stream `stream` (":name" or ":name:$DATA") of the file
   // `st` describes; false when it has none of that name.
   bool EraseStream(const struct stat& st, const Text& stream);
+  // The named streams of the file `st` describes, the download mark only
+  // `with_download_mark`.
+  StreamMap StreamsOf(const struct stat& st, bool with_download_mark) const;
+  // Gives the file `st` describes `streams` in place of its own.
+  void KeepStreams(const struct stat& st, StreamMap streams);
+  // SetFileAttributes on the file `st` describes, reached as `chmod_path`
+  // and named `host_path`: read-only as the write permission, hidden and
+  // system bits kept by name.
+  bool ApplyAttributes(const char* chmod_path, const struct stat& st, const std::string& host_path,
+                       std::uint32_t attributes);
+  // The hidden and system bits of `from` (or none) become those of `to`.
+  void CopyHiddenSystemBits(const std::string& from, const std::string& to);
+  // The hidden and system bits of `from`, if any, go to `to`.
+  void MoveHiddenSystemBits(const std::string& from, const std::string& to);
   // Records what a new file or folder made by this (elevated) program gets:
   // owned by Administrators, its folder's list inherited.
   void RecordNew(const std::string& host_path, bool folder);
@@ -174,6 +189,14 @@ class HostFileSystem final : public FileSystem, public SystemFolders {
   bool DriveKeepsPermissions(char drive) const;
   // The open node `handle`, or null.
   const Node* NodeOf(NodeHandle handle) const;
+  // The open folder `folder` and the name its entry `name` has on the host
+  // (in any letter case): kDone, kMissing, or kFailed for no open folder or
+  // no name an entry may have.
+  NodeResult FindEntry(NodeHandle folder, const Text& name, const Node** parent,
+                       std::string* real_name) const;
+  // The record of an open node of any host file system, asked of the one
+  // that opened it; null for none.
+  static const Node* NodeOf(const OpenNode& node);
   NodeHandle AddNode(int fd, char drive);
   // The host path of the open folder `node`, "" when unknown.
   static std::string FolderPathOf(const Node& node);

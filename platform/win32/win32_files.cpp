@@ -720,6 +720,8 @@ class Win32FileSystem final : public FileSystem {
     if (node != kNoNode) CloseHandle(HandleOf(node));
   }
 
+  void* NativeNodeOf(NodeHandle node) override { return node != kNoNode ? HandleOf(node) : nullptr; }
+
   std::string RunningUserSid() override { return Win32RunningUserSid(); }
 
   std::uint32_t UnguessableNumber() override {

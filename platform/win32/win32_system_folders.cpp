@@ -25,6 +25,9 @@ struct FileIdentity {
   }
 };
 
+// The handle of an open node, as the file system that opened it holds it.
+HANDLE HandleOf(const OpenNode& node) { return static_cast<HANDLE>(NativeNodeOf(node)); }
+
 bool IdentityOf(HANDLE handle, FileIdentity* identity) {
   BY_HANDLE_FILE_INFORMATION info;
   if (handle == nullptr || !GetFileInformationByHandle(handle, &info)) return false;
@@ -125,8 +128,8 @@ bool FinalPath(HANDLE handle, std::wstring* path) {
 
 class Win32SystemFolders final : public SystemFolders {
  public:
-  bool IsSystemKeptFolder(NodeHandle folder, NodeHandle parent) override {
-    return IsKept(reinterpret_cast<HANDLE>(folder), reinterpret_cast<HANDLE>(parent));
+  bool IsSystemKeptFolder(const OpenNode& folder, const OpenNode& parent) override {
+    return IsKept(HandleOf(folder), HandleOf(parent));
   }
 
   bool DeleteAtRestart(const Text& path) override {
@@ -134,15 +137,15 @@ class Win32SystemFolders final : public SystemFolders {
     return cp936::ToWide(path, &wide) && MoveFileExW(wide.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
   }
 
-  Text FinalPathOf(NodeHandle node) override {
+  Text FinalPathOf(const OpenNode& node) override {
     std::wstring path;
     Text text;
-    return FinalPath(reinterpret_cast<HANDLE>(node), &path) && cp936::FromWide(path, &text) ? text : Text();
+    return FinalPath(HandleOf(node), &path) && cp936::FromWide(path, &text) ? text : Text();
   }
 
-  bool OnFixedDisk(NodeHandle node) override {
+  bool OnFixedDisk(const OpenNode& node) override {
     std::wstring path;
-    if (!FinalPath(reinterpret_cast<HANDLE>(node), &path) || path.size() < 3 || path[1] != L':') {
+    if (!FinalPath(HandleOf(node), &path) || path.size() < 3 || path[1] != L':') {
       return false;  // a share
     }
     const wchar_t root[] = {path[0], L':', L'\\', L'\0'};

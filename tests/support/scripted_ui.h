@@ -1,7 +1,8 @@
-// Stand-ins for the setup dialog in tests: message boxes that record what
-// was shown and answer Abort/Retry/Ignore from a script, a progress bar that
-// counts steps, and the whole dialog as an installation drives it, with
-// every box and every call to its bar recorded in order.
+// Stand-ins for the programs' windows in tests: message boxes that record
+// what was shown and answer the questions from a script (the installation's
+// boxes and the uninstaller's), a progress bar that counts steps, and the
+// whole setup dialog as an installation drives it, with every box and every
+// call to its bar recorded in order.
 #ifndef QUORIN_TESTS_SUPPORT_SCRIPTED_UI_H_
 #define QUORIN_TESTS_SUPPORT_SCRIPTED_UI_H_
 
@@ -15,20 +16,21 @@
 
 #include "core/install_run.h"
 #include "core/install_ui.h"
+#include "core/uninstall.h"
 
 namespace quorin::testing {
 
 struct ShownBox {
-  enum Kind { kOk, kAbortRetryIgnore, kYesNo };
+  enum Kind { kOk, kAbortRetryIgnore, kYesNo, kRetryCancel };
   Kind kind;
   Text text;
   Text title;
 };
 
-// The boxes shown, and the answers to the Abort/Retry/Ignore and Yes/No
-// ones, in order.
-// A box past the end of the script fails the test and is answered Abort, so
-// that no loop runs on for ever.
+// The boxes shown, and the answers to the questions (Abort/Retry/Ignore,
+// Yes/No, Retry/Cancel), in order. A box past the end of the script fails
+// the test and is answered Abort (No, Cancel), so that no loop runs on for
+// ever.
 class BoxScript {
  public:
   explicit BoxScript(std::vector<BoxAnswer> answers) : answers_(std::move(answers)) {}
@@ -40,6 +42,12 @@ class BoxScript {
   const std::vector<ShownBox>& shown() const { return shown_; }
   // How many scripted answers were used.
   size_t answered() const { return next_answer_; }
+  // The texts of the boxes shown, in order.
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> texts;
+    for (const ShownBox& box : shown_) texts.push_back(box.text.bytes());
+    return texts;
+  }
 
  protected:
   void RecordOk(const Text& text, const Text& title) { Record(ShownBox{ShownBox::kOk, text, title}); }
@@ -67,7 +75,9 @@ class BoxScript {
   std::vector<ShownBox> shown_;
 };
 
-class ScriptedMessageBoxes final : public MessageBoxes, public BoxScript {
+// The boxes of an installation step or of the uninstaller. A Retry/Cancel
+// box answers Retry for kRetry, Cancel for anything else.
+class ScriptedMessageBoxes final : public UninstallUi, public BoxScript {
  public:
   ScriptedMessageBoxes(std::initializer_list<BoxAnswer> answers = {}) : BoxScript(answers) {}
 
@@ -76,6 +86,9 @@ class ScriptedMessageBoxes final : public MessageBoxes, public BoxScript {
     return RecordAndAnswer(text, title);
   }
   bool AskYesNo(const Text& text, const Text& title) override { return RecordAndAnswerYesNo(text, title); }
+  bool AskRetryCancel(const Text& text, const Text& title) override {
+    return RecordAndAnswer(text, title, ShownBox::kRetryCancel) == BoxAnswer::kRetry;
+  }
 };
 
 class CountingProgressBar final : public ProgressBar {

@@ -1,0 +1,129 @@
+// The host file system's names: the drives mapped onto host folders, Windows
+// paths read as host paths, and names found in any letter case as Windows
+// finds them.
+#include "platform/host/host_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+
+#include "platform/host/host_cp936.h"
+#include "platform/host/host_files_internal.h"
+#include "text/path.h"
+
+namespace quorin::platform {
+namespace {
+
+bool SameNameIgnoringCase(const std::string& a, const Text& b) { return Text(a).Upper() == b.Upper(); }
+
+}  // namespace
+
+DirEntry ListedEntry(const std::string& name, std::uint32_t attributes, std::uint32_t reparse_tag) {
+  DirEntry entry;
+  entry.exact_name = host_cp936::IsText(name);
+  entry.name = Text(entry.exact_name ? name : host_cp936::ShownForm(name));
+  entry.attributes = attributes;
+  entry.reparse_tag = (attributes & kAttrReparsePoint) ? reparse_tag : 0;
+  return entry;
+}
+
+bool IsEntryName(const Text& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (const char c : {'\\', '/', ':', '*', '?'}) {
+    if (name.FindChar(c) != Text::npos) return false;
+  }
+  return host_cp936::IsText(name.bytes());
+}
+
+std::string FindNameIn(int dir_fd, const Text& name) {
+  struct stat st;
+  if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return name.bytes();
+  const int listing_fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing_fd < 0) return std::string();
+  DIR* dir = ::fdopendir(listing_fd);
+  if (dir == nullptr) {
+    ::close(listing_fd);
+    return std::string();
+  }
+  std::string found;
+  while (const dirent* e = ::readdir(dir)) {
+    if (SameNameIgnoringCase(e->d_name, name)) {
+      found = e->d_name;
+      break;
+    }
+  }
+  ::closedir(dir);
+  return found;
+}
+
+void HostFileSystem::MapDrive(char letter, const std::string& root) {
+  std::string trimmed = root;
+  while (!trimmed.empty() && trimmed.back() == '/') trimmed.pop_back();
+  drives_[static_cast<char>(std::toupper(static_cast<unsigned char>(letter)))] = trimmed;
+}
+
+void HostFileSystem::UnmapDrive(char letter) {
+  drives_.erase(static_cast<char>(std::toupper(static_cast<unsigned char>(letter))));
+}
+
+std::string HostFileSystem::ToHostPath(const Text& windows_path) const {
+  const std::string& p = windows_path.bytes();
+  std::string base;
+  Text rest;
+  if (p.size() >= 2 && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0]))) {
+    const auto drive = drives_.find(static_cast<char>(std::toupper(static_cast<unsigned char>(p[0]))));
+    if (drive == drives_.end()) return std::string();
+    base = drive->second;
+    rest = windows_path.Mid(2);
+  } else if (p.size() >= 2 && (p[0] == '\\' || p[0] == '/') && (p[1] == '\\' || p[1] == '/')) {
+    return std::string();  // network paths lead nowhere here
+  } else if (!p.empty() && (p[0] == '\\' || p[0] == '/')) {
+    base = drives_.count('Z') ? drives_.at('Z') : std::string();
+    rest = windows_path;
+  } else {
+    char cwd[4096] = {};
+    if (::getcwd(cwd, sizeof cwd) == nullptr) return std::string();
+    base = cwd;
+    if (base == "/") base.clear();
+    rest = windows_path;
+  }
+
+  std::string resolved = base;
+  const size_t root_length = base.size();
+  for (const Text& part : SplitAtBackslashes(rest, true)) {
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      const size_t slash = resolved.rfind('/');
+      if (slash != std::string::npos && slash >= root_length) resolved.erase(slash);
+      continue;
+    }
+    std::string candidate = resolved + "/" + part.bytes();
+    struct stat st;
+    if (!LStat(candidate, &st)) {
+      // Windows names are case-insensitive: look for the name in any case.
+      if (DIR* dir = ::opendir(resolved.empty() ? "/" : resolved.c_str())) {
+        while (const dirent* e = ::readdir(dir)) {
+          if (SameNameIgnoringCase(e->d_name, part)) {
+            candidate = resolved + "/" + e->d_name;
+            break;
+          }
+        }
+        ::closedir(dir);
+      }
+    }
+    resolved = candidate;
+  }
+  return resolved.empty() ? "/" : resolved;
+}
+
+Text HostFileSystem::ToWindowsPath(const std::string& host_path) {
+  std::string out = "Z:";
+  for (char c : host_path) out += (c == '/') ? '\\' : c;
+  if (out == "Z:") out += '\\';
+  return Text(out);
+}
+
+}  // namespace quorin::platform
