@@ -265,39 +265,51 @@ class RegistryJournal : public platform::ForwardingRegistry {
   // A key as the registry names it: its root and upper-cased path.
   using Where = std::pair<platform::KeyHandle, std::string>;
 
-  // Where `path` below the open key `parent` leads: empty parts skipped, as
-  // the registry skips them. False for a handle this journal did not give.
-  bool Resolve(platform::KeyHandle parent, const char* path, Where* where) const {
-    if (parent == platform::kLocalMachine || parent == platform::kCurrentUser) {
-      *where = {parent, ""};
-    } else {
-      const auto it = keys_.find(parent);
-      if (it == keys_.end()) return false;
-      *where = it->second;
+  // The root of the open key `key` and the path it was opened by, as
+  // given, the paths of its parents before it; false for a handle this
+  // journal did not give. Made into a Where only for a key that a call
+  // could change, as most keys are only read.
+  bool Opened(platform::KeyHandle key, Where* opened) const {
+    if (key == platform::kLocalMachine || key == platform::kCurrentUser) {
+      *opened = {key, ""};
+      return true;
     }
-    if (path == nullptr) return true;
-    for (const Text& part : SplitAtBackslashes(Text(path))) {
-      if (part.empty()) continue;
-      where->second += (where->second.empty() ? "" : "\\") + part.Upper().bytes();
-    }
+    const auto it = keys_.find(key);
+    if (it == keys_.end()) return false;
+    *opened = it->second;
     return true;
   }
   void Remember(platform::KeyHandle key, platform::KeyHandle parent, const char* path) {
-    Where where;
-    if (Resolve(parent, path, &where)) keys_[key] = std::move(where);
+    Where opened;
+    if (!Opened(parent, &opened)) return;
+    opened.second += "\\";
+    opened.second += path == nullptr ? "" : path;
+    keys_[key] = std::move(opened);
   }
   // Keeps, unless kept already, the open key `parent` and every key on
   // `path` below it: the first one made or deleted changes its parent's
-  // count of subkeys.
+  // count of subkeys. Empty parts are skipped, as the registry skips them.
   void NoteEveryLevel(platform::KeyHandle parent, const char* path) {
-    Where where;
-    if (!Resolve(parent, "", &where)) return;
-    Note(where);
-    for (const Text& part : SplitAtBackslashes(Text(path))) {
+    Where opened;
+    if (!Opened(parent, &opened)) return;
+    const size_t own = opened.second.size();
+    opened.second += "\\";
+    opened.second += path == nullptr ? "" : path;
+    Where where{opened.first, ""};
+    bool parent_noted = false;
+    size_t start = 0;  // where each part begins
+    for (const Text& part : SplitAtBackslashes(Text(opened.second))) {
+      // The parts from here on are those of `path`: `where` is the parent.
+      if (start > own && !parent_noted) {
+        Note(where);
+        parent_noted = true;
+      }
+      start += part.size() + 1;
       if (part.empty()) continue;
       where.second += (where.second.empty() ? "" : "\\") + part.Upper().bytes();
-      Note(where);
+      if (parent_noted) Note(where);
     }
+    if (!parent_noted) Note(where);
   }
   void Note(const Where& where) {
     if (!touched_.count(where)) touched_[where] = ReadKeyAt(host_, where.first, where.second);
