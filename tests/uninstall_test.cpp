@@ -215,7 +215,8 @@ TEST_F(Uninstall, InstallThenUninstallLeavesTheRegistryAsItWasButForUpperCasedLi
   for (auto& [key, snapshot] : expected) {
     const auto list = snapshot.values.find("TRUSTEDPATHS");
     if (list == snapshot.values.end()) continue;
-    list->second = testing::StoredValue::String(list->second.type, Text(list->second.Bytes()).Upper().bytes());
+    list->second =
+        testing::StoredValue::String(list->second.type, Text(list->second.Bytes()).Upper().bytes());
   }
   const Machine after = WholeMachine();
   EXPECT_TRUE(after == expected) << Differences(expected, after);
