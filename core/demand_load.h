@@ -1,11 +1,15 @@
-// Registers the add-in for AutoCAD's demand loading: per selected release, an
+// Registers the add-in for AutoCAD's demand loading, and takes the
+// registration away again: per selected release, an
 // "Applications\Quorin<year>" key in each of its installation keys that
 // names the add-in's ARX module in the install folder.
 #ifndef QUORIN_CORE_DEMAND_LOAD_H_
 #define QUORIN_CORE_DEMAND_LOAD_H_
 
+#include <vector>
+
 #include "core/release_table.h"
 #include "platform/registry.h"
+#include "text/text.h"
 
 namespace quorin {
 
@@ -33,6 +37,37 @@ void RegisterDemandLoad(const AcadReleaseTable& table, int year, platform::Regis
 // nothing.
 void RegisterSelectedReleases(const AcadReleaseTable& table, ReleaseSelection selection,
                               platform::Registry& registry, int edition_bits = kEditionBits);
+
+// The key below an installation key that holds the entries.
+inline const char kApplicationsKey[] = "Applications";
+
+// The name of every entry the registration may write below "Applications",
+// whatever the year and edition: "Quorin2007".."Quorin2027" and
+// "Quorin2010_32".
+TextList DemandLoadEntryNames();
+
+// One demand-load entry of Quorin: the key "Applications" of an
+// installation key (a path below HKEY_LOCAL_MACHINE), the name of its
+// subkey ("Quorin2021", "Quorin2010_32") and that subkey's LOADER.
+struct QuorinLoader {
+  Text applications;
+  Text name;
+  Text loader;
+};
+
+// Every entry of DemandLoadEntryNames() with a LOADER, read whole, below
+// each of `installation_keys` (paths below HKEY_LOCAL_MACHINE that end in a
+// backslash), in that order.
+std::vector<QuorinLoader> ReadDemandLoadEntries(platform::Registry& registry,
+                                                const TextList& installation_keys);
+
+// Deletes each of `loaders` whose LOADER names a file directly in one of
+// `folders` (NamesEntryIn: whole levels, not a prefix). An entry of another
+// folder stays, and so does "Applications". One that has subkeys of its
+// own, which the registration could not replace, loses only LOADER and
+// LOADCTRLS.
+void RemoveDemandLoadEntries(const std::vector<QuorinLoader>& loaders, const TextList& folders,
+                             platform::Registry& registry);
 
 }  // namespace quorin
 

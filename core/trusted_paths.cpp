@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/uninstall_entry.h"
 #include "text/path.h"
 
 namespace quorin {
@@ -122,6 +123,49 @@ void AddTrustedPath(const AcadReleaseTable& table, platform::Registry& registry)
     // Written back even when unchanged: the list is stored upper-cased. A
     // list of REG_EXPAND_SZ stays one, so that its %variables% still expand.
     if (variables.valid()) variables.WriteText(kTrustedPathsValue, updated, type);
+  }
+}
+
+Text TrustedPathsWithoutFolder(const Text& current, const Text& folder, bool* removed) {
+  *removed = false;
+  Text kept;
+  bool first = true;
+  for (size_t start = 0;;) {
+    // ';' is never a trail byte; Find walks characters all the same.
+    const size_t end = current.Find(";", start);
+    const Text entry(current.bytes().substr(start, end == Text::npos ? Text::npos : end - start));
+    if (SameFolderText(entry, folder)) {
+      *removed = true;
+    } else {
+      if (!first) kept += ';';
+      kept += entry;
+      first = false;
+    }
+    if (end == Text::npos) break;
+    start = end + 1;
+  }
+  return kept;
+}
+
+void RemoveTrustedPath(const TextList& folders, platform::Registry& registry) {
+  for (const Text& path : ProfileVariablesKeys(registry)) {
+    Text current;
+    std::uint32_t type = platform::kRegSz;
+    if (!ReadTrustedPaths(registry, path, &current, &type)) continue;
+    bool changed = false;
+    for (const Text& folder : folders) {
+      bool removed = false;
+      current = TrustedPathsWithoutFolder(current, folder, &removed);
+      changed = changed || removed;
+    }
+    if (!changed) continue;
+    const RegKey variables = RegKey::Open(registry, platform::kCurrentUser, path, Access::kDefault);
+    if (!variables.valid()) continue;
+    if (current.empty()) {
+      registry.DeleteValue(variables.get(), kTrustedPathsValue);
+    } else {
+      variables.WriteText(kTrustedPathsValue, current, type);
+    }
   }
 }
 

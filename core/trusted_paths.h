@@ -1,6 +1,6 @@
 // Adds the add-in's install folder to the trusted paths of every AutoCAD
 // profile of the current user, so that AutoCAD loads the add-in's modules
-// without asking.
+// without asking, and takes it out again.
 #ifndef QUORIN_CORE_TRUSTED_PATHS_H_
 #define QUORIN_CORE_TRUSTED_PATHS_H_
 
@@ -49,6 +49,19 @@ bool ReadTrustedPaths(platform::Registry& registry, const Text& path, Text* curr
 // whole); a REG_EXPAND_SZ list stays one. Returns nothing and reports
 // nothing.
 void AddTrustedPath(const AcadReleaseTable& table, platform::Registry& registry);
+
+// The list `current` of "TRUSTEDPATHS" without its entries equal to
+// `folder` (letter case ignored, with or without one trailing backslash);
+// the other entries, empty ones too, byte for byte and in order. `*removed`
+// says whether any went.
+Text TrustedPathsWithoutFolder(const Text& current, const Text& folder, bool* removed);
+
+// Takes each of `folders` out of "TRUSTEDPATHS" of every profile of the
+// current user (TrustedPathsWithoutFolder), keeping the value's type; a
+// value left empty is deleted. A list that the setup program leaves alone
+// (ReadTrustedPaths: no string, more after its NUL, unreadable) is left
+// alone here too; one without the folders is not written.
+void RemoveTrustedPath(const TextList& folders, platform::Registry& registry);
 
 }  // namespace quorin
 

@@ -1,5 +1,6 @@
 #include "core/uninstall.h"
 
+#include "core/demand_load.h"
 #include "core/install_run.h"
 #include "core/messages.h"
 #include "core/preinstall_checks.h"
@@ -22,70 +23,6 @@ Text InstallFolderOfProgram(const Text& program_path) {
     return Text();
   }
   return folder;
-}
-
-void RemoveDemandLoadEntries(const std::vector<QuorinLoader>& loaders, const TextList& folders,
-                             platform::Registry& registry) {
-  for (const QuorinLoader& entry : loaders) {
-    bool ours = false;
-    for (const Text& folder : folders) ours = ours || NamesEntryIn(entry.loader, folder);
-    if (!ours) continue;
-    const RegKey applications =
-        RegKey::Open(registry, platform::kLocalMachine, entry.applications, Access::kDefault);
-    if (!applications.valid() ||
-        registry.DeleteKey(applications.get(), entry.name.c_str()) == platform::kOk) {
-      continue;
-    }
-    // Subkeys of its own, which the registration kept too: only its two
-    // values were the setup program's.
-    const RegKey application = RegKey::Open(registry, applications.get(), entry.name, Access::kDefault);
-    if (!application.valid()) continue;
-    registry.DeleteValue(application.get(), "LOADER");
-    registry.DeleteValue(application.get(), "LOADCTRLS");
-  }
-}
-
-Text TrustedPathsWithoutFolder(const Text& current, const Text& folder, bool* removed) {
-  *removed = false;
-  Text kept;
-  bool first = true;
-  for (size_t start = 0;;) {
-    // ';' is never a trail byte; Find walks characters all the same.
-    const size_t end = current.Find(";", start);
-    const Text entry(current.bytes().substr(start, end == Text::npos ? Text::npos : end - start));
-    if (SameFolderText(entry, folder)) {
-      *removed = true;
-    } else {
-      if (!first) kept += ';';
-      kept += entry;
-      first = false;
-    }
-    if (end == Text::npos) break;
-    start = end + 1;
-  }
-  return kept;
-}
-
-void RemoveTrustedPath(const TextList& folders, platform::Registry& registry) {
-  for (const Text& path : ProfileVariablesKeys(registry)) {
-    Text current;
-    std::uint32_t type = platform::kRegSz;
-    if (!ReadTrustedPaths(registry, path, &current, &type)) continue;
-    bool changed = false;
-    for (const Text& folder : folders) {
-      bool removed = false;
-      current = TrustedPathsWithoutFolder(current, folder, &removed);
-      changed = changed || removed;
-    }
-    if (!changed) continue;
-    const RegKey variables = RegKey::Open(registry, platform::kCurrentUser, path, Access::kDefault);
-    if (!variables.valid()) continue;
-    if (current.empty()) {
-      registry.DeleteValue(variables.get(), kTrustedPathsValue);
-    } else {
-      variables.WriteText(kTrustedPathsValue, current, type);
-    }
-  }
 }
 
 namespace {

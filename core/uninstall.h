@@ -31,27 +31,6 @@ class UninstallUi : public MessageBoxes {
 // in any letter case; empty otherwise.
 Text InstallFolderOfProgram(const Text& program_path);
 
-// Deletes each of `loaders` (FindQuorinLoaders) whose LOADER names a file
-// directly in one of `folders` (NamesEntryIn: whole levels, not a prefix).
-// An entry of another folder stays, and so does "Applications". One that
-// has subkeys of its own, which the setup program could not replace, loses
-// only LOADER and LOADCTRLS.
-void RemoveDemandLoadEntries(const std::vector<QuorinLoader>& loaders, const TextList& folders,
-                             platform::Registry& registry);
-
-// The list `current` of "TRUSTEDPATHS" without its entries equal to
-// `folder` (letter case ignored, with or without one trailing backslash);
-// the other entries, empty ones too, byte for byte and in order. `*removed`
-// says whether any went.
-Text TrustedPathsWithoutFolder(const Text& current, const Text& folder, bool* removed);
-
-// Takes each of `folders` out of "TRUSTEDPATHS" of every profile of the
-// current user (TrustedPathsWithoutFolder), keeping the value's type; a
-// value left empty is deleted. A list that the setup program leaves alone
-// (ReadTrustedPaths: no string, more after its NUL, unreadable) is left
-// alone here too; one without the folders is not written.
-void RemoveTrustedPath(const TextList& folders, platform::Registry& registry);
-
 enum class UninstallOutcome {
   kNotInstallFolder,  // no install folder it may take away: its box shown, nothing changed
   kDeclined,          // the user answered No: nothing changed

@@ -1,5 +1,6 @@
 #include "core/uninstall_check.h"
 
+#include "core/demand_load.h"
 #include "core/discovery.h"
 #include "core/held_folders.h"
 #include "core/install_folder.h"
@@ -14,15 +15,6 @@ using platform::FileSecurity;
 using platform::RegKey;
 
 namespace {
-
-// The subkeys of "Applications" that the demand-load registration writes.
-TextList ApplicationNames() {
-  TextList names;
-  for (int year = kFirstRelease; year <= kLastRelease; ++year)
-    names.push_back(Text::Format("Quorin%d", year));
-  names.push_back("Quorin2010_32");
-  return names;
-}
 
 // True when `name` starts with `prefix` in any ASCII letter case.
 bool StartsWith(const Text& name, const char* prefix) {
@@ -87,25 +79,7 @@ std::vector<QuorinLoader> FindQuorinLoaders(platform::Registry& registry) {
   AddReleaseInstallationKeys(registry, kWow64AcadRoot, &keys);
   AddReleaseInstallationKeys(registry, kNativeAcadRoot, &keys);
 
-  std::vector<QuorinLoader> loaders;
-  const TextList names = ApplicationNames();
-  for (const Text& key : keys) {
-    const Text applications_path = key + "Applications";
-    const RegKey applications =
-        RegKey::Open(registry, platform::kLocalMachine, applications_path, Access::kRead);
-    if (!applications.valid()) continue;
-    for (const Text& name : names) {
-      const RegKey application = RegKey::Open(registry, applications.get(), name, Access::kRead);
-      std::uint32_t size = 0;
-      Text loader;
-      // Read whole, whatever its length: a longer path is another path.
-      if (application.valid() && application.QueryValueSize("LOADER", &size) == platform::kOk &&
-          application.ReadText("LOADER", size + 1, &loader)) {
-        loaders.push_back(QuorinLoader{applications_path, name, loader});
-      }
-    }
-  }
-  return loaders;
+  return ReadDemandLoadEntries(registry, keys);
 }
 
 bool FindInstallRecord(const HeldInstallFolder& held, const std::vector<QuorinLoader>& loaders,

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "core/demand_load.h"
 #include "core/uninstall_files.h"
 #include "platform/files.h"
 #include "platform/registry.h"
@@ -38,19 +39,11 @@ struct InstallRecord {
   Text entry_location;
 };
 
-// One demand-load entry of Quorin: the key "Applications" of an
-// installation key (a path below HKEY_LOCAL_MACHINE), the name of its
-// subkey ("Quorin2021", "Quorin2010_32") and that subkey's LOADER.
-struct QuorinLoader {
-  Text applications;
-  Text name;
-  Text loader;
-};
-
-// Every demand-load entry of Quorin with a LOADER, below every AutoCAD
-// installation key the setup program may have written into: those
-// discovery finds, and every "ACAD-*" key below every "R*" release key of
-// both views, whatever discovery makes of it now. Each key once.
+// Every demand-load entry of Quorin with a LOADER (ReadDemandLoadEntries),
+// below every AutoCAD installation key the setup program may have written
+// into: those discovery finds, and every "ACAD-*" key below every "R*"
+// release key of both views, whatever discovery makes of it now. Each key
+// once.
 std::vector<QuorinLoader> FindQuorinLoaders(platform::Registry& registry);
 
 // Fills `*record` from `loaders` (FindQuorinLoaders) and the list of

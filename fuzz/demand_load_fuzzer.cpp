@@ -5,6 +5,7 @@
 // releases replaced, and nothing else of HKEY_LOCAL_MACHINE changed.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace quorin;
   using namespace quorin::fuzz;
   FuzzedDataProvider input(data, size);
-  HostRegistry& registry = FreshRegistry();
+  InputRegistry machine;
+  HostRegistry& registry = machine.get();
 
   ReleaseSelection selection{};
   for (auto& flag : selection) {
@@ -93,36 +95,57 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   table.installFolder = folder;
 
   // A year that is no release changes nothing.
-  RegistrySnapshot expected = Snapshot(registry, platform::kLocalMachine);
   if (ReleaseIndex(other_year) < 0) {
-    RegisterDemandLoad(table, other_year, registry, edition_bits);
-    FUZZ_CHECK(Differences(expected, Snapshot(registry, platform::kLocalMachine)).empty(),
-               "year " + std::to_string(other_year));
+    RegistryJournal journal(registry);
+    RegisterDemandLoad(table, other_year, journal, edition_bits);
+    FUZZ_CHECK(journal.Changes(platform::kLocalMachine).empty(), "year " + std::to_string(other_year));
   }
 
+  // The keys the registration is to change, as they are now, then as it is
+  // to leave them.
+  RegistrySnapshot expected;
+  const auto keep = [&](const std::string& path) {
+    if (expected.count(path)) return;
+    if (std::optional<KeySnapshot> key = testing::ReadKeyAt(registry, platform::kLocalMachine, path))
+      expected[path] = *key;
+  };
   for (int index = 0; index < kReleaseCount; ++index) {
     if (selection[index] == 0) continue;
     const int year = kFirstRelease + index;
     for (const Text& key_path : table.InstallationKeys(index)) {
       std::string key = key_path.Upper().bytes();
       if (!key.empty() && key.back() == '\\') key.pop_back();
+      keep(key);
       if (!expected.count(key)) continue;  // an installation that is gone gets nothing
-      Register(expected, key, Text::Format("Applications\\Quorin%d", year).bytes(),
-               Text::Format("%s\\Quorin%d.ARX", folder.c_str(), ArxBuildYear(year)));
-      if (edition_bits == 64 && year == 2009) {
-        Register(expected, key, "Applications\\Quorin2008",
-                 Text::Format("%s\\Quorin2008.ARX", folder.c_str()));
-      }
-      if (edition_bits == 64 && year == 2010) {
-        Register(expected, key, "Applications\\Quorin2010_32",
-                 Text::Format("%s\\Quorin2010_32.ARX", folder.c_str()));
-      }
+      const auto entry = [&](const std::string& name, const Text& loader) {
+        keep(key + "\\APPLICATIONS");
+        keep(key + "\\APPLICATIONS\\" + Text(name).Upper().bytes());
+        Register(expected, key, "Applications\\" + name, loader);
+      };
+      entry(Text::Format("Quorin%d", year).bytes(),
+            Text::Format("%s\\Quorin%d.ARX", folder.c_str(), ArxBuildYear(year)));
+      if (edition_bits == 64 && year == 2009)
+        entry("Quorin2008", Text::Format("%s\\Quorin2008.ARX", folder.c_str()));
+      if (edition_bits == 64 && year == 2010)
+        entry("Quorin2010_32", Text::Format("%s\\Quorin2010_32.ARX", folder.c_str()));
     }
   }
 
-  RegisterSelectedReleases(table, selection, registry, edition_bits);
+  RegistryJournal journal(registry);
+  RegisterSelectedReleases(table, selection, journal, edition_bits);
   FUZZ_CHECK(registry.OpenHandleCount() == 0, "a key was left open");
-  const RegistrySnapshot after = Snapshot(registry, platform::kLocalMachine);
-  FUZZ_CHECK(Differences(expected, after).empty(), Differences(expected, after));
+  // Compared at every key the registration could change or was to change:
+  // nothing else of HKEY_LOCAL_MACHINE changed.
+  RegistrySnapshot before = journal.Before(platform::kLocalMachine);
+  RegistrySnapshot after = journal.After(platform::kLocalMachine);
+  for (const auto& [path, key] : expected) {
+    before[path] = key;
+    if (std::optional<KeySnapshot> now = testing::ReadKeyAt(registry, platform::kLocalMachine, path)) {
+      after[path] = *now;
+    } else {
+      after.erase(path);
+    }
+  }
+  FUZZ_CHECK(Differences(before, after).empty(), Differences(before, after));
   return 0;
 }

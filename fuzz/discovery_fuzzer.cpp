@@ -72,19 +72,23 @@ void CheckInstallation(HostRegistry& registry, int year, const Text& key_path, c
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace quorin;
   using namespace quorin::fuzz;
-  HostRegistry& registry = FreshRegistry();
+  InputRegistry machine;
+  HostRegistry& registry = machine.get();
   if (size > 0 && data[0] == 'W') registry.SetSubkeyOrder(platform::SubkeyOrder::kWindows);
   LoadRegTextLeniently(registry, std::string(reinterpret_cast<const char*>(data), size));
-  const RegistrySnapshot before = Snapshot(registry, platform::kLocalMachine);
 
+  // Every key a call of the search could change is kept as it was.
+  RegistryJournal journal(registry);
   AcadReleaseTable first;
-  DiscoverAcadReleases(first, registry);
+  DiscoverAcadReleases(first, journal);
   FUZZ_CHECK(registry.OpenHandleCount() == 0, "a key was left open");
   AcadReleaseTable second;
-  DiscoverAcadReleases(second, registry);
+  DiscoverAcadReleases(second, journal);
   FUZZ_CHECK(Describe(first) == Describe(second), Describe(first) + "--- then ---\n" + Describe(second));
   // The search only reads.
-  FUZZ_CHECK(Differences(before, Snapshot(registry, platform::kLocalMachine)).empty(), "the machine changed");
+  FUZZ_CHECK(
+      journal.Changes(platform::kLocalMachine).empty() && journal.Changes(platform::kCurrentUser).empty(),
+      "the machine changed: " + journal.Changes(platform::kLocalMachine));
 
   for (int index = 0; index < kReleaseCount; ++index) {
     const TextList& keys = first.InstallationKeys(index);

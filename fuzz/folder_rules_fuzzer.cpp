@@ -126,15 +126,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  result == kPathCannotCreate,
              where);
   FUZZ_CHECK(drive.files.OpenSearchCount() == 0 && drive.files.OpenNodeCount() == 0, where);
-  // The levels of the typed path, as the drive names them now.
+  // The levels of the typed path, as the drive names them now: looked up
+  // only when something was made, as each costs a walk of the drive.
   std::set<std::string> levels;
-  for (size_t i = 3; i <= typed.size(); i += (i < typed.size() ? typed.CharSizeAt(i) : 1)) {
-    if (i == typed.size() || (typed.bytes()[i] == '\\' && typed.CharSizeAt(i) == 1)) {
-      levels.insert(drive.files.ToHostPath(typed.Left(i)));
+  const auto find_levels = [&] {
+    for (size_t i = 3; i <= typed.size(); i += (i < typed.size() ? typed.CharSizeAt(i) : 1)) {
+      if (i == typed.size() || (typed.bytes()[i] == '\\' && typed.CharSizeAt(i) == 1)) {
+        levels.insert(drive.files.ToHostPath(typed.Left(i)));
+      }
     }
-  }
+  };
   for (const auto& [path, is_folder] : after) {
     if (before.count(path)) continue;
+    if (levels.empty()) find_levels();
     const std::string name = path.substr(path.rfind('/') + 1);
     const std::string made = where + ", made " + Escaped(path);
     FUZZ_CHECK(result == kPathUsable || result == kPathCannotCreate, made);
@@ -147,5 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Usable means there; anything else was said in a box, a refusal aside.
   if (result == kPathUsable) FUZZ_CHECK(drive.files.Exists(typed), where);
   FUZZ_CHECK(answers.warned == (result == kPathInvalid || result == kPathCannotCreate ? 1 : 0), where);
+  // The drive is left empty for the next input.
+  for (const auto& entry : fs::directory_iterator(drive.root)) fs::remove_all(entry.path(), error);
   return 0;
 }

@@ -3,7 +3,11 @@
 // comes back is checked for what must hold of it, not against a second copy
 // of the edit's rule: every list that can be written back keeps its entries
 // and its type and holds the install folder, appended at most once; every
-// other value and key of the user stays as it was, byte for byte.
+// other value and key of the user stays as it was, byte for byte. Then the
+// uninstaller's removal of the folder, a round trip with the edit: each list
+// loses the entries that name the folder and nothing else (what the edit
+// appended goes, and the list is the one it had), and a second removal,
+// from lists without the folder, changes nothing.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -13,6 +17,7 @@
 
 #include "core/release_table.h"
 #include "core/trusted_paths.h"
+#include "core/uninstall_entry.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/forwarding_registry.h"
 #include "platform/host/host_cp936.h"
@@ -105,12 +110,14 @@ Before ReadBefore(HostRegistry& registry, const std::string& path) {
       platform::kOk) {
     return before;
   }
-  std::vector<unsigned char> buffer(1 << 17, 0);
-  std::uint32_t size = static_cast<std::uint32_t>(buffer.size() - 2);
-  const long result = registry.QueryValue(key, kTrustedPathsValue, &before.type, buffer.data(), &size);
   std::uint32_t stored_type = 0;
   std::vector<unsigned char> stored;
   before.present = registry.StoredValue(key, kTrustedPathsValue, &stored_type, &stored) == platform::kOk;
+  // Room for the whole value: a stored UTF-16 unit is at most two bytes of
+  // code page 936, and a NUL after it.
+  std::vector<unsigned char> buffer(stored.size() + 4, 0);
+  std::uint32_t size = static_cast<std::uint32_t>(buffer.size() - 2);
+  const long result = registry.QueryValue(key, kTrustedPathsValue, &before.type, buffer.data(), &size);
   before.type = stored_type;
   if (result == platform::kOk && (stored_type == platform::kRegSz || stored_type == platform::kRegExpandSz)) {
     const std::string data(reinterpret_cast<const char*>(buffer.data()), size);
@@ -122,6 +129,26 @@ Before ReadBefore(HostRegistry& registry, const std::string& path) {
   return before;
 }
 
+// The entries of the list `text` (";" between them) that do not name
+// `folder`, joined again; `*named` says whether any did.
+std::string EntriesNotNaming(const std::string& text, const Text& folder, bool* named) {
+  *named = false;
+  std::string left;
+  bool any = false;
+  for (size_t start = 0;;) {
+    const size_t end = text.find(';', start);
+    const std::string entry = text.substr(start, end == std::string::npos ? end : end - start);
+    if (SameFolderText(Text(entry), folder)) {
+      *named = true;
+    } else {
+      left += (any ? ";" : "") + entry;
+      any = true;
+    }
+    if (end == std::string::npos) return left;
+    start = end + 1;
+  }
+}
+
 }  // namespace
 }  // namespace quorin::fuzz
 
@@ -129,7 +156,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace quorin;
   using namespace quorin::fuzz;
   FuzzedDataProvider input(data, size);
-  HostRegistry& registry = FreshRegistry();
+  InputRegistry machine;
+  HostRegistry& registry = machine.get();
 
   static const char* const kFolders[] = {"C:\\Quorin\\Q-Velmarix", "D:\\\x81\x5C\\Q-Velmarix",
                                          "c:\\quorin\\q-velmarix", "E:\\\xD6\xD0\xCE\xC4\\Q-Velmarix"};
@@ -202,10 +230,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  const RegistrySnapshot before_all = Snapshot(registry, platform::kCurrentUser);
-  const RegistrySnapshot machine_before = Snapshot(registry, platform::kLocalMachine);
-
-  RacingRegistry racing(registry, races);
+  // Every key a call of the edit (or of the race) could change is kept as
+  // it was.
+  RegistryJournal journal(registry);
+  RacingRegistry racing(journal, races);
   std::map<std::string, Before> before;
   for (const std::string& path : variables_paths) before[path] = ReadBefore(registry, path);
   AddTrustedPath(table, racing);
@@ -218,8 +246,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   FUZZ_CHECK(registry.OpenHandleCount() == 0, "a key was left open");
-  FUZZ_CHECK(Differences(machine_before, Snapshot(registry, platform::kLocalMachine)).empty(),
-             "HKLM changed");
+  FUZZ_CHECK(journal.Changes(platform::kLocalMachine).empty(), "HKLM changed");
 
   // What must hold of every profile's list, whatever rule makes it: the
   // folder is in it, every entry it had is kept, in order and upper-cased
@@ -268,8 +295,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // Everything else of the user is as it was, byte for byte: only lists,
   // and variables keys that were made, differ.
-  RegistrySnapshot after_all = Snapshot(registry, platform::kCurrentUser);
-  RegistrySnapshot expected_all = before_all;
+  RegistrySnapshot after_all = journal.After(platform::kCurrentUser);
+  RegistrySnapshot expected_all = journal.Before(platform::kCurrentUser);
   for (const auto& [path, was] : before) {
     if (was.present && !was.is_list) continue;
     // The lists are checked above; here only that nothing else around them
@@ -285,5 +312,59 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   FUZZ_CHECK(Differences(expected_all, after_all).empty(), Differences(expected_all, after_all));
+
+  // The uninstaller's removal. Each list it can read loses the entries
+  // that name the folder, the others staying byte for byte and in order;
+  // one left with none goes; one without the folder is not written.
+  std::map<std::string, Before> edited;
+  for (const auto& [path, was] : before) edited[path] = ReadBefore(registry, path);
+  RegistryJournal removal(registry);
+  RemoveTrustedPath({folder}, removal);
+  FUZZ_CHECK(registry.OpenHandleCount() == 0, "a key was left open by the removal");
+  for (const auto& [path, was] : edited) {
+    const Before now = ReadBefore(registry, path);
+    const std::string where = Escaped(path) + ": was \"" + Escaped(was.text) + "\" type " +
+                              std::to_string(was.type) + ", now \"" + Escaped(now.text) + "\" present " +
+                              std::to_string(now.present) + ", folder \"" + Escaped(folder.bytes()) + "\"";
+    if (!was.present || !was.is_list) continue;  // compared byte for byte below
+    bool named = false;
+    const std::string left = EntriesNotNaming(was.text, folder, &named);
+    if (!named) {
+      FUZZ_CHECK(now.present && now.type == was.type && now.text == was.text,
+                 "a list without the folder changed: " + where);
+    } else if (left.empty()) {
+      FUZZ_CHECK(!now.present, "a list of the folder alone is still there: " + where);
+    } else {
+      FUZZ_CHECK(now.present && now.type == was.type && now.text == left,
+                 "not all and only the folder went: " + where);
+    }
+    // What the edit appended goes, and the list is the one it had before.
+    const auto it = before.find(path);
+    const Text list(it->second.text);
+    if (it->second.is_list && list.size() > 2 && folder_writable && !folder.empty() &&
+        folder.Find(";") == Text::npos && was.text == list.Upper().bytes() + ";" + upper_folder.bytes()) {
+      bool held = false;
+      EntriesNotNaming(list.Upper().bytes(), folder, &held);
+      if (!held)
+        FUZZ_CHECK(now.text == list.Upper().bytes(), "the list is not the one before the edit: " + where);
+    }
+  }
+  // Nothing else of the user changed.
+  RegistrySnapshot removed_before = removal.Before(platform::kCurrentUser);
+  RegistrySnapshot removed_after = removal.After(platform::kCurrentUser);
+  for (const auto& [path, was] : edited) {
+    if (!was.is_list) continue;
+    for (RegistrySnapshot* snapshot : {&removed_before, &removed_after}) {
+      const auto it = snapshot->find(path);
+      if (it != snapshot->end()) it->second.values.erase(Text(kTrustedPathsValue).Upper().bytes());
+    }
+  }
+  FUZZ_CHECK(Differences(removed_before, removed_after).empty(), Differences(removed_before, removed_after));
+  FUZZ_CHECK(removal.Changes(platform::kLocalMachine).empty(), "HKLM changed by the removal");
+  // Removing again, from lists without the folder, changes nothing.
+  RegistryJournal again(registry);
+  RemoveTrustedPath({folder}, again);
+  FUZZ_CHECK(again.Changes(platform::kCurrentUser).empty(),
+             "a second removal changed: " + again.Changes(platform::kCurrentUser));
   return 0;
 }

@@ -40,7 +40,9 @@ while [ $# -gt 0 ]; do
 done
 [ ${#targets[@]} -eq 0 ] && targets=("${all_targets[@]}")
 for t in "${targets[@]}"; do
-  printf '%s\n' "${all_targets[@]}" | grep -qxF -- "$t" ||
+  # grep reads the whole list: stopping at the first match (-q) would end
+  # printf with SIGPIPE, which pipefail takes for a missing target.
+  printf '%s\n' "${all_targets[@]}" | grep -xF -- "$t" >/dev/null ||
     { echo "fuzz.sh: no target $t in $listed (${all_targets[*]})" >&2; exit 2; }
 done
 

@@ -191,13 +191,14 @@ TEST_F(Uninstall, InstallThenUninstallLeavesTheRegistryAsItWasButForUpperCasedLi
 
   // Every list the install rewrote stays upper-cased: nothing recorded its case.
   Machine expected = before;
-  for (auto& [key, value] : expected) {
-    if (key.size() > 13 && key.compare(key.size() - 13, 13, "|TRUSTEDPATHS") == 0) {
-      value = Text(value).Upper().bytes();
-    }
+  for (auto& [key, snapshot] : expected) {
+    const auto list = snapshot.values.find("TRUSTEDPATHS");
+    if (list == snapshot.values.end()) continue;
+    list->second =
+        testing::StoredValue::String(list->second.type, Text(list->second.Bytes()).Upper().bytes());
   }
   const Machine after = WholeMachine();
-  EXPECT_EQ(after, expected) << Differences(expected, after);
+  EXPECT_TRUE(after == expected) << Differences(expected, after);
 
   // The install folder and the chosen folder, empty now, are gone; the
   // uninstaller waits beside them for the restart.
@@ -678,17 +679,12 @@ TEST_F(Uninstall, AStopBeforeTheEndLeavesWhatRunningItAgainFinishes) {
 // (and change what they make), not change what others made.
 platform::FileSecurity SystemDriveRootSecurity() {
   using namespace platform;
-  const std::uint32_t below = kInheritToFiles | kInheritToFolders;
-  FileSecurity security;
+  // Program Files' own entries, owned by SYSTEM, and the two of C:\ alone.
+  FileSecurity security = ProgramFilesSecurity();
   security.owner = kSidSystem;
-  security.is_protected = true;
-  security.entries = {
-      AccessEntry{true, below, kAccessFull, kSidAdministrators},
-      AccessEntry{true, below, kAccessFull, kSidSystem},
-      AccessEntry{true, below, kAccessReadExecute, kSidUsers},
-      AccessEntry{true, 0, kAccessAppendData, kSidAuthenticatedUsers},
-      AccessEntry{true, below | kInheritOnly, kAccessModify, kSidAuthenticatedUsers},
-  };
+  security.entries.push_back(AccessEntry{true, 0, kAccessAppendData, kSidAuthenticatedUsers});
+  security.entries.push_back(AccessEntry{true, kInheritToFiles | kInheritToFolders | kInheritOnly,
+                                         kAccessModify, kSidAuthenticatedUsers});
   return security;
 }
 
@@ -716,7 +712,7 @@ TEST_F(Uninstall, AnInstallThatOthersCouldChangeIsNotTakenAway) {
     const size_t asides = AsideFolders().size();
     testing::ScriptedMessageBoxes ui({BoxAnswer::kYes});
     EXPECT_EQ(RunUninstaller(installed + "\\UNINSTALL.EXE", ui), UninstallOutcome::kNotInstallFolder);
-    EXPECT_EQ(WholeMachine(), machine);
+    EXPECT_TRUE(WholeMachine() == machine) << Differences(machine, WholeMachine());
     EXPECT_TRUE(Exists(installed + "\\Quorin2021.arx"));
     EXPECT_EQ(AsideFolders().size(), asides);
     ASSERT_EQ(files_.SetSecurity(loose, before), platform::SecurityResult::kDone);
@@ -751,8 +747,9 @@ TEST_F(Uninstall, AnotherSpellingOfTheFolderTakesAwayWhatEverySpellingRecorded) 
   testing::ScriptedMessageBoxes ui({BoxAnswer::kYes});
   EXPECT_EQ(RunUninstaller(program, ui), UninstallOutcome::kCompleted);
   const Machine after = WholeMachine();
-  for (const auto& [key, value] : after) {
-    EXPECT_EQ(Text(value).Upper().Find("Q-VELMARIX"), Text::npos) << key << " = " << value;
+  for (const auto& [key, snapshot] : after) {
+    for (const auto& [name, value] : snapshot.values)
+      EXPECT_EQ(Text(value.Bytes()).Upper().Find("Q-VELMARIX"), Text::npos) << key << "|" << name;
   }
   EXPECT_FALSE(after.count("HKLM\\" + Text(kEntryKey).Upper().bytes()));
   EXPECT_FALSE(Exists(Drive() + "\\Quorin\\Q-Velmarix"));

@@ -90,6 +90,11 @@ struct HostRegistry::Node {
     Text name;
     std::uint32_t type = kRegNone;
     std::vector<unsigned char> data;
+    // A string's code page 936 form, made at its first read and kept until
+    // the value is stored again: a list is read far more often than written.
+    mutable bool answered_known = false;
+    mutable bool answerable = false;
+    mutable std::string answered;
   };
 
   Text name;
@@ -255,10 +260,12 @@ long HostRegistry::QueryValue(KeyHandle key, const char* name, std::uint32_t* ty
   }
   const Node::Value& value = it->second;
   if (type != nullptr) *type = value.type;
-  std::string answered;
-  if (IsStringType(value.type) && !AnsweredString(value.data, &answered)) {
-    return kNoUnicodeTranslation;
+  if (IsStringType(value.type) && !value.answered_known) {
+    value.answerable = AnsweredString(value.data, &value.answered);
+    value.answered_known = true;
   }
+  if (IsStringType(value.type) && !value.answerable) return kNoUnicodeTranslation;
+  const std::string& answered = value.answered;
   const unsigned char* bytes =
       IsStringType(value.type) ? reinterpret_cast<const unsigned char*>(answered.data()) : value.data.data();
   const auto length =
@@ -294,6 +301,8 @@ void HostRegistry::StoreValue(Node* node, const Text& name, std::uint32_t type,
   if (value.name.empty()) value.name = name;
   value.type = type;
   value.data = std::move(stored);
+  value.answered_known = false;
+  value.answered.clear();
 }
 
 long HostRegistry::SetValue(KeyHandle key, const char* name, std::uint32_t type, const unsigned char* data,

@@ -1,57 +1,193 @@
-// The whole host registry as text, to compare a machine before and after
-// (the host backend only: it walks the in-memory registry).
+// The host registry as data, to compare a machine before and after: whole
+// (Snapshot, WholeMachine) or only where a run wrote (RegistryJournal), for
+// the tests and the fuzz targets alike. The host backend only: it reads the
+// stored bytes of the in-memory registry.
 #ifndef QUORIN_TESTS_SUPPORT_MACHINE_SNAPSHOT_H_
 #define QUORIN_TESTS_SUPPORT_MACHINE_SNAPSHOT_H_
 
+#include <cstdint>
+#include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "platform/forwarding_registry.h"
+#include "platform/host/host_cp936.h"
 #include "platform/host/host_registry.h"
 #include "platform/registry.h"
+#include "text/path.h"
 #include "text/text.h"
 
 namespace quorin::testing {
 
-// Every key and value of the host registry below `root`: "PATH" for a key,
-// "PATH|NAME" for a value, mapped to "TYPE:DATA" (a string in code page
-// 936). Names in upper case, as the registry compares them.
-using Machine = std::map<std::string, std::string>;
+// Bytes made readable for a message: printable ASCII as it is, the rest as \xNN.
+inline std::string Escaped(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      out += static_cast<char>(c);
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
 
-inline void ReadMachine(platform::HostRegistry& registry, platform::KeyHandle key, const std::string& path,
-                        Machine* machine) {
-  (*machine)[path] = "";
+struct StoredValue {
+  std::uint32_t type = 0;
+  std::vector<unsigned char> data;  // as stored: UTF-16 for a string
+  bool operator==(const StoredValue& other) const { return type == other.type && data == other.data; }
+  bool operator!=(const StoredValue& other) const { return !(*this == other); }
+
+  bool IsString() const {
+    return type == platform::kRegSz || type == platform::kRegExpandSz || type == platform::kRegMultiSz;
+  }
+  // What a program reads: a string in code page 936 (a character the code
+  // page lacks as '?'), anything else as stored.
+  std::string Bytes() const {
+    if (!IsString()) return std::string(data.begin(), data.end());
+    std::u16string units(data.size() / 2, u'\0');
+    for (size_t i = 0; i < units.size(); ++i)
+      units[i] = static_cast<char16_t>(data[2 * i] | data[2 * i + 1] << 8);
+    std::string bytes;
+    if (platform::host_cp936::FromUtf16(units, &bytes)) return bytes;
+    bytes.clear();
+    for (char16_t unit : units) {
+      std::string one;
+      bytes += platform::host_cp936::FromUtf16(std::u16string(1, unit), &one) ? one : "?";
+    }
+    return bytes;
+  }
+  // A string type holding `bytes` (code page 936), stored as the registry
+  // stores it.
+  static StoredValue String(std::uint32_t type, const std::string& bytes) {
+    StoredValue value;
+    value.type = type;
+    std::u16string units;
+    platform::host_cp936::ToUtf16(bytes.data(), bytes.size(), &units);
+    for (char16_t unit : units) {
+      value.data.push_back(static_cast<unsigned char>(unit & 0xFF));
+      value.data.push_back(static_cast<unsigned char>(unit >> 8));
+    }
+    return value;
+  }
+};
+
+// One key: its values by upper-cased name, and how many subkeys it has.
+struct KeySnapshot {
+  std::map<std::string, StoredValue> values;
+  size_t subkeys = 0;
+  bool operator==(const KeySnapshot& other) const {
+    return values == other.values && subkeys == other.subkeys;
+  }
+};
+
+// Keys by their upper-cased path: below a root ("" for the root itself), or
+// with the root's name in front ("HKLM\\SOFTWARE").
+using RegistrySnapshot = std::map<std::string, KeySnapshot>;
+using Machine = RegistrySnapshot;
+
+// The values and subkey count of the open key `key`.
+inline KeySnapshot ReadKey(platform::HostRegistry& registry, platform::KeyHandle key) {
+  KeySnapshot entry;
   std::vector<Text> names;
   registry.ValueNames(key, &names);
   for (const Text& name : names) {
-    std::uint32_t type = 0, size = 0;
-    registry.QueryValue(key, name.c_str(), &type, nullptr, &size);
-    std::vector<unsigned char> bytes(size + 1);
-    registry.QueryValue(key, name.c_str(), &type, bytes.data(), &size);
-    (*machine)[path + "|" + name.Upper().bytes()] =
-        std::to_string(type) + ":" + std::string(bytes.begin(), bytes.begin() + size);
+    StoredValue value;
+    registry.StoredValue(key, name.c_str(), &value.type, &value.data);
+    entry.values[name.Upper().bytes()] = std::move(value);
   }
   std::uint32_t count = 0;
   registry.QuerySubkeyCount(key, &count);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    char name[256] = {};
-    std::uint32_t size = sizeof name;
-    if (registry.EnumSubkey(key, i, name, &size) != platform::kOk) continue;
-    const platform::RegKey child = platform::RegKey::Open(registry, key, name, platform::Access::kRead);
-    ReadMachine(registry, child.get(), path + "\\" + Text(name).Upper().bytes(), machine);
-  }
+  entry.subkeys = count;
+  return entry;
 }
 
+// The key `path` below `root` as it is now; none when it is not there.
+inline std::optional<KeySnapshot> ReadKeyAt(platform::HostRegistry& registry, platform::KeyHandle root,
+                                            const std::string& path) {
+  platform::KeyHandle key = platform::kNoKey;
+  if (registry.OpenKey(root, path.c_str(), platform::Access::kRead, &key) != platform::kOk)
+    return std::nullopt;
+  KeySnapshot entry = ReadKey(registry, key);
+  registry.CloseKey(key);
+  return entry;
+}
+
+// Every key below `root`, its path led by `prefix` (the root's own path).
+// Walked with a list, not recursion, as the machines can be deep.
+inline RegistrySnapshot Snapshot(platform::HostRegistry& registry, platform::KeyHandle root,
+                                 const std::string& prefix = "") {
+  RegistrySnapshot snapshot;
+  std::vector<std::pair<platform::KeyHandle, std::string>> pending;
+  platform::KeyHandle top = platform::kNoKey;
+  if (registry.OpenKey(root, "", platform::Access::kRead, &top) != platform::kOk) return snapshot;
+  pending.emplace_back(top, prefix);
+  while (!pending.empty()) {
+    const auto [key, path] = pending.back();
+    pending.pop_back();
+    KeySnapshot& entry = snapshot[path] = ReadKey(registry, key);
+    for (std::uint32_t i = 0; i < entry.subkeys; ++i) {
+      char name[1024] = {};
+      std::uint32_t size = sizeof name;
+      if (registry.EnumSubkey(key, i, name, &size) != platform::kOk) continue;
+      platform::KeyHandle child = platform::kNoKey;
+      if (registry.OpenKey(key, name, platform::Access::kRead, &child) != platform::kOk) continue;
+      pending.emplace_back(child, (path.empty() ? "" : path + "\\") + Text(name).Upper().bytes());
+    }
+    registry.CloseKey(key);
+  }
+  return snapshot;
+}
+
+// Both roots of the host backend's system registry, as "HKLM\\…" and "HKCU\\…".
 inline Machine WholeMachine() {
   platform::HostRegistry& registry = platform::HostSystemRegistry();
-  Machine machine;
-  ReadMachine(registry, platform::kLocalMachine, "HKLM", &machine);
-  ReadMachine(registry, platform::kCurrentUser, "HKCU", &machine);
+  Machine machine = Snapshot(registry, platform::kLocalMachine, "HKLM");
+  machine.merge(Snapshot(registry, platform::kCurrentUser, "HKCU"));
   return machine;
 }
 
-// The lines of `a` and `b` that differ, for a failure message.
-inline std::string Differences(const Machine& a, const Machine& b) {
+// A readable list of what differs between two snapshots (empty: nothing).
+inline std::string Differences(const RegistrySnapshot& before, const RegistrySnapshot& after) {
+  const auto describe = [](const StoredValue& value) {
+    return "type " + std::to_string(value.type) + " \"" + Escaped(value.Bytes()) + "\"";
+  };
+  std::string out;
+  for (const auto& [path, key] : before) {
+    const auto it = after.find(path);
+    if (it == after.end()) {
+      out += "key gone: " + Escaped(path) + "\n";
+      continue;
+    }
+    if (key.subkeys != it->second.subkeys) out += "subkey count changed: " + Escaped(path) + "\n";
+    for (const auto& [name, value] : key.values) {
+      const auto v = it->second.values.find(name);
+      if (v == it->second.values.end()) {
+        out += "value gone: " + Escaped(path) + " " + Escaped(name) + "\n";
+      } else if (v->second != value) {
+        out += "value changed: " + Escaped(path) + " " + Escaped(name) + ": " + describe(value) + " -> " +
+               describe(v->second) + "\n";
+      }
+    }
+    for (const auto& [name, value] : it->second.values) {
+      if (!key.values.count(name)) out += "value added: " + Escaped(path) + " " + Escaped(name) + "\n";
+    }
+  }
+  for (const auto& [path, key] : after) {
+    if (!before.count(path)) out += "key added: " + Escaped(path) + "\n";
+  }
+  return out;
+}
+
+// The lines of two maps of text that differ, for a failure message.
+inline std::string Differences(const std::map<std::string, std::string>& a,
+                               const std::map<std::string, std::string>& b) {
   std::string out;
   for (const auto& [key, value] : a) {
     const auto other = b.find(key);
@@ -66,6 +202,123 @@ inline std::string Differences(const Machine& a, const Machine& b) {
   }
   return out;
 }
+
+// Hands every call on to a host registry and keeps each key that a call
+// could change as it was before the first such call: a snapshot of only
+// what a run touched, taken as it goes, to compare with the machine after
+// at those keys alone.
+class RegistryJournal : public platform::ForwardingRegistry {
+ public:
+  explicit RegistryJournal(platform::HostRegistry& host) : ForwardingRegistry(host), host_(host) {}
+
+  long OpenKey(platform::KeyHandle parent, const char* path, platform::Access access,
+               platform::KeyHandle* out) override {
+    const long result = real().OpenKey(parent, path, access, out);
+    if (result == platform::kOk) Remember(*out, parent, path);
+    return result;
+  }
+  long CreateKey(platform::KeyHandle parent, const char* path, platform::KeyHandle* out) override {
+    NoteEveryLevel(parent, path);
+    const long result = real().CreateKey(parent, path, out);
+    if (result == platform::kOk) Remember(*out, parent, path);
+    return result;
+  }
+  long SetValue(platform::KeyHandle key, const char* name, std::uint32_t type, const unsigned char* data,
+                std::uint32_t size) override {
+    NoteEveryLevel(key, "");
+    return real().SetValue(key, name, type, data, size);
+  }
+  long DeleteKey(platform::KeyHandle parent, const char* subkey) override {
+    NoteEveryLevel(parent, subkey);
+    return real().DeleteKey(parent, subkey);
+  }
+  long DeleteValue(platform::KeyHandle key, const char* name) override {
+    NoteEveryLevel(key, "");
+    return real().DeleteValue(key, name);
+  }
+  long CloseKey(platform::KeyHandle key) override {
+    keys_.erase(key);
+    return real().CloseKey(key);
+  }
+
+  // The keys below `root` that a call could have changed, as they were
+  // before it (a key that was not there is left out) and as they are now.
+  RegistrySnapshot Before(platform::KeyHandle root) const {
+    RegistrySnapshot before;
+    for (const auto& [where, key] : touched_) {
+      if (where.first == root && key) before[where.second] = *key;
+    }
+    return before;
+  }
+  RegistrySnapshot After(platform::KeyHandle root) const {
+    RegistrySnapshot after;
+    for (const auto& [where, key] : touched_) {
+      if (where.first != root) continue;
+      if (std::optional<KeySnapshot> now = ReadKeyAt(host_, root, where.second)) after[where.second] = *now;
+    }
+    return after;
+  }
+  // What changed below `root` (empty: nothing).
+  std::string Changes(platform::KeyHandle root) const { return Differences(Before(root), After(root)); }
+
+ private:
+  // A key as the registry names it: its root and upper-cased path.
+  using Where = std::pair<platform::KeyHandle, std::string>;
+
+  // The root of the open key `key` and the path it was opened by, as
+  // given, the paths of its parents before it; false for a handle this
+  // journal did not give. Made into a Where only for a key that a call
+  // could change, as most keys are only read.
+  bool Opened(platform::KeyHandle key, Where* opened) const {
+    if (key == platform::kLocalMachine || key == platform::kCurrentUser) {
+      *opened = {key, ""};
+      return true;
+    }
+    const auto it = keys_.find(key);
+    if (it == keys_.end()) return false;
+    *opened = it->second;
+    return true;
+  }
+  void Remember(platform::KeyHandle key, platform::KeyHandle parent, const char* path) {
+    Where opened;
+    if (!Opened(parent, &opened)) return;
+    opened.second += "\\";
+    opened.second += path == nullptr ? "" : path;
+    keys_[key] = std::move(opened);
+  }
+  // Keeps, unless kept already, the open key `parent` and every key on
+  // `path` below it: the first one made or deleted changes its parent's
+  // count of subkeys. Empty parts are skipped, as the registry skips them.
+  void NoteEveryLevel(platform::KeyHandle parent, const char* path) {
+    Where opened;
+    if (!Opened(parent, &opened)) return;
+    const size_t own = opened.second.size();
+    opened.second += "\\";
+    opened.second += path == nullptr ? "" : path;
+    Where where{opened.first, ""};
+    bool parent_noted = false;
+    size_t start = 0;  // where each part begins
+    for (const Text& part : SplitAtBackslashes(Text(opened.second))) {
+      // The parts from here on are those of `path`: `where` is the parent.
+      if (start > own && !parent_noted) {
+        Note(where);
+        parent_noted = true;
+      }
+      start += part.size() + 1;
+      if (part.empty()) continue;
+      where.second += (where.second.empty() ? "" : "\\") + part.Upper().bytes();
+      if (parent_noted) Note(where);
+    }
+    if (!parent_noted) Note(where);
+  }
+  void Note(const Where& where) {
+    if (!touched_.count(where)) touched_[where] = ReadKeyAt(host_, where.first, where.second);
+  }
+
+  platform::HostRegistry& host_;
+  std::unordered_map<platform::KeyHandle, Where> keys_;
+  std::map<Where, std::optional<KeySnapshot>> touched_;
+};
 
 }  // namespace quorin::testing
 
