@@ -2,10 +2,8 @@
 """Draw the setup program's images and write them as BMP and ICO files.
 
 Outputs (next to this script unless a directory is given as the argument):
-  logo.bmp    64x64 product logo on the dialog background
-  menu.bmp    303x175 picture of a CAD menu bar with the add-in menu open
-  (both 8-bit with a palette of exactly the colours they use, which is a
-  third of the 24-bit size in the program for the same pixels)
+  logo.bmp    64x64 24-bit product logo on the dialog background
+  menu.bmp    303x175 24-bit picture of a CAD menu bar with the add-in menu open
   quorin.ico  48/32/16 px at 4, 8 and 32 bits per pixel (9 images)
   small.ico   32x32 4-bit document glyph
 
@@ -201,32 +199,6 @@ def bmp24(rows):
     offset = 14 + len(info)
     head = struct.pack("<2sIHHI", b"BM", offset + len(pixels), 0, 0, offset)
     return head + info + bytes(pixels)
-
-
-def bmp8(rows):
-    """An 8-bit BMP file (BITMAPINFOHEADER, bottom-up rows) whose palette
-    holds the colours of `rows` in order of first use; 24-bit when they are
-    more than 256."""
-    colours = {}
-    for row in rows:
-        for rgb in row:
-            colours.setdefault(rgb, len(colours))
-    if len(colours) > 256:
-        return bmp24(rows)
-    h = len(rows)
-    w = len(rows[0])
-    stride = (w + 3) & ~3
-    pixels = bytearray()
-    for row in reversed(rows):
-        line = bytearray(colours[rgb] for rgb in row)
-        line += b"\0" * (stride - len(line))
-        pixels += line
-    palette = b"".join(bytes((b, g, r, 0)) for r, g, b in colours)
-    info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 8, 0, len(pixels),
-                       2835, 2835, len(colours), 0)
-    offset = 14 + len(info) + len(palette)
-    head = struct.pack("<2sIHHI", b"BM", offset + len(pixels), 0, 0, offset)
-    return head + info + palette + bytes(pixels)
 
 
 def and_mask(rows):
@@ -494,8 +466,8 @@ def main():
         os.path.abspath(__file__))
 
     files = {}
-    files["logo.bmp"] = bmp8(flatten(render(logo_scene, 64, 4), DIALOG_BG))
-    files["menu.bmp"] = bmp8(draw_menu())
+    files["logo.bmp"] = bmp24(flatten(render(logo_scene, 64, 4), DIALOG_BG))
+    files["menu.bmp"] = bmp24(draw_menu())
 
     pal256 = palette256()
     images = []

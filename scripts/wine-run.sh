@@ -19,7 +19,8 @@ export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-"mscoree,mshtml="}
 locale=${QUORIN_WINE_LOCALE:-zh_CN.UTF-8}
 export LANG=$locale LC_ALL=$locale
 
-# Booted in its own locale: the prefix keeps locale settings of its own.
+# Booted in its own locale: the prefix keeps locale settings of its own. Each
+# locale's template is booted under a lock of its own, so both boot at once.
 template="$state_dir/template.$locale"
 (
   flock 9
@@ -30,7 +31,7 @@ template="$state_dir/template.$locale"
     [ -f "$template/system.reg" ] || { echo "wine-run: could not boot a Wine prefix" >&2; exit 1; }
     touch "$template/.booted"
   fi
-) 9>"$state_dir/.lock"
+) 9>"$state_dir/.lock.$locale"
 
 prefix=$(mktemp -d "$state_dir/run.XXXXXX")
 xvfb_pid=""

@@ -54,16 +54,34 @@ class Pe:
                 return raw + rva - start
         raise BadFile(f"RVA {rva:#x} lies in no section")
 
-    def resource(self, type_id, name_id):
-        """The data of the first language of resource (type_id, name_id)."""
+    def _entries(self, directory):
+        """(id, target) of each entry of a resource directory; a named entry's
+        id is its name's offset with the top bit set."""
+        named, ids = struct.unpack_from("<HH", self.data, directory + 12)
+        return [struct.unpack_from("<II", self.data, directory + 16 + 8 * i) for i in range(named + ids)]
+
+    def _resource_base(self):
         if not self.resource_rva:
             raise BadFile("no resources")
-        base = self.offset(self.resource_rva)
+        return self.offset(self.resource_rva)
+
+    def resource_ids(self, type_id=None):
+        """The IDs of the resource types, or of the resources of one type."""
+        base = self._resource_base()
+        level = base
+        if type_id is not None:
+            found = [target for ident, target in self._entries(base) if ident == type_id]
+            if not found or not found[0] & 0x80000000:
+                return []
+            level = base + (found[0] & 0x7FFFFFFF)
+        return [ident for ident, _ in self._entries(level)]
+
+    def resource(self, type_id, name_id):
+        """The data of the first language of resource (type_id, name_id)."""
+        base = self._resource_base()
 
         def entry(directory, wanted):
-            named, ids = struct.unpack_from("<HH", self.data, directory + 12)
-            for i in range(named + ids):
-                ident, target = struct.unpack_from("<II", self.data, directory + 16 + 8 * i)
+            for ident, target in self._entries(directory):
                 if wanted is None or (not ident & 0x80000000 and ident == wanted):
                     return target
             return None
