@@ -337,6 +337,27 @@ bool GiveToAnotherUser(const Text& path) {
   return !unix_path.empty() && wine::RunUnixProgram({"/bin/chown", "1234:1234", unix_path});
 }
 
+namespace {
+
+// True when the file `path` ("R:\\name") opens, and its handle's final
+// path names it through the drive `letter`, as the programs' own
+// comparisons of folders will.
+bool ShowsThroughLetter(const std::wstring& path, char letter) {
+  const HANDLE file =
+      CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  wchar_t final_path[MAX_PATH + 8] = {};
+  const DWORD length = GetFinalPathNameByHandleW(file, final_path, MAX_PATH + 8, FILE_NAME_NORMALIZED);
+  CloseHandle(file);
+  // "\\?\R:\\..."
+  return length >= 6 && length < MAX_PATH + 8 &&
+         (final_path[4] == static_cast<wchar_t>(letter) ||
+          final_path[4] == static_cast<wchar_t>(letter + ('a' - 'A')));
+}
+
+}  // namespace
+
 Text MapScratchDrive(const Text& folder) {
   const DWORD used = GetLogicalDrives();
   char letter = 'R';
@@ -352,14 +373,17 @@ Text MapScratchDrive(const Text& folder) {
       return Text();
     }
     // Wine reads its drives again only once a second: until then the
-    // letter may still lead to the folder it had before. Wait, bounded,
-    // until a file made for it shows through the letter.
+    // letter may still lead to the folder it had before, and a handle's
+    // final path may still name the folder by another drive. Wait,
+    // bounded, until a file made for it shows through the letter and its
+    // handle's final path names the letter too.
     static unsigned marks = 0;
     const Text mark = Text::Format("drive-mark-%lu-%u", GetCurrentProcessId(), ++marks);
     if (!WriteFile(folder + "\\" + mark, "")) return Text();
+    const std::wstring through_letter = Wide(drive + "\\" + mark);
     bool shows = false;
     for (int tries = 0; tries < 200 && !shows; ++tries) {
-      shows = GetFileAttributesW(Wide(drive + "\\" + mark).c_str()) != INVALID_FILE_ATTRIBUTES;
+      shows = ShowsThroughLetter(through_letter, letter);
       if (!shows) Sleep(25);
     }
     DeleteFileW(Wide(folder + "\\" + mark).c_str());
