@@ -63,12 +63,6 @@ Text FolderPath::ToText() const {
   return text;
 }
 
-FolderPath FolderPath::Child(const Text& name) const {
-  FolderPath child = *this;
-  child.levels.push_back(name);
-  return child;
-}
-
 bool ReadFolderText(const Text& text, FolderPath* folder) {
   std::vector<Text> parts = SplitAtBackslashes(text, /*slashes_too=*/true);
   // One trailing backslash goes; what doubled backslashes leave goes below.

@@ -39,9 +39,6 @@ struct FolderPath {
 
   // "C:\a\b"; the root alone with its backslash ("C:\").
   Text ToText() const;
-  // The folder `name` in this one.
-  FolderPath Child(const Text& name) const;
-  bool operator==(const FolderPath& other) const { return root == other.root && levels == other.levels; }
 };
 
 // Reads a folder text as Win32 reads the path, into `*folder`: '/' is '\';
