@@ -168,56 +168,61 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       folder_choice < 4 ? Text(kFolders[folder_choice]) : Text(input.ConsumeRandomLengthString(300).c_str());
   const int races = input.ConsumeIntegralInRange(0, 4);
 
-  // The user's AutoCAD keys: releases, installations, profiles, and what
-  // each profile's "TRUSTEDPATHS" holds.
+  // The user's AutoCAD keys: up to three profiles, each below one of two
+  // releases and one of two installations, so that profiles share an
+  // installation, installations share a release, or nothing is shared; an
+  // installation may have no Profiles key. Few keys keep an input cheap:
+  // what the edit does to one profile does not depend on how many others
+  // there are.
   std::set<std::string> variables_paths;
-  const int releases = input.ConsumeIntegralInRange(0, 3);
-  for (int r = 0; r < releases; ++r) {
-    const Text release = KeyName(input);
-    const int installations = input.ConsumeIntegralInRange(0, 2);
-    for (int i = 0; i < installations; ++i) {
-      const Text installation = KeyName(input);
-      const Text base = Text(kUserAcadRoot) + "\\" + release + "\\" + installation;
-      KeyHandle key = platform::kNoKey;
-      if (registry.CreateKey(platform::kCurrentUser, base.c_str(), &key) == platform::kOk)
-        registry.CloseKey(key);
-      if (!input.ConsumeBool()) continue;  // no Profiles key
-      const int profiles = input.ConsumeIntegralInRange(0, 3);
-      for (int p = 0; p < profiles; ++p) {
-        const Text variables = base + "\\Profiles\\" + KeyName(input) + "\\Variables";
-        const Text profile = variables.Left(variables.size() - 10);
-        if (registry.CreateKey(platform::kCurrentUser, profile.c_str(), &key) != platform::kOk) continue;
-        registry.CloseKey(key);
-        variables_paths.insert(variables.Upper().bytes());
-        const int shape = input.ConsumeIntegralInRange(0, 2);  // no Variables, no value, a value
-        if (shape == 0) continue;
-        if (registry.CreateKey(platform::kCurrentUser, variables.c_str(), &key) != platform::kOk) continue;
-        if (shape == 2) {
-          static const std::uint32_t kTypes[] = {
-              platform::kRegSz,    platform::kRegExpandSz, platform::kRegMultiSz, platform::kRegBinary,
-              platform::kRegDword, platform::kRegNone,     platform::kRegSz,      platform::kRegQword};
-          std::uint32_t type = kTypes[input.ConsumeIntegralInRange(0, 7)];
-          if (input.ConsumeBool()) type = input.ConsumeIntegral<std::uint32_t>();
-          // A piece repeated: long lists cost few input bytes.
-          const std::string piece = input.ConsumeRandomLengthString(64);
-          const int repeat = input.ConsumeBool() ? 1 : input.ConsumeIntegralInRange(1, 400);
-          std::string bytes;
-          for (int k = 0; k < repeat; ++k) bytes += piece;
-          if (input.ConsumeBool()) {
-            registry.SetValue(key, kTrustedPathsValue, type,
-                              reinterpret_cast<const unsigned char*>(bytes.data()),
-                              static_cast<std::uint32_t>(bytes.size()));
-          } else {
-            // A list with a character that code page 936 lacks (한), as
-            // RegSetValueExW stores one.
-            std::u16string wide(bytes.begin(), bytes.end());
-            wide.insert(wide.size() / 2, 1, u'\xD55C');
-            registry.SetValueWide(key, kTrustedPathsValue, type, wide);
-          }
-        }
-        registry.CloseKey(key);
+  const Text releases[2] = {KeyName(input), KeyName(input)};
+  const Text installations[2] = {KeyName(input), KeyName(input)};
+  const int profiles = input.ConsumeIntegralInRange(0, 3);
+  for (int p = 0; p < profiles; ++p) {
+    const Text& release = releases[input.ConsumeBool()];
+    const Text& installation = installations[input.ConsumeBool()];
+    const Text base = Text(kUserAcadRoot) + "\\" + release + "\\" + installation;
+    KeyHandle key = platform::kNoKey;
+    if (registry.CreateKey(platform::kCurrentUser, base.c_str(), &key) == platform::kOk)
+      registry.CloseKey(key);
+    if (!input.ConsumeBool()) continue;  // no Profiles key
+    const Text variables = base + "\\Profiles\\" + KeyName(input) + "\\Variables";
+    const Text profile = variables.Left(variables.size() - 10);
+    if (registry.CreateKey(platform::kCurrentUser, profile.c_str(), &key) != platform::kOk) continue;
+    registry.CloseKey(key);
+    variables_paths.insert(variables.Upper().bytes());
+    const int shape = input.ConsumeIntegralInRange(0, 2);  // no Variables, no value, a value
+    if (shape == 0) continue;
+    if (registry.CreateKey(platform::kCurrentUser, variables.c_str(), &key) != platform::kOk) continue;
+    if (shape == 2) {
+      static const std::uint32_t kTypes[] = {
+          platform::kRegSz,    platform::kRegExpandSz, platform::kRegMultiSz, platform::kRegBinary,
+          platform::kRegDword, platform::kRegNone,     platform::kRegSz,      platform::kRegQword};
+      std::uint32_t type = kTypes[input.ConsumeIntegralInRange(0, 7)];
+      if (input.ConsumeBool()) type = input.ConsumeIntegral<std::uint32_t>();
+      // A piece repeated: long lists cost few input bytes.
+      const std::string piece = input.ConsumeRandomLengthString(64);
+      const int repeat = input.ConsumeBool() ? 1 : input.ConsumeIntegralInRange(1, 32);
+      std::string bytes;
+      for (int k = 0; k < repeat; ++k) bytes += piece;
+      // A byte 1 stands for the install folder, so that lists that already
+      // name it, anywhere and more than once, are a byte away.
+      for (size_t at = bytes.find('\x01'); at != std::string::npos; at = bytes.find('\x01', at)) {
+        bytes.replace(at, 1, table.installFolder.bytes());
+        at += table.installFolder.size();
+      }
+      if (input.ConsumeBool()) {
+        registry.SetValue(key, kTrustedPathsValue, type, reinterpret_cast<const unsigned char*>(bytes.data()),
+                          static_cast<std::uint32_t>(bytes.size()));
+      } else {
+        // A list with a character that code page 936 lacks (한), as
+        // RegSetValueExW stores one.
+        std::u16string wide(bytes.begin(), bytes.end());
+        wide.insert(wide.size() / 2, 1, u'\xD55C');
+        registry.SetValueWide(key, kTrustedPathsValue, type, wide);
       }
     }
+    registry.CloseKey(key);
   }
   // Values elsewhere, to show that nothing else is touched.
   if (input.ConsumeBool()) {

@@ -8,7 +8,6 @@
 
 #include "platform/host/host_cp936.h"
 #include "platform/host/reg_file.h"
-#include "text/path.h"
 
 namespace quorin::platform {
 
@@ -26,18 +25,50 @@ std::size_t CharCount(const Text& text) {
   return count;
 }
 
-// Splits a key path into its parts; see the header for the rules.
-long SplitPath(const char* path, std::vector<Text>* parts) {
+// One level of a key path, with the upper-case form keys are found by.
+struct PathPart {
+  Text name;
+  Text upper;
+};
+
+// The upper-case form of a key name. Most names are ASCII, whose upper case
+// needs no table: the fuzz targets open keys by the thousand a second.
+Text UpperName(const std::string& name) {
+  std::string upper = name;
+  for (char& c : upper) {
+    if (static_cast<unsigned char>(c) >= 0x80) return Text(name).Upper();
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return Text(std::move(upper));
+}
+
+// Splits a key path into its parts; see the header for the rules. A byte
+// from 0x81 to 0xFE leads a character of two bytes, whose second may be a
+// backslash.
+long SplitPath(const char* path, std::vector<PathPart>* parts) {
   parts->clear();
   if (path == nullptr || *path == '\0') return kOk;
-  const Text text(path);
-  if (!host_cp936::IsText(text.bytes())) return kNoUnicodeTranslation;
-  if (text.bytes()[0] == '\\') return HostRegistry::kBadPathname;
+  const std::string text(path);
+  if (!host_cp936::IsText(text)) return kNoUnicodeTranslation;
+  if (text[0] == '\\') return HostRegistry::kBadPathname;
   bool too_long = false;
-  for (const Text& part : SplitAtBackslashes(text)) {
-    if (part.empty()) continue;
-    if (CharCount(part) > kMaxKeyNameChars) too_long = true;
-    parts->push_back(part);
+  std::size_t start = 0;
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i <= text.size();) {
+    if (i == text.size() || text[i] == '\\') {
+      if (i > start) {
+        std::string name = text.substr(start, i - start);
+        if (chars > kMaxKeyNameChars) too_long = true;
+        Text upper = UpperName(name);
+        parts->push_back(PathPart{Text(std::move(name)), std::move(upper)});
+      }
+      start = ++i;
+      chars = 0;
+      continue;
+    }
+    const unsigned char byte = static_cast<unsigned char>(text[i]);
+    i += byte >= 0x81 && byte <= 0xFE && i + 1 < text.size() ? 2 : 1;
+    ++chars;
   }
   return too_long ? kInvalidParameter : kOk;
 }
@@ -130,6 +161,7 @@ void HostRegistry::DropTree() {
 }
 
 void HostRegistry::Reset() {
+  walked_.clear();
   DropTree();
   order_ = SubkeyOrder::kWine;
 
@@ -185,20 +217,27 @@ HostRegistry::Node* HostRegistry::NewChild(Node* parent, const Text& name) {
 long HostRegistry::Walk(KeyHandle parent, const char* path, bool create, std::shared_ptr<Node>* found) {
   const OpenKeyEntry* from = Find(parent);
   if (from == nullptr) return kInvalidHandle;
-  std::vector<Text> parts;
+  const Node* start = from->node.get();
+  std::string walk_key(reinterpret_cast<const char*>(&start), sizeof start);
+  walk_key += path == nullptr ? "" : path;
+  if (const auto seen = walked_.find(walk_key); seen != walked_.end() && !start->deleted) {
+    *found = seen->second;
+    return kOk;
+  }
+  std::vector<PathPart> parts;
   if (const long error = SplitPath(path, &parts); error != kOk) return error;
   if (from->node->deleted) return kKeyDeleted;
   std::shared_ptr<Node> node = from->node;
-  for (const Text& part : parts) {
-    const Text upper = part.Upper();
-    auto it = node->children.find(upper);
+  for (const PathPart& part : parts) {
+    auto it = node->children.find(part.upper);
     if (it == node->children.end()) {
       if (!create) return kFileNotFound;
-      NewChild(node.get(), part);
-      it = node->children.find(upper);
+      NewChild(node.get(), part.name);
+      it = node->children.find(part.upper);
     }
     node = it->second;
   }
+  walked_[std::move(walk_key)] = node;
   *found = std::move(node);
   return kOk;
 }
@@ -369,12 +408,12 @@ long HostRegistry::DeleteKey(KeyHandle parent, const char* subkey) {
   if (subkey == nullptr) return kInvalidParameter;
   const OpenKeyEntry* from = Find(parent);
   if (from == nullptr) return kInvalidHandle;
-  std::vector<Text> parts;
+  std::vector<PathPart> parts;
   if (const long error = SplitPath(subkey, &parts); error != kOk) return error;
   if (from->node->deleted) return kKeyDeleted;
   Node* node = from->node.get();
-  for (const Text& part : parts) {
-    const auto it = node->children.find(part.Upper());
+  for (const PathPart& part : parts) {
+    const auto it = node->children.find(part.upper);
     if (it == node->children.end()) return kFileNotFound;
     node = it->second.get();
   }
@@ -383,6 +422,7 @@ long HostRegistry::DeleteKey(KeyHandle parent, const char* subkey) {
   above->ordered.erase(std::find(above->ordered.begin(), above->ordered.end(), node));
   node->deleted = true;
   node->parent = nullptr;
+  walked_.clear();
   above->children.erase(node->upper);  // the handles to it, if any, keep it
   return kOk;
 }
