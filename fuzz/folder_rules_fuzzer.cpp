@@ -130,12 +130,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Answers answers(yes);
   const int result = ValidateOrCreatePath(typed, files, answers);
   const std::map<std::string, bool> after = Tree(drive.root);
-  const std::string where = "typed \"" + Escaped(typed.bytes()) + "\" gave " + std::to_string(result);
+  const auto where = [&] {
+    return "typed \"" + Escaped(typed.bytes()) + "\" gave " + std::to_string(result);
+  };
 
   FUZZ_CHECK(result == kPathUsable || result == kPathDeclined || result == kPathInvalid ||
                  result == kPathCannotCreate,
-             where);
-  FUZZ_CHECK(files.OpenSearchCount() == 0 && files.OpenNodeCount() == 0, where);
+             where());
+  FUZZ_CHECK(files.OpenSearchCount() == 0 && files.OpenNodeCount() == 0, where());
   // The levels of the typed path, as the drive names them now: looked up
   // only when something was made, as each costs a walk of the drive.
   std::set<std::string> levels;
@@ -150,17 +152,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (before.count(path)) continue;
     if (levels.empty()) find_levels();
     const std::string name = path.substr(path.rfind('/') + 1);
-    const std::string made = where + ", made " + Escaped(path);
+    const std::string made = where() + ", made " + Escaped(path);
     FUZZ_CHECK(result == kPathUsable || result == kPathCannotCreate, made);
     FUZZ_CHECK(answers.asked == 1 && yes, made);
     FUZZ_CHECK(is_folder && levels.count(path), made);
     FUZZ_CHECK(IsValidFolderName(Text(name)) && platform::host_cp936::IsText(name), made);
   }
   for (const auto& [path, is_folder] : before)
-    FUZZ_CHECK(after.count(path), where + ", lost " + Escaped(path));
+    FUZZ_CHECK(after.count(path), where() + ", lost " + Escaped(path));
   // Usable means there; anything else was said in a box, a refusal aside.
-  if (result == kPathUsable) FUZZ_CHECK(files.Exists(typed), where);
-  FUZZ_CHECK(answers.warned == (result == kPathInvalid || result == kPathCannotCreate ? 1 : 0), where);
+  if (result == kPathUsable) FUZZ_CHECK(files.Exists(typed), where());
+  FUZZ_CHECK(answers.warned == (result == kPathInvalid || result == kPathCannotCreate ? 1 : 0), where());
   // The drive is left empty for the next input.
   for (const auto& entry : fs::directory_iterator(drive.root)) fs::remove_all(entry.path(), error);
   return 0;
