@@ -25,43 +25,27 @@ std::size_t CharCount(const Text& text) {
   return count;
 }
 
-// One level of a key path, with the upper-case form keys are found by.
-struct PathPart {
-  Text name;
-  Text upper;
-};
-
 // The upper-case form of a key name. Most names are ASCII, whose upper case
 // needs no table: the fuzz targets open keys by the thousand a second.
-Text UpperName(const std::string& name) {
-  std::string upper = name;
+Text UpperName(const char* name, std::size_t size) {
+  std::string upper(name, size);
   for (char& c : upper) {
-    if (static_cast<unsigned char>(c) >= 0x80) return Text(name).Upper();
+    if (static_cast<unsigned char>(c) >= 0x80) return Text(std::string(name, size)).Upper();
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   return Text(std::move(upper));
 }
 
-// Splits a key path into its parts; see the header for the rules. A byte
-// from 0x81 to 0xFE leads a character of two bytes, whose second may be a
-// backslash.
-long SplitPath(const char* path, std::vector<PathPart>* parts) {
-  parts->clear();
-  if (path == nullptr || *path == '\0') return kOk;
-  const std::string text(path);
-  if (!host_cp936::IsText(text)) return kNoUnicodeTranslation;
-  if (text[0] == '\\') return HostRegistry::kBadPathname;
-  bool too_long = false;
+// Calls `each(start, size, chars)` for every level of the key path `text`
+// that is not empty. A byte from 0x81 to 0xFE leads a character of two
+// bytes, whose second may be a backslash.
+template <typename Each>
+void ForEachLevel(const std::string& text, Each each) {
   std::size_t start = 0;
   std::size_t chars = 0;
   for (std::size_t i = 0; i <= text.size();) {
     if (i == text.size() || text[i] == '\\') {
-      if (i > start) {
-        std::string name = text.substr(start, i - start);
-        if (chars > kMaxKeyNameChars) too_long = true;
-        Text upper = UpperName(name);
-        parts->push_back(PathPart{Text(std::move(name)), std::move(upper)});
-      }
+      if (i > start) each(start, i - start, chars);
       start = ++i;
       chars = 0;
       continue;
@@ -70,6 +54,18 @@ long SplitPath(const char* path, std::vector<PathPart>* parts) {
     i += byte >= 0x81 && byte <= 0xFE && i + 1 < text.size() ? 2 : 1;
     ++chars;
   }
+}
+
+// Checks a key path as the registry does before it looks for the key; see
+// the header for the rules.
+long CheckPath(const std::string& text) {
+  if (text.empty()) return kOk;
+  if (!host_cp936::IsText(text)) return kNoUnicodeTranslation;
+  if (text[0] == '\\') return HostRegistry::kBadPathname;
+  bool too_long = false;
+  ForEachLevel(text, [&](std::size_t, std::size_t, std::size_t chars) {
+    if (chars > kMaxKeyNameChars) too_long = true;
+  });
   return too_long ? kInvalidParameter : kOk;
 }
 
@@ -224,19 +220,26 @@ long HostRegistry::Walk(KeyHandle parent, const char* path, bool create, std::sh
     *found = seen->second;
     return kOk;
   }
-  std::vector<PathPart> parts;
-  if (const long error = SplitPath(path, &parts); error != kOk) return error;
+  const std::string text(path == nullptr ? "" : path);
+  if (const long error = CheckPath(text); error != kOk) return error;
   if (from->node->deleted) return kKeyDeleted;
   std::shared_ptr<Node> node = from->node;
-  for (const PathPart& part : parts) {
-    auto it = node->children.find(part.upper);
+  bool missing = false;
+  ForEachLevel(text, [&](std::size_t start, std::size_t size, std::size_t) {
+    if (missing) return;
+    const Text upper = UpperName(text.data() + start, size);
+    auto it = node->children.find(upper);
     if (it == node->children.end()) {
-      if (!create) return kFileNotFound;
-      NewChild(node.get(), part.name);
-      it = node->children.find(part.upper);
+      if (!create) {
+        missing = true;
+        return;
+      }
+      NewChild(node.get(), Text(text.substr(start, size)));
+      it = node->children.find(upper);
     }
     node = it->second;
-  }
+  });
+  if (missing) return kFileNotFound;
   walked_[std::move(walk_key)] = node;
   *found = std::move(node);
   return kOk;
@@ -408,15 +411,21 @@ long HostRegistry::DeleteKey(KeyHandle parent, const char* subkey) {
   if (subkey == nullptr) return kInvalidParameter;
   const OpenKeyEntry* from = Find(parent);
   if (from == nullptr) return kInvalidHandle;
-  std::vector<PathPart> parts;
-  if (const long error = SplitPath(subkey, &parts); error != kOk) return error;
+  const std::string text(subkey);
+  if (const long error = CheckPath(text); error != kOk) return error;
   if (from->node->deleted) return kKeyDeleted;
   Node* node = from->node.get();
-  for (const PathPart& part : parts) {
-    const auto it = node->children.find(part.upper);
-    if (it == node->children.end()) return kFileNotFound;
+  bool missing = false;
+  ForEachLevel(text, [&](std::size_t start, std::size_t size, std::size_t) {
+    if (missing) return;
+    const auto it = node->children.find(UpperName(text.data() + start, size));
+    if (it == node->children.end()) {
+      missing = true;
+      return;
+    }
     node = it->second.get();
-  }
+  });
+  if (missing) return kFileNotFound;
   if (node->parent == nullptr || !node->children.empty()) return kAccessDenied;
   Node* above = node->parent;
   above->ordered.erase(std::find(above->ordered.begin(), above->ordered.end(), node));
