@@ -95,8 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Drive& drive = TheDrive();
   InputFiles input_files(drive.root);
   HostFileSystem& files = input_files.files;
+  // Empty: made so, and emptied at the end of every input (one that breaks
+  // a check ends the run).
   std::error_code error;
-  for (const auto& entry : fs::directory_iterator(drive.root)) fs::remove_all(entry.path(), error);
 
   // What the drive holds before: folders and files, each in the root or in
   // the folder made before it.
