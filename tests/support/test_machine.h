@@ -56,8 +56,20 @@ std::int64_t LastWriteTime(const Text& path);
 // Makes `link` a symbolic link to `target` (both Windows paths): on the host
 // a Linux symbolic link, under Wine one on the Unix side, which Wine shows
 // as a reparse point when it leads to a folder (a junction's stand-in) and
-// as a plain file when it leads to a file. False when none can be made.
+// as a plain file when it leads to a file; on Windows a junction to a
+// folder and a symbolic link to a file (MakeLinkOfKind). False when none
+// can be made.
 bool MakeLink(const Text& link, const Text& target);
+// The links Windows itself makes.
+enum class LinkKind {
+  kJunction,          // a mount point reparse point to a folder
+  kFolderSymlink,     // a symbolic link to a folder
+  kFileSymlink,       // a symbolic link to a file
+};
+// Makes `link` a link of `kind` to `target` (an absolute path), on Windows
+// only (a symbolic link needs an elevated program). False elsewhere, and
+// when it cannot be made.
+bool MakeLinkOfKind(const Text& link, const Text& target, LinkKind kind);
 // Makes `link` another name (a hard link) of the file `target`.
 bool MakeHardLink(const Text& link, const Text& target);
 // Renames `from` to `to`, as another process might while the program runs.
