@@ -81,13 +81,15 @@ void MarkReparsePoint(const Text& path, std::uint32_t tag);
 // made it: on the host backend owned by HostFileSystem::kUserSid with the
 // list a standard user's folder below C:\ inherits (Authenticated Users may
 // change it); under Wine owned by another Unix account, which Wine reports
-// as Anonymous Logon. False when that cannot be staged here.
+// as Anonymous Logon; on Windows owned by Anonymous Logon, its list letting
+// Authenticated Users change it. False when that cannot be staged here.
 bool GiveToAnotherUser(const Text& path);
 // Leaves the folder `path` owned by an administrator (or the running user)
 // but with a list that lets everyone change and delete it and what it
 // holds, as the folders of an install made before the program protected
 // them: on the host backend an explicit Everyone: Modify entry inherited
-// below, under Wine the Unix mode 0777, which Wine reports so.
+// below, under Wine the Unix mode 0777, which Wine reports so, on Windows
+// the same entry as on the host, put first in the list it had.
 bool LetEveryoneChange(const Text& path);
 // Stores `text` (UTF-16, with its NUL added) as the REG_SZ value `name` of
 // the key `key_path` below the root `root`, made if missing, the way

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/file_security.h"
+#include "tests/support/test_files.h"
 #include "tests/support/test_machine.h"
 #include "tests/support/wide_text.h"
 #include "tests/support/wine_side.h"
@@ -403,12 +405,40 @@ bool RenameForTest(const Text& from, const Text& to) {
 
 void MarkReparsePoint(const Text&, std::uint32_t) {}
 
+namespace {
+
+// On Windows: `entry` put first in the list of `path`, which keeps its other
+// entries, and the owner `owner` when one is given (any SID: an
+// administrator holding the restore privilege may name anyone).
+bool AddToList(const Text& path, const platform::AccessEntry& entry, const char* owner) {
+  TestFiles& files = SystemTestFiles();
+  platform::FileSecurity security;
+  if (!files.GetSecurity(path, &security)) return false;
+  security.entries.insert(security.entries.begin(), entry);
+  if (owner != nullptr) security.owner = owner;
+  return files.SetSecurity(path, security) == platform::SecurityResult::kDone;
+}
+
+constexpr std::uint32_t kInheritedBelow = platform::kInheritToFiles | platform::kInheritToFolders;
+// A standard user's stand-in as an owner: Anonymous Logon, as Wine reports
+// the files of another Unix account.
+const char kAnotherUserSid[] = "S-1-5-7";
+
+}  // namespace
+
 bool LetEveryoneChange(const Text& path) {
+  if (!UnderWine()) {
+    return AddToList(path, {true, kInheritedBelow, platform::kAccessModify, platform::kSidEveryone}, nullptr);
+  }
   const std::string unix_path = wine::UnixPath(path);
   return !unix_path.empty() && wine::RunUnixProgram({"/bin/chmod", "0777", unix_path});
 }
 
 bool GiveToAnotherUser(const Text& path) {
+  if (!UnderWine()) {
+    return AddToList(path, {true, kInheritedBelow, platform::kAccessModify, platform::kSidAuthenticatedUsers},
+                     kAnotherUserSid);
+  }
   const std::string unix_path = wine::UnixPath(path);
   return !unix_path.empty() && wine::RunUnixProgram({"/bin/chown", "1234:1234", unix_path});
 }

@@ -26,10 +26,10 @@ using testing::Wide;
 using windows_only::LastError;
 
 enum class ListKind {
-  kTight,        // Administrators and SYSTEM, nothing else
-  kNull,         // no list: everyone may do everything
-  kEmpty,        // a list without entries: nobody may do anything
-  kObjectEntry,  // the tight list and an object entry giving Everyone everything
+  kTight,          // Administrators and SYSTEM, nothing else
+  kNull,           // no list: everyone may do everything
+  kEmpty,          // a list without entries: nobody may do anything
+  kObjectEntry,    // the tight list and an object entry giving Everyone everything
   kCallbackEntry,  // the tight list and a callback entry giving Everyone everything
 };
 
@@ -78,10 +78,8 @@ void GiveList(const Text& path, ListKind kind) {
         << LastError();
   }
   if (kind == ListKind::kObjectEntry) {
-    // With no object type at all AddAccessAllowedObjectAce would add a
-    // plain entry: one is named.
-    GUID type = {0x6c1d4a8e, 0x2f61, 0x4e0b, {0x9a, 0x31, 0x5d, 0x42, 0x7e, 0x18, 0xc0, 0x93}};
-    ASSERT_TRUE(AddAccessAllowedObjectAce(acl, ACL_REVISION_DS, 0, FILE_ALL_ACCESS, &type, nullptr,
+    // Without an object type the entry is about the object the list is on.
+    ASSERT_TRUE(AddAccessAllowedObjectAce(acl, ACL_REVISION_DS, 0, FILE_ALL_ACCESS, nullptr, nullptr,
                                           const_cast<BYTE*>(everyone.data())))
         << LastError();
   }
@@ -144,9 +142,11 @@ TEST(ListsOnTheFolderAbove, ThatCannotBeJudgedRefuseWithNothingWritten) {
   const Case cases[] = {
       {"no list", ListKind::kNull, {}},
       {"a list without entries", ListKind::kEmpty, {}},
-      {"an object entry", ListKind::kObjectEntry,
+      {"an object entry",
+       ListKind::kObjectEntry,
        {ACCESS_ALLOWED_ACE_TYPE, ACCESS_ALLOWED_ACE_TYPE, ACCESS_ALLOWED_OBJECT_ACE_TYPE}},
-      {"a callback entry", ListKind::kCallbackEntry,
+      {"a callback entry",
+       ListKind::kCallbackEntry,
        {ACCESS_ALLOWED_ACE_TYPE, ACCESS_ALLOWED_ACE_TYPE, ACCESS_ALLOWED_CALLBACK_ACE_TYPE}},
   };
   for (const Case& c : cases) {
@@ -169,7 +169,8 @@ TEST(ListsOnTheFolderAbove, ThatCannotBeJudgedRefuseWithNothingWritten) {
     HeldFolder held;
     EXPECT_EQ(PrepareInstallFolders(install, platform::SystemFileSystem(), boxes, &held),
               FolderPreparation::kRefused);
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{testing::WithPath(testing::kUntrustedFolderFormat, parent)});
+    EXPECT_EQ(boxes.Texts(),
+              std::vector<std::string>{testing::WithPath(testing::kUntrustedFolderFormat, parent)});
     EXPECT_TRUE(held.chain.empty());
     EXPECT_FALSE(Exists(parent + "\\Quorin"));
     EXPECT_EQ(StoredSecurity(parent), before) << "the list was changed";
@@ -191,7 +192,8 @@ TEST(ListsOnTheFolderAbove, ATightOneBuiltTheSameWayInstalls) {
   ASSERT_TRUE(ReadInstallFolder(parent + "\\Quorin", &install));
   testing::ScriptedMessageBoxes boxes;
   HeldFolder held;
-  EXPECT_EQ(PrepareInstallFolders(install, platform::SystemFileSystem(), boxes, &held), FolderPreparation::kReady);
+  EXPECT_EQ(PrepareInstallFolders(install, platform::SystemFileSystem(), boxes, &held),
+            FolderPreparation::kReady);
   EXPECT_TRUE(boxes.Texts().empty());
   EXPECT_TRUE(held.complete());
   held.chain.clear();

@@ -86,7 +86,8 @@ TEST(UninstallOnNtfs, AReplacingRenameOverAHeldFileIsRefused) {
   ASSERT_TRUE(testing::WriteFile(base.path() + "\\new.tmp", "new"));
   ASSERT_TRUE(testing::WriteFile(base.path() + "\\Quorin2010.arx", "old"));
   {
-    const HeldFile other(base.path() + "\\Quorin2010.arx", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    const HeldFile other(base.path() + "\\Quorin2010.arx",
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
     ASSERT_TRUE(other.held()) << LastError();
     platform::FileSystem& files = platform::SystemFileSystem();
     OpenNode node;
@@ -160,10 +161,10 @@ class RestartEntriesTakenBack {
     size_t pairs = 0;
     bool changed = false;
     for (size_t i = 0; i + 1 < strings.size(); i += 2) {
-      const bool mine = strings[i + 1].empty() &&
-                        std::any_of(ours_.begin(), ours_.end(), [&](const std::wstring& path) {
-                          return SamePath(WithoutNtPrefix(strings[i]), path);
-                        });
+      const bool mine =
+          strings[i + 1].empty() && std::any_of(ours_.begin(), ours_.end(), [&](const std::wstring& path) {
+            return SamePath(WithoutNtPrefix(strings[i]), path);
+          });
       if (mine) {
         changed = true;
         continue;
@@ -278,7 +279,8 @@ TEST(UninstallOnNtfs, TheRunningProgramGoesAsideAndBothPathsAwaitTheRestart) {
   const std::vector<std::wstring> after = PendingRenames();
   ASSERT_GE(after.size(), before.size());
   EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin())) << "earlier entries changed";
-  const std::vector<std::wstring> added(after.begin() + static_cast<std::ptrdiff_t>(before.size()), after.end());
+  const std::vector<std::wstring> added(after.begin() + static_cast<std::ptrdiff_t>(before.size()),
+                                        after.end());
   ASSERT_EQ(added.size(), 4u);
   EXPECT_TRUE(SamePath(WithoutNtPrefix(added[0]), program)) << Narrow(added[0]).bytes();
   EXPECT_EQ(added[1], L"");
@@ -314,7 +316,8 @@ bool Kept(const std::wstring& path) {
 // the user's profile are kept, also reached by a short name; a folder of
 // the test's own is not.
 TEST(UninstallOnNtfs, TheKnownFoldersAreKeptAndAnOwnFolderIsNot) {
-  QUORIN_SKIP_UNDER_WINE("Wine's known folders are links into the Unix home, which it opens as their targets");
+  QUORIN_SKIP_UNDER_WINE(
+      "Wine's known folders are links into the Unix home, which it opens as their targets");
   const std::wstring documents = KnownFolder(FOLDERID_Documents);
   const std::wstring program_files = KnownFolder(FOLDERID_ProgramFiles);
   const std::wstring profile = KnownFolder(FOLDERID_Profile);
@@ -324,7 +327,9 @@ TEST(UninstallOnNtfs, TheKnownFoldersAreKeptAndAnOwnFolderIsNot) {
   EXPECT_TRUE(Kept(profile)) << Narrow(profile).bytes();
   wchar_t short_name[MAX_PATH] = {};
   const DWORD length = GetShortPathNameW(program_files.c_str(), short_name, MAX_PATH);
-  if (length > 0 && length < MAX_PATH) EXPECT_TRUE(Kept(short_name)) << Narrow(short_name).bytes();
+  if (length > 0 && length < MAX_PATH) {
+    EXPECT_TRUE(Kept(short_name)) << Narrow(short_name).bytes();
+  }
 
   const windows_only::ProtectedFolder base;
   ASSERT_FALSE(base.path().empty());

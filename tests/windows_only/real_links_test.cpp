@@ -123,7 +123,8 @@ class Elsewhere {
 // ---- The install folder ------------------------------------------------
 
 TEST(RealLinks, AnywhereOnTheInstallFolderRefuseTheInstallWithNothingMade) {
-  QUORIN_SKIP_UNDER_WINE("Wine makes neither junctions nor Windows symbolic links, and opens links as their targets");
+  QUORIN_SKIP_UNDER_WINE(
+      "Wine makes neither junctions nor Windows symbolic links, and opens links as their targets");
   struct Place {
     const char* where;
     bool file_links_too;  // a link to a file stands there too
@@ -181,7 +182,8 @@ TEST(RealLinks, AnywhereOnTheInstallFolderRefuseTheInstallWithNothingMade) {
 class PayloadWithLinks : public ::testing::Test {
  protected:
   void SetUp() override {
-    QUORIN_SKIP_UNDER_WINE("Wine makes neither junctions nor Windows symbolic links, and opens links as their targets");
+    QUORIN_SKIP_UNDER_WINE(
+        "Wine makes neither junctions nor Windows symbolic links, and opens links as their targets");
     base_ = std::make_unique<windows_only::ProtectedFolder>();
     ASSERT_FALSE(base().empty());
     elsewhere_ = std::make_unique<Elsewhere>(base());
@@ -210,8 +212,8 @@ class PayloadWithLinks : public ::testing::Test {
 // about, left out on Ignore; a library entry that is one, and a library
 // folder that is one, copy nothing.
 TEST_F(PayloadWithLinks, AreNeverCopiedFrom) {
-  ASSERT_TRUE(testing::MakeLinkOfKind(payload_ + "\\linked.arx", elsewhere_->TargetFor(LinkKind::kFileSymlink),
-                                      LinkKind::kFileSymlink))
+  ASSERT_TRUE(testing::MakeLinkOfKind(payload_ + "\\linked.arx",
+                                      elsewhere_->TargetFor(LinkKind::kFileSymlink), LinkKind::kFileSymlink))
       << LastError();
   ASSERT_TRUE(testing::MakeLinkOfKind(payload_ + "\\" + kLibrary + "\\linked.dwg",
                                       elsewhere_->TargetFor(LinkKind::kFileSymlink), LinkKind::kFileSymlink))
@@ -219,7 +221,8 @@ TEST_F(PayloadWithLinks, AreNeverCopiedFrom) {
   testing::ScriptedMessageBoxes boxes({BoxAnswer::kIgnore});
   EXPECT_TRUE(CopyPayloadFiles(Job(), files_, boxes));
   CopyExtensionLibrary(Job(), files_, boxes);
-  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{WithPath(testing::kCopyFailedFormat, dest_ + "\\linked.arx")});
+  EXPECT_EQ(boxes.Texts(),
+            std::vector<std::string>{WithPath(testing::kCopyFailedFormat, dest_ + "\\linked.arx")});
   EXPECT_EQ(FilesBelow(dest_), (Tree{{"Quorin2010.arx", "module"},
                                      {std::string(kLibrary) + "\\", ""},
                                      {std::string(kLibrary) + "\\block.dwg", "block"}}));
@@ -243,8 +246,8 @@ TEST_F(PayloadWithLinks, AreNeverCopiedFrom) {
 // it led to keeps its bytes.
 TEST_F(PayloadWithLinks, AsInstalledFilesAreReplacedNeverWrittenThrough) {
   ASSERT_TRUE(MakeFolder(dest_));
-  ASSERT_TRUE(testing::MakeLinkOfKind(dest_ + "\\Quorin2010.arx", elsewhere_->TargetFor(LinkKind::kFileSymlink),
-                                      LinkKind::kFileSymlink))
+  ASSERT_TRUE(testing::MakeLinkOfKind(dest_ + "\\Quorin2010.arx",
+                                      elsewhere_->TargetFor(LinkKind::kFileSymlink), LinkKind::kFileSymlink))
       << LastError();
   testing::ScriptedMessageBoxes boxes;
   EXPECT_TRUE(CopyPayloadFiles(Job(), files_, boxes));
@@ -302,12 +305,13 @@ TEST_F(PayloadWithLinks, InAutoCadsFoldersOrAsPayloadFontsAreNeverWrittenThrough
   ASSERT_TRUE(MakeFolder(acad));
   ASSERT_TRUE(MakeFolder(acad + "\\Fonts"));
   ASSERT_TRUE(MakeFolder(acad + "\\Drv"));
-  ASSERT_TRUE(testing::MakeLinkOfKind(payload_ + "\\Quorin_EN.shx", elsewhere_->TargetFor(LinkKind::kFileSymlink),
-                                      LinkKind::kFileSymlink))
+  ASSERT_TRUE(testing::MakeLinkOfKind(payload_ + "\\Quorin_EN.shx",
+                                      elsewhere_->TargetFor(LinkKind::kFileSymlink), LinkKind::kFileSymlink))
       << LastError();
   testing::ScriptedMessageBoxes boxes;
   CopySupportFiles(acad, /*plot_driver=*/false, files_, boxes);
-  EXPECT_EQ(FilesBelow(acad), (Tree{{"Drv\\", ""}, {"Fonts\\", ""}, {"Fonts\\Quorin_HZ.shx", "chinese font"}}));
+  EXPECT_EQ(FilesBelow(acad),
+            (Tree{{"Drv\\", ""}, {"Fonts\\", ""}, {"Fonts\\Quorin_HZ.shx", "chinese font"}}));
 }
 
 // ---- The uninstaller -----------------------------------------------------
@@ -315,7 +319,8 @@ TEST_F(PayloadWithLinks, InAutoCadsFoldersOrAsPayloadFontsAreNeverWrittenThrough
 // Links inside the install folder go as links, what they lead to stays;
 // an install folder reached through a link is no install folder.
 TEST(RealLinks, TheUninstallerRemovesLinksAsLinksAndWalksThroughNone) {
-  QUORIN_SKIP_UNDER_WINE("Wine makes neither junctions nor Windows symbolic links, and deletes a link's target");
+  QUORIN_SKIP_UNDER_WINE(
+      "Wine makes neither junctions nor Windows symbolic links, and deletes a link's target");
   for (const LinkKind kind : {LinkKind::kJunction, LinkKind::kFolderSymlink, LinkKind::kFileSymlink}) {
     SCOPED_TRACE(NameOf(kind));
     const windows_only::ProtectedFolder base;
@@ -332,13 +337,16 @@ TEST(RealLinks, TheUninstallerRemovesLinksAsLinksAndWalksThroughNone) {
     }
     ASSERT_TRUE(testing::WriteFile(install + "\\Quorin2010.arx", "module"));
     ASSERT_TRUE(MakeFolder(install + "\\lib"));
-    ASSERT_TRUE(testing::MakeLinkOfKind(install + "\\lib\\link", elsewhere.TargetFor(kind), kind)) << LastError();
+    ASSERT_TRUE(testing::MakeLinkOfKind(install + "\\lib\\link", elsewhere.TargetFor(kind), kind))
+        << LastError();
 
     if (kind != LinkKind::kFileSymlink) {
       // The same install folder reached through a link to the chosen folder.
-      ASSERT_TRUE(testing::MakeLinkOfKind(base.path() + "\\linked", base.path() + "\\Quorin", kind)) << LastError();
+      ASSERT_TRUE(testing::MakeLinkOfKind(base.path() + "\\linked", base.path() + "\\Quorin", kind))
+          << LastError();
       HeldInstallFolder through_link;
-      EXPECT_EQ(OpenInstallFolder(base.path() + "\\linked\\Q-Velmarix", files, &through_link), Reached::kLink);
+      EXPECT_EQ(OpenInstallFolder(base.path() + "\\linked\\Q-Velmarix", files, &through_link),
+                Reached::kLink);
       through_link.chain.clear();
       ASSERT_TRUE(RemoveDirectoryW(Wide(base.path() + "\\linked").c_str())) << LastError();
     }
@@ -346,7 +354,8 @@ TEST(RealLinks, TheUninstallerRemovesLinksAsLinksAndWalksThroughNone) {
     HeldInstallFolder held;
     ASSERT_EQ(OpenInstallFolder(install, files, &held), Reached::kOpened);
     testing::ScriptedMessageBoxes boxes;
-    EXPECT_EQ(RemoveInstallFolder(held, "", files, platform::SystemFolderCalls(), boxes), RemovalOutcome::kDone);
+    EXPECT_EQ(RemoveInstallFolder(held, "", files, platform::SystemFolderCalls(), boxes),
+              RemovalOutcome::kDone);
     held.chain.clear();
     EXPECT_TRUE(boxes.Texts().empty());
     EXPECT_FALSE(Exists(install));
@@ -369,7 +378,8 @@ TEST(RealLinks, TheirTagsAreReadThroughTheHandleAndFileLinksAreNeverOpenedAsFile
   for (const LinkKind kind : {LinkKind::kJunction, LinkKind::kFolderSymlink, LinkKind::kFileSymlink}) {
     SCOPED_TRACE(NameOf(kind));
     const Text name = Text::Format("link%d", static_cast<int>(kind));
-    ASSERT_TRUE(testing::MakeLinkOfKind(base.path() + "\\" + name, elsewhere.TargetFor(kind), kind)) << LastError();
+    ASSERT_TRUE(testing::MakeLinkOfKind(base.path() + "\\" + name, elsewhere.TargetFor(kind), kind))
+        << LastError();
     platform::NodeHandle child = platform::kNoNode;
     NodeInfo info;
     ASSERT_EQ(files.OpenChild(folder.get(), name, &child, &info), NodeResult::kDone);

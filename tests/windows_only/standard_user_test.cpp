@@ -61,7 +61,8 @@ class LocalAccount {
     // asks, then twenty drawn characters.
     static const wchar_t kDrawn[] = L"ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
     password_ = L"Qv7!";
-    for (size_t i = 4; i < sizeof bytes; ++i) password_ += kDrawn[bytes[i] % (sizeof kDrawn / sizeof(wchar_t) - 1)];
+    for (size_t i = 4; i < sizeof bytes; ++i)
+      password_ += kDrawn[bytes[i] % (sizeof kDrawn / sizeof(wchar_t) - 1)];
     SecureZeroMemory(bytes, sizeof bytes);
 
     USER_INFO_1 info = {};
@@ -120,8 +121,10 @@ class LoggedOn {
       }
       const DWORD error = GetLastError();
       token_ = nullptr;
-      failure_ += std::string(failure_.empty() ? "" : "; ") + type.name + " logon: error " + std::to_string(error);
-      if (error == ERROR_LOGON_TYPE_NOT_GRANTED) failure_ += std::string(" (the account lacks ") + type.right + ")";
+      failure_ +=
+          std::string(failure_.empty() ? "" : "; ") + type.name + " logon: error " + std::to_string(error);
+      if (error == ERROR_LOGON_TYPE_NOT_GRANTED)
+        failure_ += std::string(" (the account lacks ") + type.right + ")";
     }
   }
   ~LoggedOn() {
@@ -139,7 +142,8 @@ class LoggedOn {
     DWORD size = 0;
     GetTokenInformation(token_, TokenUser, nullptr, 0, &size);
     std::vector<ULONG_PTR> buffer(size / sizeof(ULONG_PTR) + 1);
-    if (size == 0 || !GetTokenInformation(token_, TokenUser, buffer.data(), size, &size)) return std::string();
+    if (size == 0 || !GetTokenInformation(token_, TokenUser, buffer.data(), size, &size))
+      return std::string();
     wchar_t* text = nullptr;
     if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) {
       return std::string();
@@ -324,8 +328,8 @@ TEST(StandardUser, IsKeptOutOfTheInstallSetUpMade) {
 
   // An earlier install that anyone may change.
   ASSERT_TRUE(CreateDirectoryW(L"C:\\Quorin", nullptr)) << LastError();
-  ASSERT_EQ(files.SetSecurity("C:\\Quorin", ListWith({{true, inherit, platform::kAccessModify,
-                                                       platform::kSidEveryone}})),
+  ASSERT_EQ(files.SetSecurity("C:\\Quorin",
+                              ListWith({{true, inherit, platform::kAccessModify, platform::kSidEveryone}})),
             platform::SecurityResult::kDone);
   ASSERT_TRUE(CreateDirectoryW(L"C:\\Quorin\\Q-Velmarix", nullptr)) << LastError();
   ASSERT_TRUE(testing::WriteFile("C:\\Quorin\\Q-Velmarix\\Quorin2010.arx", "earlier"));
@@ -334,19 +338,22 @@ TEST(StandardUser, IsKeptOutOfTheInstallSetUpMade) {
   const Text acad = "C:\\Program Files\\Autodesk\\AutoCAD 2021";
   FileSecurity acad_security;
   ASSERT_TRUE(files.GetSecurity(acad, &acad_security));
-  acad_security.entries.insert(acad_security.entries.begin(), AccessEntry{true, inherit, platform::kAccessFull, sid});
+  acad_security.entries.insert(acad_security.entries.begin(),
+                               AccessEntry{true, inherit, platform::kAccessFull, sid});
   ASSERT_EQ(files.SetSecurity(acad, acad_security), platform::SecurityResult::kDone);
 
   UserHandle kept;
   {
     const Impersonating as_user(user.token());
     ASSERT_TRUE(as_user.on()) << LastError();
-    kept.Reset(CreateFileW(L"C:\\Quorin\\Q-Velmarix", FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_LIST_DIRECTORY |
-                                                          FILE_TRAVERSE | SYNCHRONIZE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    kept.Reset(
+        CreateFileW(L"C:\\Quorin\\Q-Velmarix",
+                    FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_LIST_DIRECTORY | FILE_TRAVERSE | SYNCHRONIZE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     ASSERT_TRUE(kept.valid()) << "the user cannot open the earlier install: " << LastError();
-    ASSERT_TRUE(MoveFileW(Wide(acad + "\\Fonts").c_str(), Wide(acad + "\\Fonts.theirs").c_str())) << LastError();
+    ASSERT_TRUE(MoveFileW(Wide(acad + "\\Fonts").c_str(), Wide(acad + "\\Fonts.theirs").c_str()))
+        << LastError();
     ASSERT_TRUE(testing::MakeLinkOfKind(acad + "\\Fonts", admins_only, testing::LinkKind::kJunction))
         << "the user cannot make a junction: " << LastError();
   }
@@ -397,21 +404,22 @@ TEST(StandardUser, IsKeptOutOfTheInstallSetUpMade) {
         {"move Q-Velmarix out", Try(MoveFileW(Wide(install).c_str(), Wide(theirs + "\\Q-Velmarix").c_str()))},
         {"delete Q-Velmarix", Try(RemoveDirectoryW(Wide(install).c_str()))},
         {"replace an installed file",
-         Try(MoveFileExW(Wide(theirs + "\\Quorin2010.arx").c_str(), Wide(install + "\\Quorin2010.arx").c_str(),
-                         MOVEFILE_REPLACE_EXISTING))},
+         Try(MoveFileExW(Wide(theirs + "\\Quorin2010.arx").c_str(),
+                         Wide(install + "\\Quorin2010.arx").c_str(), MOVEFILE_REPLACE_EXISTING))},
         {"write into an installed file",
-         TryHandle(CreateFileW(Wide(install + "\\Quorin2010.arx").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                               OPEN_EXISTING, 0, nullptr))},
+         TryHandle(CreateFileW(Wide(install + "\\Quorin2010.arx").c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                               nullptr, OPEN_EXISTING, 0, nullptr))},
         {"delete an installed file", Try(DeleteFileW(Wide(install + "\\Quorin2010.arx").c_str()))},
         {"write a file into Q-Velmarix",
-         TryHandle(CreateFileW(Wide(install + "\\planted.arx").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0,
-                               nullptr))},
+         TryHandle(CreateFileW(Wide(install + "\\planted.arx").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               0, nullptr))},
         {"make a folder in Q-Velmarix", Try(CreateDirectoryW(Wide(install + "\\planted").c_str(), nullptr))},
         {"write a file into the chosen folder",
-         TryHandle(CreateFileW(L"C:\\Quorin\\planted.arx", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr))},
+         TryHandle(
+             CreateFileW(L"C:\\Quorin\\planted.arx", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr))},
         {"give an installed file a second name",
-         Try(CreateHardLinkW(Wide(theirs + "\\linked.arx").c_str(), Wide(install + "\\Quorin2010.arx").c_str(),
-                             nullptr))},
+         Try(CreateHardLinkW(Wide(theirs + "\\linked.arx").c_str(),
+                             Wide(install + "\\Quorin2010.arx").c_str(), nullptr))},
     };
     for (const auto& attempt : tries) {
       EXPECT_FALSE(attempt.outcome.done) << attempt.route << " went through";
@@ -425,7 +433,8 @@ TEST(StandardUser, IsKeptOutOfTheInstallSetUpMade) {
       // aside, never to the new one.
       MakeFileThrough(kept.get(), L"planted-through-handle.arx");
       wchar_t final_path[MAX_PATH + 8] = {};
-      const DWORD length = GetFinalPathNameByHandleW(kept.get(), final_path, MAX_PATH + 8, FILE_NAME_NORMALIZED);
+      const DWORD length =
+          GetFinalPathNameByHandleW(kept.get(), final_path, MAX_PATH + 8, FILE_NAME_NORMALIZED);
       ASSERT_GT(length, 0u) << LastError();
       EXPECT_NE(Narrow(std::wstring(final_path, length)).Upper(), Text("\\\\?\\C:\\QUORIN\\Q-VELMARIX"));
       ::testing::Test::RecordProperty("kept_handle", "leads to the install moved aside");

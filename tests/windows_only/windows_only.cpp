@@ -103,9 +103,9 @@ RunningCopy::RunningCopy(const Text& exe) {
   // Marked ready in a scratch file of its own, not in the folder it runs from.
   wchar_t temp[MAX_PATH] = {};
   GetTempPathW(MAX_PATH, temp);
-  const std::wstring ready =
-      std::wstring(temp) + L"quorin-sleeper-ready-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-      std::to_wstring(GetTickCount64());
+  const std::wstring ready = std::wstring(temp) + L"quorin-sleeper-ready-" +
+                             std::to_wstring(GetCurrentProcessId()) + L"-" +
+                             std::to_wstring(GetTickCount64());
   std::wstring command = L"\"" + Wide(exe) + L"\" --ready \"" + ready + L"\" 120";
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
