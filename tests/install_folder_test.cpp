@@ -371,7 +371,8 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
        },
        InstallOutcome::kFolderRefused, untrusted,
        [&](const Text& chosen) { EXPECT_FALSE(files.Exists(chosen + "\\Q-Velmarix")); }},
-      {"an administrator's earlier install with a loose list, a file renamed and rewritten by a user", kHostOnly,
+      {"an administrator's earlier install with a loose list, a file renamed and rewritten by a user",
+       kHostOnly,
        [&](const Text&, const Text& chosen, WatchedNodes&) {
          earlier_install(chosen, &loose);
          // Modify lets a user rename an administrator's file and write into
@@ -441,7 +442,8 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
          EXPECT_FALSE(files.Exists(chosen + "\\Q-Velmarix\\acad.arx"));
          moved_aside_whole(AsideOf(files, parent_of(chosen), "Quorin"));
        }},
-      {"an unprotected earlier install, the names Quorin.old to Quorin.old9 made beforehand by a user", kEverywhere,
+      {"an unprotected earlier install, the names Quorin.old to Quorin.old9 made beforehand by a user",
+       kEverywhere,
        [&](const Text& parent, const Text& chosen, WatchedNodes&) {
          unprotected_install(chosen);
          for (const Text& name : kOldNames) {
@@ -506,7 +508,8 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
          EXPECT_EQ(SecurityOf(aside + "\\acad.arx"), platform::Describe(AdministratorsLetting(
                                                          platform::kSidUsers, platform::kAccessWriteData)));
        }},
-      {"a trusted Q-Velmarix holding, deeper down, an administrator's folder that others may add to", kHostOnly,
+      {"a trusted Q-Velmarix holding, deeper down, an administrator's folder that others may add to",
+       kHostOnly,
        [&](const Text&, const Text& chosen, WatchedNodes&) {
          earlier_install(chosen, nullptr);
          const Text inner = chosen + "\\Q-Velmarix\\" + kLibrary + "\\inner";

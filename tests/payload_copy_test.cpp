@@ -125,7 +125,9 @@ TEST_F(PayloadCopy, ReadOnlyFilesAreReplacedAndLoseTheBitInPayloadAndInstallFold
 // that name to the new copy: what it led to and its other names keep their
 // bytes.
 TEST_F(PayloadCopy, TargetsThatAreLinksOrSecondNamesAreReplacedNeverWrittenThrough) {
-  if (testing::UnderWine()) GTEST_SKIP() << "needs Windows: Wine 8 reports no second name and writes through links";
+  if (testing::UnderWine()) {
+    GTEST_SKIP() << "needs Windows: Wine 8 reports no second name and writes through links";
+  }
   const Text elsewhere = testing::MakeScratchFolder();
   Put(elsewhere + "\\hosts", "the system's");
   Put(elsewhere + "\\victim.dll", "another program's");

@@ -62,9 +62,9 @@ std::int64_t LastWriteTime(const Text& path);
 bool MakeLink(const Text& link, const Text& target);
 // The links Windows itself makes.
 enum class LinkKind {
-  kJunction,          // a mount point reparse point to a folder
-  kFolderSymlink,     // a symbolic link to a folder
-  kFileSymlink,       // a symbolic link to a file
+  kJunction,       // a mount point reparse point to a folder
+  kFolderSymlink,  // a symbolic link to a folder
+  kFileSymlink,    // a symbolic link to a file
 };
 // Makes `link` a link of `kind` to `target` (an absolute path), on Windows
 // only (a symbolic link needs an elevated program). False elsewhere, and

@@ -348,15 +348,17 @@ bool MakeJunction(const std::wstring& link, const std::wstring& target) {
   data->PrintNameOffset = static_cast<WORD>((substitute.size() + 1) * sizeof(wchar_t));
   data->PrintNameLength = static_cast<WORD>(target.size() * sizeof(wchar_t));
   std::memcpy(data->PathBuffer, substitute.c_str(), (substitute.size() + 1) * sizeof(wchar_t));
-  std::memcpy(data->PathBuffer + substitute.size() + 1, target.c_str(), (target.size() + 1) * sizeof(wchar_t));
+  std::memcpy(data->PathBuffer + substitute.size() + 1, target.c_str(),
+              (target.size() + 1) * sizeof(wchar_t));
 
   if (!CreateDirectoryW(link.c_str(), nullptr)) return false;
   const HANDLE folder = CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   DWORD returned = 0;
-  const bool set = folder != INVALID_HANDLE_VALUE &&
-                   DeviceIoControl(folder, FSCTL_SET_REPARSE_POINT, data,
-                                   kReparseHeaderSize + data->ReparseDataLength, nullptr, 0, &returned, nullptr);
+  const bool set =
+      folder != INVALID_HANDLE_VALUE &&
+      DeviceIoControl(folder, FSCTL_SET_REPARSE_POINT, data, kReparseHeaderSize + data->ReparseDataLength,
+                      nullptr, 0, &returned, nullptr);
   if (folder != INVALID_HANDLE_VALUE) CloseHandle(folder);
   if (!set) RemoveDirectoryW(link.c_str());
   return set;
