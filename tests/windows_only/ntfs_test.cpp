@@ -21,6 +21,7 @@
 #include "platform/system_folders.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/scripted_ui.h"
+#include "tests/support/test_files.h"
 #include "tests/support/test_machine.h"
 #include "tests/support/wide_text.h"
 #include "tests/windows_only/windows_only.h"
@@ -79,7 +80,7 @@ TEST(UninstallOnNtfs, AReadOnlyFileHeldByAnotherLosesItsNameAtOnce) {
 
 // NTFS refuses to replace a file that anyone holds open, even sharing
 // deletion: the installed file stays whole and the copy asks.
-TEST(UninstallOnNtfs, AReplacingRenameOverAHeldFileIsRefused) {
+TEST(PayloadCopyOnNtfs, AReplacingRenameOverAHeldFileIsRefused) {
   QUORIN_SKIP_UNDER_WINE("Wine lets a rename replace a file held open with delete sharing");
   const windows_only::ProtectedFolder base;
   ASSERT_FALSE(base.path().empty());
@@ -275,6 +276,10 @@ TEST(UninstallOnNtfs, TheRunningProgramGoesAsideAndBothPathsAwaitTheRestart) {
   EXPECT_TRUE(running.still_running());
   EXPECT_TRUE(Exists(Narrow(program)));
   EXPECT_FALSE(Exists(install));
+  // Nobody but administrators may put anything beside it meanwhile.
+  platform::FileSecurity aside_security;
+  ASSERT_TRUE(testing::SystemTestFiles().GetSecurity(Narrow(folder), &aside_security));
+  EXPECT_EQ(aside_security, platform::ProgramFilesSecurity()) << platform::Describe(aside_security);
 
   const std::vector<std::wstring> after = PendingRenames();
   ASSERT_GE(after.size(), before.size());
