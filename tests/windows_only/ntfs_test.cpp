@@ -79,9 +79,9 @@ TEST(UninstallOnNtfs, AReadOnlyFileHeldByAnotherLosesItsNameAtOnce) {
 }
 
 // NTFS refuses to replace a file that anyone holds open, even sharing
-// deletion: the installed file stays whole and the copy asks.
+// deletion: the installed file stays whole and the copy asks. (Wine 8
+// refuses it too when the holder is this process.)
 TEST(PayloadCopyOnNtfs, AReplacingRenameOverAHeldFileIsRefused) {
-  QUORIN_SKIP_UNDER_WINE("Wine lets a rename replace a file held open with delete sharing");
   const windows_only::ProtectedFolder base;
   ASSERT_FALSE(base.path().empty());
   ASSERT_TRUE(testing::WriteFile(base.path() + "\\new.tmp", "new"));
@@ -319,10 +319,9 @@ bool Kept(const std::wstring& path) {
 
 // The known folders are compared as objects: Documents, Program Files and
 // the user's profile are kept, also reached by a short name; a folder of
-// the test's own is not.
+// the test's own is not. (Under Wine too, where they are folders of the
+// prefix.)
 TEST(UninstallOnNtfs, TheKnownFoldersAreKeptAndAnOwnFolderIsNot) {
-  QUORIN_SKIP_UNDER_WINE(
-      "Wine's known folders are links into the Unix home, which it opens as their targets");
   const std::wstring documents = KnownFolder(FOLDERID_Documents);
   const std::wstring program_files = KnownFolder(FOLDERID_ProgramFiles);
   const std::wstring profile = KnownFolder(FOLDERID_Profile);

@@ -436,7 +436,7 @@ TEST(StandardUser, IsKeptOutOfTheInstallSetUpMade) {
       const DWORD length =
           GetFinalPathNameByHandleW(kept.get(), final_path, MAX_PATH + 8, FILE_NAME_NORMALIZED);
       ASSERT_GT(length, 0u) << LastError();
-      EXPECT_NE(Narrow(std::wstring(final_path, length)).Upper(), Text("\\\\?\\C:\\QUORIN\\Q-VELMARIX"));
+      EXPECT_NE(Narrow(std::wstring(final_path, length)).Upper().bytes(), "\\\\?\\C:\\QUORIN\\Q-VELMARIX");
       ::testing::Test::RecordProperty("kept_handle", "leads to the install moved aside");
     }
   }
