@@ -15,10 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include "core/install_folder.h"
+#include "core/install_run.h"
 #include "platform/file_security.h"
 #include "tests/e2e/machine_layout.h"
 #include "tests/e2e/setup_process.h"
 #include "tests/support/expected_texts.h"
+#include "tests/support/scripted_ui.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_machine.h"
 #include "tests/support/wide_text.h"
@@ -343,6 +346,7 @@ TEST(StandardUser, IsKeptOutOfTheInstallSetUpMade) {
   ASSERT_EQ(files.SetSecurity(acad, acad_security), platform::SecurityResult::kDone);
 
   UserHandle kept;
+  Outcome hard_link{false, 0};
   {
     const Impersonating as_user(user.token());
     ASSERT_TRUE(as_user.on()) << LastError();
@@ -417,14 +421,14 @@ TEST(StandardUser, IsKeptOutOfTheInstallSetUpMade) {
         {"write a file into the chosen folder",
          TryHandle(
              CreateFileW(L"C:\\Quorin\\planted.arx", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr))},
-        {"give an installed file a second name",
-         Try(CreateHardLinkW(Wide(theirs + "\\linked.arx").c_str(),
-                             Wide(install + "\\Quorin2010.arx").c_str(), nullptr))},
     };
     for (const auto& attempt : tries) {
       EXPECT_FALSE(attempt.outcome.done) << attempt.route << " went through";
       EXPECT_EQ(attempt.outcome.error, static_cast<DWORD>(ERROR_ACCESS_DENIED)) << attempt.route;
     }
+    // A second name of an installed file, in the user's own folder.
+    hard_link = Try(CreateHardLinkW(Wide(theirs + "\\linked.arx").c_str(),
+                                    Wide(install + "\\Quorin2010.arx").c_str(), nullptr));
     // Replacing the install folder by a folder of the user's: never.
     EXPECT_FALSE(MoveFileExW(Wide(theirs).c_str(), Wide(install).c_str(), MOVEFILE_REPLACE_EXISTING));
 
@@ -448,7 +452,22 @@ TEST(StandardUser, IsKeptOutOfTheInstallSetUpMade) {
     EXPECT_FALSE(Exists(install + "\\" + planted)) << planted;
   }
   EXPECT_FALSE(Exists("C:\\Quorin\\planted.arx"));
-  EXPECT_FALSE(Exists(theirs + "\\linked.arx"));
+  if (!hard_link.done) {
+    EXPECT_EQ(hard_link.error, static_cast<DWORD>(ERROR_ACCESS_DENIED))
+        << "give an installed file a second name";
+  } else {
+    // Where Windows lets anyone who may read a file give it a second name,
+    // the next install refuses the folder that holds one.
+    ::testing::Test::RecordProperty("hard_link", "made; refused by the next install");
+    FolderPath again;
+    ASSERT_TRUE(ReadInstallFolder("C:\\Quorin", &again));
+    testing::ScriptedMessageBoxes boxes;
+    HeldFolder held;
+    EXPECT_EQ(PrepareInstallFolders(again, platform::SystemFileSystem(), boxes, &held),
+              FolderPreparation::kRefused);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{testing::WithPath(testing::kUntrustedFolderFormat,
+                                                                        install + "\\Quorin2010.arx")});
+  }
   FileSecurity security;
   ASSERT_TRUE(files.GetSecurity(install, &security));
   EXPECT_EQ(security, platform::ProgramFilesSecurity()) << platform::Describe(security);
