@@ -304,6 +304,7 @@ bool MakeFileThrough(HANDLE folder, const std::wstring& name) {
 TEST(StandardUser, IsKeptOutOfTheInstallSetUpMade) {
   QUORIN_SKIP_UNDER_WINE("Wine keeps no lists and no local accounts to log on");
   const MachinePutBack put_back;
+  const std::vector<Text> aside_before = NamesInDriveRoot("Quorin.old-");
   e2e::Layout layout;
   ASSERT_TRUE(layout.Prepare("two_releases", e2e::PayloadKind::kStandard));
   const windows_only::ProtectedFolder base;
@@ -378,7 +379,11 @@ TEST(StandardUser, IsKeptOutOfTheInstallSetUpMade) {
       e2e::Press(dialog, IDC_INSTALL);
       said = e2e::Answer(setup.WaitForWindow(testing::kSetupTitle), IDOK);
     }
-    std::vector<Text> moved = NamesInDriveRoot("Quorin.old-");
+    std::vector<Text> moved;
+    for (const Text& name : NamesInDriveRoot("Quorin.old-")) {
+      if (std::find(aside_before.begin(), aside_before.end(), name) == aside_before.end())
+        moved.push_back(name);
+    }
     ASSERT_EQ(moved.size(), 1u) << "the earlier install was not moved aside: " << said;
     char expected[1024];
     std::snprintf(expected, sizeof expected, testing::kMovedAsideFormat, "C:\\Quorin",
