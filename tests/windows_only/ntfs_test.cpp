@@ -19,6 +19,7 @@
 #include "core/payload_copy.h"
 #include "core/uninstall_files.h"
 #include "platform/system_folders.h"
+#include "tests/support/expected_texts.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/test_files.h"
@@ -97,6 +98,46 @@ TEST(PayloadCopyOnNtfs, AReplacingRenameOverAHeldFileIsRefused) {
   }
   EXPECT_EQ(testing::ReadFile(base.path() + "\\Quorin2010.arx"), "old");
   EXPECT_EQ(testing::ReadFile(base.path() + "\\new.tmp"), "new");
+}
+
+// An earlier install that anyone may change goes aside whole before the
+// install; NTFS refuses to rename a folder while a file in it is held open
+// without delete sharing, so then the install is refused, with nothing
+// made or moved.
+TEST(InstallOnNtfs, ALooseEarlierInstallHeldWithoutDeleteSharingIsRefused) {
+  QUORIN_SKIP_UNDER_WINE("Wine renames a folder whatever is held open in it");
+  const windows_only::ProtectedFolder base;
+  ASSERT_FALSE(base.path().empty());
+  const Text chosen = base.path() + "\\Quorin";
+  ASSERT_TRUE(CreateDirectoryW(Wide(chosen).c_str(), nullptr)) << LastError();
+  ASSERT_TRUE(testing::LetEveryoneChange(chosen));
+  ASSERT_TRUE(CreateDirectoryW(Wide(chosen + "\\Q-Velmarix").c_str(), nullptr)) << LastError();
+  ASSERT_TRUE(testing::WriteFile(chosen + "\\Q-Velmarix\\Quorin2010.arx", "earlier"));
+
+  FolderPath install;
+  ASSERT_TRUE(ReadInstallFolder(chosen, &install));
+  {
+    const HeldFile held(chosen + "\\Q-Velmarix\\Quorin2010.arx", FILE_SHARE_READ | FILE_SHARE_WRITE);
+    ASSERT_TRUE(held.held()) << LastError();
+    testing::ScriptedMessageBoxes boxes;
+    HeldFolder folders;
+    EXPECT_EQ(PrepareInstallFolders(install, platform::SystemFileSystem(), boxes, &folders),
+              FolderPreparation::kRefused);
+    EXPECT_EQ(boxes.Texts(),
+              std::vector<std::string>{testing::WithPath(testing::kUntrustedFolderFormat, chosen)});
+  }
+  EXPECT_EQ(testing::ReadFile(chosen + "\\Q-Velmarix\\Quorin2010.arx"), "earlier");
+  WIN32_FIND_DATAW data;
+  const HANDLE aside = FindFirstFileW(Wide(chosen + ".old-*").c_str(), &data);
+  EXPECT_EQ(aside, INVALID_HANDLE_VALUE) << "moved aside all the same";
+  if (aside != INVALID_HANDLE_VALUE) FindClose(aside);
+
+  // Let go, and the same install goes aside and installs.
+  testing::ScriptedMessageBoxes boxes;
+  HeldFolder folders;
+  EXPECT_EQ(PrepareInstallFolders(install, platform::SystemFileSystem(), boxes, &folders),
+            FolderPreparation::kReady);
+  EXPECT_EQ(boxes.Texts().size(), 1u);  // where the earlier install went
 }
 
 // ---- The running program moved aside, and the restart entries ----------
