@@ -269,7 +269,8 @@ class RemovedWhenDone {
 // at the next restart: exactly these two, by their paths on the fixed
 // disk, each with an empty target. The install folder is gone.
 TEST(UninstallOnNtfs, TheRunningProgramGoesAsideAndBothPathsAwaitTheRestart) {
-  QUORIN_SKIP_UNDER_WINE("Wine neither keeps a running image from deletion nor records restart deletions");
+  QUORIN_SKIP_UNDER_WINE(
+      "Wine deletes a running program's file and stores no list for the folder it goes to");
   RemovedWhenDone aside;
   bool existed = false;
   const std::vector<std::wstring> before = PendingRenames(&existed);

@@ -124,7 +124,8 @@ class Elsewhere {
 
 TEST(RealLinks, AnywhereOnTheInstallFolderRefuseTheInstallWithNothingMade) {
   QUORIN_SKIP_UNDER_WINE(
-      "Wine makes neither junctions nor Windows symbolic links, and opens links as their targets");
+      "Wine makes no junction (FSCTL_SET_REPARSE_POINT fails with error 50) and shows a link to a file as a "
+      "plain file");
   struct Place {
     const char* where;
     bool file_links_too;  // a link to a file stands there too
@@ -183,7 +184,8 @@ class PayloadWithLinks : public ::testing::Test {
  protected:
   void SetUp() override {
     QUORIN_SKIP_UNDER_WINE(
-        "Wine makes neither junctions nor Windows symbolic links, and opens links as their targets");
+        "Wine makes no junction (FSCTL_SET_REPARSE_POINT fails with error 50) and shows a link to a file as "
+        "a plain file");
     base_ = std::make_unique<windows_only::ProtectedFolder>();
     ASSERT_FALSE(base().empty());
     elsewhere_ = std::make_unique<Elsewhere>(base());
@@ -320,7 +322,7 @@ TEST_F(PayloadWithLinks, InAutoCadsFoldersOrAsPayloadFontsAreNeverWrittenThrough
 // an install folder reached through a link is no install folder.
 TEST(RealLinks, TheUninstallerRemovesLinksAsLinksAndWalksThroughNone) {
   QUORIN_SKIP_UNDER_WINE(
-      "Wine makes neither junctions nor Windows symbolic links, and deletes a link's target");
+      "Wine makes no junction (FSCTL_SET_REPARSE_POINT fails with error 50) and deletes through a link");
   for (const LinkKind kind : {LinkKind::kJunction, LinkKind::kFolderSymlink, LinkKind::kFileSymlink}) {
     SCOPED_TRACE(NameOf(kind));
     const windows_only::ProtectedFolder base;

@@ -302,7 +302,7 @@ bool MakeFileThrough(HANDLE folder, const std::wstring& name) {
 // install folder and Q-Velmarix, to write into them, to replace or change
 // an installed file, to give one a second name, and to use the handle.
 TEST(StandardUser, IsKeptOutOfTheInstallSetUpMade) {
-  QUORIN_SKIP_UNDER_WINE("Wine keeps no lists and no local accounts to log on");
+  QUORIN_SKIP_UNDER_WINE("Wine enforces no lists, and LogonUserW gives no token to act as the user");
   const MachinePutBack put_back;
   const std::vector<Text> aside_before = NamesInDriveRoot("Quorin.old-");
   e2e::Layout layout;
