@@ -25,8 +25,8 @@ std::size_t CharCount(const Text& text) {
   return count;
 }
 
-// The upper-case form of a key name. Most names are ASCII, whose upper case
-// needs no table: the fuzz targets open keys by the thousand a second.
+// The upper- or lower-case form of a key name. Most names are ASCII, whose
+// case needs no table: the fuzz targets open keys by the thousand a second.
 Text UpperName(const char* name, std::size_t size) {
   std::string upper(name, size);
   for (char& c : upper) {
@@ -34,6 +34,15 @@ Text UpperName(const char* name, std::size_t size) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   return Text(std::move(upper));
+}
+
+Text LowerName(const Text& name) {
+  std::string lower = name.bytes();
+  for (char& c : lower) {
+    if (static_cast<unsigned char>(c) >= 0x80) return name.Lower();
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return Text(std::move(lower));
 }
 
 // Calls `each(start, size, chars)` for every level of the key path `text`
@@ -198,8 +207,8 @@ void HostRegistry::SortChildren(Node* node) {
 HostRegistry::Node* HostRegistry::NewChild(Node* parent, const Text& name) {
   auto child = std::make_shared<Node>();
   child->name = name;
-  child->upper = name.Upper();
-  child->lower_key = ToUtf16(name.Lower());
+  child->upper = UpperName(name.c_str(), name.size());
+  child->lower_key = ToUtf16(LowerName(name));
   child->upper_key = ToUtf16(child->upper);
   child->parent = parent;
   Node* raw = child.get();
