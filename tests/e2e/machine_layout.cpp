@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/expected_texts.h"
+#include "tests/support/test_data.h"
 #include "tests/support/test_machine.h"
 #include "tests/support/wide_text.h"
 #include "ui/control_ids.h"
@@ -21,13 +22,6 @@ using testing::Narrow;
 using testing::Wide;
 
 const char kAcadDriver[] = "AutoCAD's own PDF plot driver";
-
-std::string HostToWindows(std::string path) {
-  for (char& c : path) {
-    if (c == '/') c = '\\';
-  }
-  return "Z:" + path;
-}
 
 bool MakeFolder(const Text& path) {
   return CreateDirectoryW(Wide(path).c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
@@ -201,8 +195,7 @@ bool Layout::Prepare(const std::string& fixture, PayloadKind payload) {
   }
 
   if (!MakeFolders(package_)) return false;
-  const std::string setup = HostToWindows(QUORIN_SETUP_EXE);
-  if (!CopyFileW(Wide(Text(setup)).c_str(), Wide(SetupExe()).c_str(), FALSE)) return false;
+  if (!CopyFileW(Wide(testing::SetupExePath()).c_str(), Wide(SetupExe()).c_str(), FALSE)) return false;
   if (payload == PayloadKind::kNone) return true;
 
   data_ = package_ + "\\Data";
@@ -222,13 +215,11 @@ bool Layout::Prepare(const std::string& fixture, PayloadKind payload) {
   }
   left_out_ = {"setup.exe", "Quorin_EN.shx", "Quorin_HZ.shx", "readme", std::string(kLibrary) + ".zip"};
   if (payload == PayloadKind::kWithUninstaller) {
-#ifdef QUORIN_UNINSTALL_EXE
-    const std::string uninstaller = HostToWindows(QUORIN_UNINSTALL_EXE);
-    if (!CopyFileW(Wide(Text(uninstaller)).c_str(), Wide(data_ + "\\Uninstall.exe").c_str(), FALSE))
+    const Text uninstaller = testing::UninstallExePath();
+    if (uninstaller.empty() ||
+        !CopyFileW(Wide(uninstaller).c_str(), Wide(data_ + "\\Uninstall.exe").c_str(), FALSE)) {
       return false;
-#else
-    return false;  // this program was built without Uninstall.exe
-#endif
+    }
   }
   library_files_ = {"drawing1.dwg", "SetUp.EXE", "noext"};
   for (const std::string& name : payload_files_) {
