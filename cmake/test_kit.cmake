@@ -1,9 +1,11 @@
 # The Windows test kit, build/windows/quorin-windows-tests.zip (target
 # quorin_windows_kit; scripts/build.sh windows-kit copies it to build/):
-# the test programs put into it with quorin_kit_program, the programs and
-# fixtures they read (laid out as tests/support/test_data.h looks for them
-# beside a test program), the runner quorin-tests.exe, its manifest kit.txt
-# and README.txt. Included from tests/CMakeLists.txt in a Windows build.
+# the test programs put into it with quorin_kit_program (without their
+# debugging information, a tenth of their size), SetUp.exe and Uninstall.exe
+# as built, the sleeper and the fixtures (laid out as tests/support/
+# test_data.h looks for them beside a test program), the runner
+# quorin-tests.exe, its manifest kit.txt and README.txt. Included from
+# tests/CMakeLists.txt in a Windows build.
 
 # Puts the test program `target` into the kit: the runner starts it once,
 # with the arguments that follow (NAME=VALUE words first set its
@@ -32,7 +34,7 @@ function(quorin_kit_assemble)
     get_property(arguments GLOBAL PROPERTY QUORIN_KIT_ARGUMENTS_${target})
     string(STRIP "run ${target}.exe ${arguments}" line)
     string(APPEND manifest "${line}\n")
-    list(APPEND copies COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${target}> ${stage}/${target}.exe)
+    list(APPEND copies COMMAND ${CMAKE_STRIP} --strip-debug -o ${stage}/${target}.exe $<TARGET_FILE:${target}>)
     list(APPEND program_files ${target})
   endforeach()
   foreach(name sleeper.exe SetUp.exe Uninstall.exe)
@@ -52,8 +54,8 @@ function(quorin_kit_assemble)
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage} ${zip}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}
     ${copies}
-    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:quorin_kit_runner> ${stage}/quorin-tests.exe
-    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:sleeper> ${stage}/sleeper.exe
+    COMMAND ${CMAKE_STRIP} --strip-debug -o ${stage}/quorin-tests.exe $<TARGET_FILE:quorin_kit_runner>
+    COMMAND ${CMAKE_STRIP} --strip-debug -o ${stage}/sleeper.exe $<TARGET_FILE:sleeper>
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:SetUp> ${stage}/SetUp.exe
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Uninstall> ${stage}/Uninstall.exe
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/tests/fixtures ${stage}/fixtures

@@ -60,7 +60,7 @@ const Text& ProgramFolder() {
 // known.
 Text Locate(const std::string& kit_relative, const std::string& unix_path) {
   if (!ProgramFolder().empty()) {
-    const Text beside = ProgramFolder() + WindowsSlashes(kit_relative);
+    const Text beside = ProgramFolder() + Text(WindowsSlashes(kit_relative));
     std::wstring wide;
     if (platform::cp936::ToWide(beside, &wide) &&
         GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES) {
