@@ -23,7 +23,7 @@ function(quorin_kit_assemble)
   set(kit_source ${CMAKE_SOURCE_DIR}/tests/kit)
   set(stage ${CMAKE_BINARY_DIR}/kit/quorin-windows-tests)
   set(zip ${CMAKE_BINARY_DIR}/quorin-windows-tests.zip)
-  file(GLOB_RECURSE fixtures CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/tests/fixtures
+  file(GLOB_RECURSE fixtures RELATIVE ${CMAKE_SOURCE_DIR}/tests/fixtures CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/tests/fixtures/*)
   list(SORT fixtures)
 

@@ -23,6 +23,7 @@ bash scripts/fuzz.sh --smoke || status=1
 # prefix of its own, beside the Wine tests: its runner with a few tests of
 # each program (every test runs below), then kits it must refuse.
 kit_filter='Kit*:Discovery*:IsAcadRunningWithRealProcess*:PayloadLookupInDriveRoot.*:SetupDialog.*'
+kit_filter+=':FilesTest.ACopyTakesTheSourcesNamedStreamsButTheDownloadMark'
 kit_filter+=':EndToEnd.FullInstallationOnTwoReleasesAndA32Bit2008:Manifest.*'
 kit_filter+=':UninstallScenario.InstalledThenUninstalledFromTheListOfInstalledPrograms'
 bash tests/kit/kit_test.sh build/quorin-windows-tests.zip "--gtest_filter=$kit_filter" >build/kit_test.log 2>&1 &

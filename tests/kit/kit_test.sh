@@ -24,13 +24,14 @@ unpack() {
 }
 
 # Runs the runner of the kit in folder $1 with the rest as its arguments;
-# its output in $tmp/$1.out, its exit code in $rc.
+# what it and its programs print in $tmp/$1.log (what goes to standard
+# error apart, in $tmp/$1.err: Wine passes it on late), its exit code in $rc.
 run() {
   local kit=$1
   shift
   set +e
   (cd "$tmp/$kit" && bash "$root/scripts/wine-run.sh" "$state" "$tmp/$kit/quorin-tests.exe" "$@") \
-    >"$tmp/$kit.out" 2>&1
+    >"$tmp/$kit.out" 2>"$tmp/$kit.err"
   rc=$?
   set -e
   tr -d '\r' <"$tmp/$kit.out" >"$tmp/$kit.log"
@@ -44,7 +45,7 @@ fail() {
 
 unpack full
 run full "$@"
-cat "$tmp/full.log"
+cat "$tmp/full.log" "$tmp/full.err"
 last=$(tail -n 1 "$tmp/full.log")
 if ! grep -Eq '^[0-9]+ passed, 0 failed, [0-9]+ skipped$' <<<"$last"; then
   fail "the runner's last line is not \"N passed, 0 failed, N skipped\": $last"

@@ -237,6 +237,8 @@ int Main() {
     }
   }
 
+  // Its programs read only what lies beside them (tests/support/test_data.h).
+  SetEnvironmentVariableW(L"QUORIN_TEST_KIT", L"1");
   // Scratch folders of an earlier run that was stopped.
   bool clean = RemoveLeftovers();
   const std::vector<std::wstring> top_before = TopOfDriveC();

@@ -55,15 +55,24 @@ const Text& ProgramFolder() {
   return folder;
 }
 
-// `kit_relative` beside this program when it is there, else the build
-// tree's `unix_path` as Wine's drive Z: names it; empty when neither is
-// known.
+// True when the kit's runner started this program (it sets
+// QUORIN_TEST_KIT): then only what lies beside it counts, as on a machine
+// without the build tree, also under Wine, where the build tree would
+// still show through drive Z:.
+bool InKit() {
+  static const bool in_kit = GetEnvironmentVariableW(L"QUORIN_TEST_KIT", nullptr, 0) > 0;
+  return in_kit;
+}
+
+// `kit_relative` beside this program when it is there (or the kit's runner
+// started it), else the build tree's `unix_path` as Wine's drive Z: names
+// it; empty when neither is known.
 Text Locate(const std::string& kit_relative, const std::string& unix_path) {
   if (!ProgramFolder().empty()) {
     const Text beside = ProgramFolder() + Text(WindowsSlashes(kit_relative));
     std::wstring wide;
-    if (platform::cp936::ToWide(beside, &wide) &&
-        GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    if (InKit() || (platform::cp936::ToWide(beside, &wide) &&
+                    GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES)) {
       return beside;
     }
   }

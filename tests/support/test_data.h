@@ -2,8 +2,8 @@
 // registry fixtures, the sleeper, SetUp.exe and Uninstall.exe. A Windows test
 // program looks beside its own .exe first, as the Windows test kit lays them
 // out (fixtures\..., sleeper.exe, SetUp.exe, Uninstall.exe), and then in the
-// build tree it was built in (through Wine's drive Z:); the host tests read
-// the build tree.
+// build tree it was built in (through Wine's drive Z:), unless the kit's
+// runner started it; the host tests read the build tree.
 #ifndef QUORIN_TESTS_SUPPORT_TEST_DATA_H_
 #define QUORIN_TESTS_SUPPORT_TEST_DATA_H_
 
