@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/expected_texts.h"
+#include "tests/support/remove_tree.h"
 #include "tests/support/test_data.h"
 #include "tests/support/test_machine.h"
 #include "tests/support/wide_text.h"
@@ -91,32 +92,7 @@ std::string TrustedPathsAfter(const std::string& before, const Text& folder) {
   return upper.bytes() + ";" + folder.Upper().bytes();
 }
 
-// Removes `path` and all below it, read-only files too. A link is removed
-// itself, never followed.
-// Works on UTF-16 paths, so that names the code page lacks go too.
-void RemoveTree(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return;
-  SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    DeleteFileW(path.c_str());
-    return;
-  }
-  if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    WIN32_FIND_DATAW data;
-    const HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &data);
-    if (search != INVALID_HANDLE_VALUE) {
-      do {
-        const std::wstring name = data.cFileName;
-        if (name != L"." && name != L"..") RemoveTree(path + L"\\" + name);
-      } while (FindNextFileW(search, &data));
-      FindClose(search);
-    }
-  }
-  RemoveDirectoryW(path.c_str());
-}
-
-void RemoveTree(const Text& path) { RemoveTree(Wide(path)); }
+void RemoveTree(const Text& path) { testing::RemoveTree(Wide(path)); }
 
 // The names at the top of drive C:.
 std::vector<std::wstring> TopOfDriveC() {
@@ -140,7 +116,7 @@ void ClearEarlierScenarios() {
   static const std::vector<std::wstring> prefix_own = TopOfDriveC();
   for (const std::wstring& name : TopOfDriveC()) {
     if (std::find(prefix_own.begin(), prefix_own.end(), name) == prefix_own.end()) {
-      RemoveTree(L"C:\\" + name);
+      testing::RemoveTree(L"C:\\" + name);
     }
   }
   RemoveTree("C:\\Program Files\\Autodesk");

@@ -1,6 +1,7 @@
 #include "tests/kit/machine.h"
 
 #include "tests/e2e/made_outside_temp.h"
+#include "tests/support/remove_tree.h"
 #include "tests/support/test_keys.h"
 #include "tests/support/wine_side.h"
 
@@ -13,8 +14,6 @@ const wchar_t kPendingRenames[] = L"PendingFileRenameOperations";
 std::wstring Widened(const char* text) {
   return std::wstring(text, text + std::char_traits<char>::length(text));
 }
-
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 bool KeyExists(const Key& key) {
   HKEY handle = nullptr;
@@ -32,10 +31,6 @@ std::wstring KeyText(const Key& key) {
 // The folders that `pattern` names and that exist.
 std::vector<std::wstring> Expanded(const std::wstring& pattern) {
   std::vector<std::wstring> found;
-  if (pattern.find(L'*') == std::wstring::npos) {
-    if (Exists(pattern)) found.push_back(pattern);
-    return found;
-  }
   const std::wstring parent = pattern.substr(0, pattern.rfind(L'\\') + 1);
   WIN32_FIND_DATAW data;
   const HANDLE search = FindFirstFileW(pattern.c_str(), &data);
@@ -69,30 +64,6 @@ bool Within(const std::wstring& path, const std::vector<std::wstring>& folders) 
 std::wstring Win32Form(std::wstring path) {
   if (path.compare(0, 4, L"\\??\\") == 0) path.erase(0, 4);
   return path;
-}
-
-// Removes `path` and all below it, read-only files too. A link is removed
-// itself, never followed.
-void RemoveTree(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return;
-  SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    DeleteFileW(path.c_str());
-    return;
-  }
-  if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    WIN32_FIND_DATAW data;
-    const HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &data);
-    if (search != INVALID_HANDLE_VALUE) {
-      do {
-        const std::wstring name = data.cFileName;
-        if (name != L"." && name != L"..") RemoveTree(path + L"\\" + name);
-      } while (FindNextFileW(search, &data));
-      FindClose(search);
-    }
-  }
-  RemoveDirectoryW(path.c_str());
 }
 
 // Takes out of PendingFileRenameOperations every pair (source, target)
@@ -215,12 +186,18 @@ std::vector<std::wstring> Present(const Leftovers& leftovers) {
 }
 
 std::vector<std::wstring> Remove(const Leftovers& leftovers) {
+  // A folder named without a pattern is removed whether it shows or not:
+  // under Wine a link whose target went first does not.
   std::vector<std::wstring> folders;
   for (const std::wstring& pattern : leftovers.folders) {
+    if (pattern.find(L'*') == std::wstring::npos) {
+      folders.push_back(pattern);
+      continue;
+    }
     for (const std::wstring& folder : Expanded(pattern)) folders.push_back(folder);
   }
   UnmapDrives(folders);
-  for (const std::wstring& folder : folders) RemoveTree(folder);
+  for (const std::wstring& folder : folders) testing::RemoveTree(folder);
   if (!folders.empty()) ForgetRestartDeletions(folders);
   for (const Key& key : leftovers.keys) RegDeleteTreeW(key.root, key.path.c_str());
   return Present(leftovers);
