@@ -20,12 +20,10 @@ ctest --test-dir build/host --output-on-failure || status=1
 # Every fuzz target over its seeds and a few thousand inputs more.
 bash scripts/fuzz.sh --smoke || status=1
 # The Windows test kit, unpacked and run as a Windows machine gets it, in a
-# prefix of its own, beside the Wine tests: its runner with a few tests of
-# each program (every test runs below), then kits it must refuse.
-kit_filter='Kit*:Discovery*:IsAcadRunningWithRealProcess*:PayloadLookupInDriveRoot.*:SetupDialog.*'
-kit_filter+=':FilesTest.ACopyTakesTheSourcesNamedStreamsButTheDownloadMark'
-kit_filter+=':EndToEnd.FullInstallationOnTwoReleasesAndA32Bit2008:Manifest.*'
-kit_filter+=':UninstallScenario.InstalledThenUninstalledFromTheListOfInstalledPrograms'
+# prefix of its own, beside the Wine tests: its runner with every test but
+# most end-to-end scenarios (each runs below in a prefix of its own, and
+# once more all in one), then kits it must refuse.
+kit_filter='-EndToEnd.*:HeldTarget.*:CodePage.*:UninstallScenario.A*:UninstallScenario.S*'
 bash tests/kit/kit_test.sh build/quorin-windows-tests.zip "--gtest_filter=$kit_filter" >build/kit_test.log 2>&1 &
 kit_test=$!
 # The Wine tests wait far more than they compute (on Wine's start-up, on
