@@ -19,19 +19,14 @@
 #include "tests/e2e/machine_layout.h"
 #include "tests/e2e/setup_process.h"
 #include "tests/support/expected_texts.h"
-#include "tests/support/test_machine.h"
 
 namespace quorin::e2e {
 
 class Scenario : public ::testing::Test {
  protected:
-  // The premise of every scenario under Wine: the system's code page is the
-  // one of the locale the run asked for, 1252 in en_US.UTF-8 and 936
-  // otherwise. On Windows (the test kit) a scenario runs in the system's
-  // code page as it is, and its results name it.
+  // The premise of every scenario: the system's code page is the one of the
+  // locale the run asked for, 1252 in en_US.UTF-8 and 936 otherwise.
   void SetUp() override {
-    RecordProperty("ansi_code_page", static_cast<int>(GetACP()));
-    if (!testing::UnderWine()) return;
     char locale[64] = {};
     GetEnvironmentVariableA("QUORIN_WINE_LOCALE", locale, sizeof locale);
     EXPECT_EQ(GetACP(), std::string(locale).rfind("en_US", 0) == 0 ? 1252u : 936u);
