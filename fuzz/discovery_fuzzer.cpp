@@ -46,24 +46,25 @@ bool ReadValue(HostRegistry& registry, const Text& path, const char* name, Text*
 }
 
 void CheckInstallation(HostRegistry& registry, int year, const Text& key_path, const Text& folder) {
-  const std::string where =
-      std::to_string(year) + " " + Escaped(key_path.bytes()) + " -> " + Escaped(folder.bytes());
+  const auto where = [&] {
+    return std::to_string(year) + " " + Escaped(key_path.bytes()) + " -> " + Escaped(folder.bytes());
+  };
   const bool wow64 = key_path.Find(kWow64AcadRoot) == 0;
   const Text root = wow64 ? Text(kWow64AcadRoot) : Text(kNativeAcadRoot);
-  FUZZ_CHECK(key_path.Left(root.size() + 1) == root + "\\", where);
-  FUZZ_CHECK(key_path.EndsWithChar('\\'), where);
-  FUZZ_CHECK(!wow64 || year <= 2010, where);
+  FUZZ_CHECK(key_path.Left(root.size() + 1) == root + "\\", where());
+  FUZZ_CHECK(key_path.EndsWithChar('\\'), where());
+  FUZZ_CHECK(!wow64 || year <= 2010, where());
   // Both values are in that one key: the folder, less one trailing
   // backslash, and a product name with the year after its first character.
   Text location;
-  FUZZ_CHECK(ReadValue(registry, key_path, kLocationValueName, &location), where);
+  FUZZ_CHECK(ReadValue(registry, key_path, kLocationValueName, &location), where());
   Text trimmed = location;
   TrimTrailingBackslash(trimmed);
-  FUZZ_CHECK(trimmed == folder, where + " location \"" + Escaped(location.bytes()) + "\"");
+  FUZZ_CHECK(trimmed == folder, where() + " location \"" + Escaped(location.bytes()) + "\"");
   Text product;
-  FUZZ_CHECK(ReadValue(registry, key_path, kProductValueName, &product), where);
+  FUZZ_CHECK(ReadValue(registry, key_path, kProductValueName, &product), where());
   const size_t at = product.Find(Text::Format("%d", year));
-  FUZZ_CHECK(at != Text::npos && at > 0, where + " product \"" + Escaped(product.bytes()) + "\"");
+  FUZZ_CHECK(at != Text::npos && at > 0, where() + " product \"" + Escaped(product.bytes()) + "\"");
 }
 
 }  // namespace

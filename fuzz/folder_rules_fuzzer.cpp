@@ -25,8 +25,8 @@ using platform::HostFileSystem;
 struct Drive;
 Drive& TheDrive();
 
-// Every letter names the same scratch folder, so any drive the input types
-// is one whose root exists.
+// The scratch folder every drive letter names, made once: any drive the
+// input types is one whose root exists.
 struct Drive {
   Drive() {
     // In memory where the machine has it: the drive is emptied for every input.
@@ -36,13 +36,21 @@ struct Drive {
     if (made == nullptr) made = ::mkdtemp(temporary);
     if (made == nullptr) std::abort();
     root = made;
-    for (char letter = 'A'; letter <= 'Z'; ++letter) files.MapDrive(letter, root);
     std::atexit([] {
       std::error_code error;
       fs::remove_all(TheDrive().root, error);
     });
   }
   std::string root;
+};
+
+// The file system of one input: what it keeps of the files it saw (lists,
+// owners, streams) goes with it, so that an input frees all it made and
+// libFuzzer need not look for a leak after every input.
+struct InputFiles {
+  explicit InputFiles(const std::string& root) {
+    for (char letter = 'A'; letter <= 'Z'; ++letter) files.MapDrive(letter, root);
+  }
   HostFileSystem files;
 };
 
@@ -85,8 +93,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace quorin::fuzz;
   FuzzedDataProvider input(data, size);
   Drive& drive = TheDrive();
+  InputFiles input_files(drive.root);
+  HostFileSystem& files = input_files.files;
+  // Empty: made so, and emptied at the end of every input (one that breaks
+  // a check ends the run).
   std::error_code error;
-  for (const auto& entry : fs::directory_iterator(drive.root)) fs::remove_all(entry.path(), error);
 
   // What the drive holds before: folders and files, each in the root or in
   // the folder made before it.
@@ -118,21 +129,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const std::map<std::string, bool> before = Tree(drive.root);
   Answers answers(yes);
-  const int result = ValidateOrCreatePath(typed, drive.files, answers);
+  const int result = ValidateOrCreatePath(typed, files, answers);
   const std::map<std::string, bool> after = Tree(drive.root);
-  const std::string where = "typed \"" + Escaped(typed.bytes()) + "\" gave " + std::to_string(result);
+  const auto where = [&] {
+    return "typed \"" + Escaped(typed.bytes()) + "\" gave " + std::to_string(result);
+  };
 
   FUZZ_CHECK(result == kPathUsable || result == kPathDeclined || result == kPathInvalid ||
                  result == kPathCannotCreate,
-             where);
-  FUZZ_CHECK(drive.files.OpenSearchCount() == 0 && drive.files.OpenNodeCount() == 0, where);
+             where());
+  FUZZ_CHECK(files.OpenSearchCount() == 0 && files.OpenNodeCount() == 0, where());
   // The levels of the typed path, as the drive names them now: looked up
   // only when something was made, as each costs a walk of the drive.
   std::set<std::string> levels;
   const auto find_levels = [&] {
     for (size_t i = 3; i <= typed.size(); i += (i < typed.size() ? typed.CharSizeAt(i) : 1)) {
       if (i == typed.size() || (typed.bytes()[i] == '\\' && typed.CharSizeAt(i) == 1)) {
-        levels.insert(drive.files.ToHostPath(typed.Left(i)));
+        levels.insert(files.ToHostPath(typed.Left(i)));
       }
     }
   };
@@ -140,17 +153,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (before.count(path)) continue;
     if (levels.empty()) find_levels();
     const std::string name = path.substr(path.rfind('/') + 1);
-    const std::string made = where + ", made " + Escaped(path);
+    const std::string made = where() + ", made " + Escaped(path);
     FUZZ_CHECK(result == kPathUsable || result == kPathCannotCreate, made);
     FUZZ_CHECK(answers.asked == 1 && yes, made);
     FUZZ_CHECK(is_folder && levels.count(path), made);
     FUZZ_CHECK(IsValidFolderName(Text(name)) && platform::host_cp936::IsText(name), made);
   }
   for (const auto& [path, is_folder] : before)
-    FUZZ_CHECK(after.count(path), where + ", lost " + Escaped(path));
+    FUZZ_CHECK(after.count(path), where() + ", lost " + Escaped(path));
   // Usable means there; anything else was said in a box, a refusal aside.
-  if (result == kPathUsable) FUZZ_CHECK(drive.files.Exists(typed), where);
-  FUZZ_CHECK(answers.warned == (result == kPathInvalid || result == kPathCannotCreate ? 1 : 0), where);
+  if (result == kPathUsable) FUZZ_CHECK(files.Exists(typed), where());
+  FUZZ_CHECK(answers.warned == (result == kPathInvalid || result == kPathCannotCreate ? 1 : 0), where());
   // The drive is left empty for the next input.
   for (const auto& entry : fs::directory_iterator(drive.root)) fs::remove_all(entry.path(), error);
   return 0;

@@ -40,6 +40,10 @@ int LoadRegTextLeniently(HostRegistry& registry, const std::string& text) {
     }
     start = end + 1;
   }
+  // Most inputs parse whole: then one pass makes the machine.
+  std::string whole = kHeader;
+  for (const std::string& line : lines) whole += line + "\n";
+  if (platform::LoadRegText(registry, whole, nullptr)) return static_cast<int>(lines.size());
   int applied = 0;
   std::string key_line;
   for (size_t first = 0; first < lines.size();) {

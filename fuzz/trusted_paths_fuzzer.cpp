@@ -39,8 +39,7 @@ class RacingRegistry : public platform::ForwardingRegistry {
 
   long OpenKey(KeyHandle parent, const char* path, platform::Access access, KeyHandle* out) override {
     const long result = real().OpenKey(parent, path, access, out);
-    if (result == platform::kOk && parent == platform::kCurrentUser)
-      paths_[*out] = Text(path).Upper().bytes();
+    if (result == platform::kOk && parent == platform::kCurrentUser && races_ > 0) paths_[*out] = path;
     return result;
   }
   long QueryValue(KeyHandle key, const char* name, std::uint32_t* type, unsigned char* data,
@@ -74,8 +73,9 @@ class RacingRegistry : public platform::ForwardingRegistry {
         Text::FromBuffer(reinterpret_cast<const char*>(buffer.data()), size).bytes() + ";R:\\ACE";
     if (real().SetValue(key, kTrustedPathsValue, type, reinterpret_cast<const unsigned char*>(text.c_str()),
                         static_cast<std::uint32_t>(text.size() + 1)) == platform::kOk) {
-      ++grown[paths_[key]];
-      last_written[paths_[key]] = {type, text};
+      const std::string path = Text(paths_[key]).Upper().bytes();
+      ++grown[path];
+      last_written[path] = {type, text};
     }
   }
 
@@ -168,56 +168,61 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       folder_choice < 4 ? Text(kFolders[folder_choice]) : Text(input.ConsumeRandomLengthString(300).c_str());
   const int races = input.ConsumeIntegralInRange(0, 4);
 
-  // The user's AutoCAD keys: releases, installations, profiles, and what
-  // each profile's "TRUSTEDPATHS" holds.
+  // The user's AutoCAD keys: up to three profiles, each below one of two
+  // releases and one of two installations, so that profiles share an
+  // installation, installations share a release, or nothing is shared; an
+  // installation may have no Profiles key. Few keys keep an input cheap:
+  // what the edit does to one profile does not depend on how many others
+  // there are.
   std::set<std::string> variables_paths;
-  const int releases = input.ConsumeIntegralInRange(0, 3);
-  for (int r = 0; r < releases; ++r) {
-    const Text release = KeyName(input);
-    const int installations = input.ConsumeIntegralInRange(0, 2);
-    for (int i = 0; i < installations; ++i) {
-      const Text installation = KeyName(input);
-      const Text base = Text(kUserAcadRoot) + "\\" + release + "\\" + installation;
-      KeyHandle key = platform::kNoKey;
-      if (registry.CreateKey(platform::kCurrentUser, base.c_str(), &key) == platform::kOk)
-        registry.CloseKey(key);
-      if (!input.ConsumeBool()) continue;  // no Profiles key
-      const int profiles = input.ConsumeIntegralInRange(0, 3);
-      for (int p = 0; p < profiles; ++p) {
-        const Text variables = base + "\\Profiles\\" + KeyName(input) + "\\Variables";
-        const Text profile = variables.Left(variables.size() - 10);
-        if (registry.CreateKey(platform::kCurrentUser, profile.c_str(), &key) != platform::kOk) continue;
-        registry.CloseKey(key);
-        variables_paths.insert(variables.Upper().bytes());
-        const int shape = input.ConsumeIntegralInRange(0, 2);  // no Variables, no value, a value
-        if (shape == 0) continue;
-        if (registry.CreateKey(platform::kCurrentUser, variables.c_str(), &key) != platform::kOk) continue;
-        if (shape == 2) {
-          static const std::uint32_t kTypes[] = {
-              platform::kRegSz,    platform::kRegExpandSz, platform::kRegMultiSz, platform::kRegBinary,
-              platform::kRegDword, platform::kRegNone,     platform::kRegSz,      platform::kRegQword};
-          std::uint32_t type = kTypes[input.ConsumeIntegralInRange(0, 7)];
-          if (input.ConsumeBool()) type = input.ConsumeIntegral<std::uint32_t>();
-          // A piece repeated: long lists cost few input bytes.
-          const std::string piece = input.ConsumeRandomLengthString(64);
-          const int repeat = input.ConsumeBool() ? 1 : input.ConsumeIntegralInRange(1, 400);
-          std::string bytes;
-          for (int k = 0; k < repeat; ++k) bytes += piece;
-          if (input.ConsumeBool()) {
-            registry.SetValue(key, kTrustedPathsValue, type,
-                              reinterpret_cast<const unsigned char*>(bytes.data()),
-                              static_cast<std::uint32_t>(bytes.size()));
-          } else {
-            // A list with a character that code page 936 lacks (한), as
-            // RegSetValueExW stores one.
-            std::u16string wide(bytes.begin(), bytes.end());
-            wide.insert(wide.size() / 2, 1, u'\xD55C');
-            registry.SetValueWide(key, kTrustedPathsValue, type, wide);
-          }
-        }
-        registry.CloseKey(key);
+  const Text releases[2] = {KeyName(input), KeyName(input)};
+  const Text installations[2] = {KeyName(input), KeyName(input)};
+  const int profiles = input.ConsumeIntegralInRange(0, 3);
+  for (int p = 0; p < profiles; ++p) {
+    const Text& release = releases[input.ConsumeBool()];
+    const Text& installation = installations[input.ConsumeBool()];
+    const Text base = Text(kUserAcadRoot) + "\\" + release + "\\" + installation;
+    KeyHandle key = platform::kNoKey;
+    if (registry.CreateKey(platform::kCurrentUser, base.c_str(), &key) == platform::kOk)
+      registry.CloseKey(key);
+    if (!input.ConsumeBool()) continue;  // no Profiles key
+    const Text variables = base + "\\Profiles\\" + KeyName(input) + "\\Variables";
+    const Text profile = variables.Left(variables.size() - 10);
+    if (registry.CreateKey(platform::kCurrentUser, profile.c_str(), &key) != platform::kOk) continue;
+    registry.CloseKey(key);
+    variables_paths.insert(variables.Upper().bytes());
+    const int shape = input.ConsumeIntegralInRange(0, 2);  // no Variables, no value, a value
+    if (shape == 0) continue;
+    if (registry.CreateKey(platform::kCurrentUser, variables.c_str(), &key) != platform::kOk) continue;
+    if (shape == 2) {
+      static const std::uint32_t kTypes[] = {
+          platform::kRegSz,    platform::kRegExpandSz, platform::kRegMultiSz, platform::kRegBinary,
+          platform::kRegDword, platform::kRegNone,     platform::kRegSz,      platform::kRegQword};
+      std::uint32_t type = kTypes[input.ConsumeIntegralInRange(0, 7)];
+      if (input.ConsumeBool()) type = input.ConsumeIntegral<std::uint32_t>();
+      // A piece repeated: long lists cost few input bytes.
+      const std::string piece = input.ConsumeRandomLengthString(64);
+      const int repeat = input.ConsumeBool() ? 1 : input.ConsumeIntegralInRange(1, 32);
+      std::string bytes;
+      for (int k = 0; k < repeat; ++k) bytes += piece;
+      // A byte 1 stands for the install folder, so that lists that already
+      // name it, anywhere and more than once, are a byte away.
+      for (size_t at = bytes.find('\x01'); at != std::string::npos; at = bytes.find('\x01', at)) {
+        bytes.replace(at, 1, table.installFolder.bytes());
+        at += table.installFolder.size();
+      }
+      if (input.ConsumeBool()) {
+        registry.SetValue(key, kTrustedPathsValue, type, reinterpret_cast<const unsigned char*>(bytes.data()),
+                          static_cast<std::uint32_t>(bytes.size()));
+      } else {
+        // A list with a character that code page 936 lacks (한), as
+        // RegSetValueExW stores one.
+        std::u16string wide(bytes.begin(), bytes.end());
+        wide.insert(wide.size() / 2, 1, u'\xD55C');
+        registry.SetValueWide(key, kTrustedPathsValue, type, wide);
       }
     }
+    registry.CloseKey(key);
   }
   // Values elsewhere, to show that nothing else is touched.
   if (input.ConsumeBool()) {
@@ -260,14 +265,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool folder_writable = platform::host_cp936::IsText(folder.bytes());
   for (const auto& [path, was] : before) {
     const Before now = ReadBefore(registry, path);
-    const std::string where = Escaped(path) + ": was \"" + Escaped(was.text) + "\" type " +
-                              std::to_string(was.type) + ", now \"" + Escaped(now.text) + "\" type " +
-                              std::to_string(now.type) + ", folder \"" + Escaped(folder.bytes()) + "\"";
+    // Built only for a message: most inputs break nothing.
+    const auto where = [&, &path = path, &was = was] {
+      return Escaped(path) + ": was \"" + Escaped(was.text) + "\" type " + std::to_string(was.type) +
+             ", now \"" + Escaped(now.text) + "\" type " + std::to_string(now.type) + ", folder \"" +
+             Escaped(folder.bytes()) + "\"";
+    };
     if (!was.present) {
       // A profile without a list gets the folder alone, as typed.
       FUZZ_CHECK(folder_writable ? now.present && now.type == platform::kRegSz && now.text == folder.bytes()
                                  : !now.present,
-                 where);
+                 where());
       continue;
     }
     // What is no list is compared byte for byte with everything else below.
@@ -277,21 +285,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool writable = folder_writable && (list.size() <= 2 || platform::host_cp936::IsText(list.bytes()));
     const bool left_alone = now.present && now.type == was.type && now.text == was.text;
     if (left_alone && !(writable && grown <= 1)) continue;
-    FUZZ_CHECK(now.present && now.type == was.type, "the list's type changed: " + where);
+    FUZZ_CHECK(now.present && now.type == was.type, "the list's type changed: " + where());
     if (list.size() <= 2) {
       // Too short to hold a folder: replaced by the folder, as typed.
-      FUZZ_CHECK(now.text == folder.bytes(), "a list of 2 bytes or fewer is not the folder alone: " + where);
+      FUZZ_CHECK(now.text == folder.bytes(),
+                 "a list of 2 bytes or fewer is not the folder alone: " + where());
       continue;
     }
     const std::string kept = list.Upper().bytes();
     FUZZ_CHECK(now.text.compare(0, kept.size(), kept) == 0,
-               "an entry of the list was lost, changed or moved: " + where);
+               "an entry of the list was lost, changed or moved: " + where());
     const std::string appended = now.text.substr(std::min(kept.size(), now.text.size()));
     FUZZ_CHECK(appended.empty() || appended == ";" + upper_folder.bytes(),
-               "more than the folder appended: " + where);
-    FUZZ_CHECK(Text(now.text).Contains(upper_folder), "the folder is not in the list: " + where);
+               "more than the folder appended: " + where());
+    FUZZ_CHECK(Text(now.text).Contains(upper_folder), "the folder is not in the list: " + where());
     FUZZ_CHECK(appended.empty() || !Text(kept).Contains(upper_folder),
-               "the folder appended to a list that held it: " + where);
+               "the folder appended to a list that held it: " + where());
   }
   // Everything else of the user is as it was, byte for byte: only lists,
   // and variables keys that were made, differ.
@@ -323,20 +332,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(registry.OpenHandleCount() == 0, "a key was left open by the removal");
   for (const auto& [path, was] : edited) {
     const Before now = ReadBefore(registry, path);
-    const std::string where = Escaped(path) + ": was \"" + Escaped(was.text) + "\" type " +
-                              std::to_string(was.type) + ", now \"" + Escaped(now.text) + "\" present " +
-                              std::to_string(now.present) + ", folder \"" + Escaped(folder.bytes()) + "\"";
+    const auto where = [&, &path = path, &was = was] {
+      return Escaped(path) + ": was \"" + Escaped(was.text) + "\" type " + std::to_string(was.type) +
+             ", now \"" + Escaped(now.text) + "\" present " + std::to_string(now.present) + ", folder \"" +
+             Escaped(folder.bytes()) + "\"";
+    };
     if (!was.present || !was.is_list) continue;  // compared byte for byte below
     bool named = false;
     const std::string left = EntriesNotNaming(was.text, folder, &named);
     if (!named) {
       FUZZ_CHECK(now.present && now.type == was.type && now.text == was.text,
-                 "a list without the folder changed: " + where);
+                 "a list without the folder changed: " + where());
     } else if (left.empty()) {
-      FUZZ_CHECK(!now.present, "a list of the folder alone is still there: " + where);
+      FUZZ_CHECK(!now.present, "a list of the folder alone is still there: " + where());
     } else {
       FUZZ_CHECK(now.present && now.type == was.type && now.text == left,
-                 "not all and only the folder went: " + where);
+                 "not all and only the folder went: " + where());
     }
     // What the edit appended goes, and the list is the one it had before.
     const auto it = before.find(path);
@@ -346,7 +357,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       bool held = false;
       EntriesNotNaming(list.Upper().bytes(), folder, &held);
       if (!held)
-        FUZZ_CHECK(now.text == list.Upper().bytes(), "the list is not the one before the edit: " + where);
+        FUZZ_CHECK(now.text == list.Upper().bytes(), "the list is not the one before the edit: " + where());
     }
   }
   // Nothing else of the user changed.

@@ -60,7 +60,8 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 # What targets.txt gives target $1 besides its name, as libFuzzer's
-# arguments: -dict=FILE for its dictionary, and its further seed folders.
+# arguments: -dict=FILE for its dictionary, its options (-max_len=N) as
+# they are, and its further seed folders.
 extras_of() {
   local word
   for word in $(awk -v t="$1" '$1 == t { $1 = ""; print }' "$listed"); do

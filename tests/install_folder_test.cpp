@@ -255,10 +255,15 @@ class InstallFolder : public ::testing::Test {
   ReleaseSelection selection_{};
 };
 
+// Where a row of the table below runs.
+enum Runs { kEverywhere, kNotUnderWine, kHostOnly };
+
 TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
   struct Case {
     const char* state;
-    bool host_only;  // needs owners and lists, hard links or reparse tags as Windows has them
+    // kHostOnly: needs owners and lists, hard links or reparse tags as
+    // Windows has them; kNotUnderWine: as Windows makes them too.
+    Runs runs;
     // Lays the state out below `parent`, whose "Quorin" is the chosen folder.
     std::function<void(const Text& parent, const Text& chosen, WatchedNodes& files)> arrange;
     InstallOutcome outcome;
@@ -339,16 +344,16 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
   Text outside_name;  // as the listing shows it
 
   const Case cases[] = {
-      {"new", false, [](const Text&, const Text&, WatchedNodes&) {}, InstallOutcome::kCompleted, none,
+      {"new", kEverywhere, [](const Text&, const Text&, WatchedNodes&) {}, InstallOutcome::kCompleted, none,
        both_protected},
-      {"made beforehand by another user, empty", false,
+      {"made beforehand by another user, empty", kEverywhere,
        [&](const Text&, const Text& chosen, WatchedNodes&) {
          ASSERT_TRUE(files.MakeDirectory(chosen));
          ASSERT_TRUE(testing::GiveToAnotherUser(chosen));
        },
        InstallOutcome::kFolderRefused, untrusted,
        [&](const Text& chosen) { EXPECT_FALSE(files.Exists(chosen + "\\Q-Velmarix")); }},
-      {"made beforehand by another user, holding Q-Velmarix", false,
+      {"made beforehand by another user, holding Q-Velmarix", kEverywhere,
        [&](const Text&, const Text& chosen, WatchedNodes&) {
          earlier_install(chosen, nullptr);
          ASSERT_TRUE(testing::GiveToAnotherUser(chosen));
@@ -358,7 +363,7 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
          EXPECT_EQ(testing::ReadFile(chosen + "\\Q-Velmarix\\Quorin2010.arx"), "earlier");
          if (testing::OnHostBackend()) EXPECT_NE(SecurityOf(chosen + "\\Q-Velmarix"), ProgramFiles());
        }},
-      {"made beforehand by another user, holding other things", false,
+      {"made beforehand by another user, holding other things", kEverywhere,
        [&](const Text&, const Text& chosen, WatchedNodes&) {
          ASSERT_TRUE(files.MakeDirectory(chosen));
          ASSERT_TRUE(testing::WriteFile(chosen + "\\notes.txt", "the user's"));
@@ -366,7 +371,8 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
        },
        InstallOutcome::kFolderRefused, untrusted,
        [&](const Text& chosen) { EXPECT_FALSE(files.Exists(chosen + "\\Q-Velmarix")); }},
-      {"an administrator's earlier install with a loose list, a file renamed and rewritten by a user", true,
+      {"an administrator's earlier install with a loose list, a file renamed and rewritten by a user",
+       kHostOnly,
        [&](const Text&, const Text& chosen, WatchedNodes&) {
          earlier_install(chosen, &loose);
          // Modify lets a user rename an administrator's file and write into
@@ -388,7 +394,7 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
          EXPECT_TRUE(files.Exists(aside + "\\Q-Velmarix\\" + kLibrary));
          EXPECT_EQ(SecurityOf(aside), platform::Describe(loose));
        }},
-      {"a trusted folder holding an earlier install folder with a loose list", true,
+      {"a trusted folder holding an earlier install folder with a loose list", kHostOnly,
        [&](const Text&, const Text& chosen, WatchedNodes&) {
          earlier_install(chosen, &loose);
          ASSERT_EQ(files.SetSecurity(chosen, platform::ProgramFilesSecurity()),
@@ -403,7 +409,7 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
          EXPECT_EQ(testing::ReadFile(aside + "\\acad.arx"), "a user's");
          EXPECT_EQ(testing::ReadFile(aside + "\\Quorin2010.arx"), "earlier");
        }},
-      {"an earlier loose install that cannot be moved aside (held open)", true,
+      {"an earlier loose install that cannot be moved aside (held open)", kHostOnly,
        [&](const Text&, const Text& chosen, WatchedNodes& watched) {
          earlier_install(chosen, &loose);
          watched.refuse_rename_of = "Quorin";
@@ -414,21 +420,21 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
          EXPECT_EQ(testing::ReadFile(chosen + "\\Q-Velmarix\\Quorin2010.arx"), "earlier");
          EXPECT_EQ(NamesStartingWith(files, parent_of(chosen), "Quorin.old"), std::vector<Text>());
        }},
-      {"an administrator's folder with a loose list, holding other things", true,
+      {"an administrator's folder with a loose list, holding other things", kHostOnly,
        [&](const Text&, const Text& chosen, WatchedNodes&) {
          earlier_install(chosen, &loose);
          ASSERT_TRUE(testing::WriteFile(chosen + "\\notes.txt", "x"));
        },
        InstallOutcome::kFolderRefused, untrusted,
        [&](const Text& chosen) { EXPECT_EQ(SecurityOf(chosen), platform::Describe(loose)); }},
-      {"an administrator's loose folder that cannot be listed", true,
+      {"an administrator's loose folder that cannot be listed", kHostOnly,
        [&](const Text&, const Text& chosen, WatchedNodes& watched) {
          ASSERT_TRUE(files.MakeDirectory(chosen));
          ASSERT_EQ(files.SetSecurity(chosen, loose), platform::SecurityResult::kDone);
          watched.refuse_listing_of = "Quorin";
        },
        InstallOutcome::kFolderRefused, untrusted, nothing},
-      {"an earlier install made before the folders were protected (everyone may change them)", false,
+      {"an earlier install made before the folders were protected (everyone may change them)", kEverywhere,
        [&](const Text&, const Text& chosen, WatchedNodes&) { unprotected_install(chosen); },
        InstallOutcome::kCompleted, moved(true),
        [&](const Text& chosen) {
@@ -436,7 +442,8 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
          EXPECT_FALSE(files.Exists(chosen + "\\Q-Velmarix\\acad.arx"));
          moved_aside_whole(AsideOf(files, parent_of(chosen), "Quorin"));
        }},
-      {"an unprotected earlier install, the names Quorin.old to Quorin.old9 made beforehand by a user", false,
+      {"an unprotected earlier install, the names Quorin.old to Quorin.old9 made beforehand by a user",
+       kEverywhere,
        [&](const Text& parent, const Text& chosen, WatchedNodes&) {
          unprotected_install(chosen);
          for (const Text& name : kOldNames) {
@@ -454,7 +461,7 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
                << name.bytes();
          }
        }},
-      {"an unprotected earlier install whose first name aside is taken", false,
+      {"an unprotected earlier install whose first name aside is taken", kEverywhere,
        [&](const Text& parent, const Text& chosen, WatchedNodes& watched) {
          unprotected_install(chosen);
          watched.numbers = {0x1234abcd, 0x0badf00d};
@@ -470,7 +477,7 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
          moved_aside_whole(parent + "\\Quorin.old-0badf00d");
          EXPECT_EQ(TreeBelow(files, parent + "\\Quorin.old-1234abcd"), (Tree{{"mine.txt", "mine"}}));
        }},
-      {"an unprotected earlier install, the generator answering a taken name again and again", false,
+      {"an unprotected earlier install, the generator answering a taken name again and again", kEverywhere,
        [&](const Text& parent, const Text& chosen, WatchedNodes& watched) {
          unprotected_install(chosen);
          watched.numbers.assign(100, 0x1234abcd);
@@ -483,7 +490,7 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
          EXPECT_EQ(NamesStartingWith(files, parent_of(chosen), "Quorin.old"),
                    std::vector<Text>{"Quorin.old-1234abcd"});
        }},
-      {"a trusted Q-Velmarix holding an administrator's file that Users may write", true,
+      {"a trusted Q-Velmarix holding an administrator's file that Users may write", kHostOnly,
        [&](const Text&, const Text& chosen, WatchedNodes&) {
          earlier_install(chosen, nullptr);
          ASSERT_TRUE(testing::WriteFile(chosen + "\\Q-Velmarix\\acad.arx", "a user's"));
@@ -501,7 +508,8 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
          EXPECT_EQ(SecurityOf(aside + "\\acad.arx"), platform::Describe(AdministratorsLetting(
                                                          platform::kSidUsers, platform::kAccessWriteData)));
        }},
-      {"a trusted Q-Velmarix holding, deeper down, an administrator's folder that others may add to", true,
+      {"a trusted Q-Velmarix holding, deeper down, an administrator's folder that others may add to",
+       kHostOnly,
        [&](const Text&, const Text& chosen, WatchedNodes&) {
          earlier_install(chosen, nullptr);
          const Text inner = chosen + "\\Q-Velmarix\\" + kLibrary + "\\inner";
@@ -521,7 +529,7 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
                          {inner, "<folder>"},
                          {inner + "\\old.dwg", "old"}}));
        }},
-      {"a trusted folder whose list lets others delete what it holds", true,
+      {"a trusted folder whose list lets others delete what it holds", kHostOnly,
        [&](const Text&, const Text& chosen, WatchedNodes&) {
          earlier_install(chosen, nullptr);
          ASSERT_EQ(files.SetSecurity(chosen, DeleteChildForEveryone()), platform::SecurityResult::kDone);
@@ -531,7 +539,7 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
          EXPECT_EQ(testing::ReadFile(chosen + "\\Q-Velmarix\\Quorin2010.arx"), "earlier");
          EXPECT_NE(SecurityOf(chosen + "\\Q-Velmarix"), ProgramFiles());
        }},
-      {"a trusted folder holding other things is used as it is", false,
+      {"a trusted folder holding other things is used as it is", kEverywhere,
        [&](const Text&, const Text& chosen, WatchedNodes&) {
          ASSERT_TRUE(files.MakeDirectory(chosen));
          ASSERT_TRUE(testing::WriteFile(chosen + "\\notes.txt", "x"));
@@ -543,7 +551,7 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
          EXPECT_NE(SecurityOf(chosen), ProgramFiles()) << "changed";
          EXPECT_EQ(SecurityOf(chosen + "\\Q-Velmarix"), ProgramFiles());
        }},
-      {"kept from an earlier protected install (a second install)", false,
+      {"kept from an earlier protected install (a second install)", kEverywhere,
        [&](const Text&, const Text& chosen, WatchedNodes& watched) {
          RecordingUi first;
          ASSERT_EQ(Run(chosen, first, watched), InstallOutcome::kCompleted);
@@ -555,14 +563,14 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
          EXPECT_EQ(NamesStartingWith(files, parent_of(chosen), "Quorin.old"), std::vector<Text>());
          EXPECT_EQ(NamesStartingWith(files, chosen, "Q-Velmarix.old"), std::vector<Text>());
        }},
-      {"a folder above it made by another user", false,
+      {"a folder above it made by another user", kEverywhere,
        [&](const Text& parent, const Text&, WatchedNodes&) {
          ASSERT_TRUE(testing::GiveToAnotherUser(parent));
        },
        InstallOutcome::kFolderRefused,
        [](const Text& parent, const Text&) { return std::vector<std::string>{UntrustedBox(parent)}; },
        [&](const Text& chosen) { EXPECT_FALSE(files.Exists(chosen)); }},
-      {"a folder above it whose children anyone may delete", true,
+      {"a folder above it whose children anyone may delete", kHostOnly,
        [&](const Text& parent, const Text& chosen, WatchedNodes&) {
          ASSERT_TRUE(files.MakeDirectory(chosen));
          ASSERT_EQ(files.SetSecurity(parent, DeleteChildForEveryone()), platform::SecurityResult::kDone);
@@ -570,7 +578,7 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
        InstallOutcome::kFolderRefused,
        [](const Text& parent, const Text&) { return std::vector<std::string>{UntrustedBox(parent)}; },
        [&](const Text& chosen) { EXPECT_FALSE(files.Exists(chosen + "\\Q-Velmarix")); }},
-      {"a folder above it without a list (a NULL list grants everyone everything)", true,
+      {"a folder above it without a list (a NULL list grants everyone everything)", kHostOnly,
        [&](const Text& parent, const Text&, WatchedNodes&) {
          FileSecurity no_list;
          no_list.owner = kSidAdministrators;
@@ -580,7 +588,7 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
        InstallOutcome::kFolderRefused,
        [](const Text& parent, const Text&) { return std::vector<std::string>{UntrustedBox(parent)}; },
        [&](const Text& chosen) { EXPECT_FALSE(files.Exists(chosen)); }},
-      {"a folder above it with an allow entry of a kind not read (callback, object)", true,
+      {"a folder above it with an allow entry of a kind not read (callback, object)", kHostOnly,
        [&](const Text& parent, const Text&, WatchedNodes&) {
          FileSecurity unread = platform::ProgramFilesSecurity();
          unread.grants_unread = true;
@@ -589,10 +597,10 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
        InstallOutcome::kFolderRefused,
        [](const Text& parent, const Text&) { return std::vector<std::string>{UntrustedBox(parent)}; },
        [&](const Text& chosen) { EXPECT_FALSE(files.Exists(chosen)); }},
-      {"a folder above it that is missing", false,
+      {"a folder above it that is missing", kEverywhere,
        [](const Text& parent, const Text&, WatchedNodes&) { (void)parent; }, InstallOutcome::kFolderRefused,
        [](const Text&, const Text& chosen) { return std::vector<std::string>{NotMadeBox(chosen)}; }, nothing},
-      {"a file as the folder above it", false,
+      {"a file as the folder above it", kEverywhere,
        [&](const Text& parent, const Text&, WatchedNodes&) {
          ASSERT_TRUE(testing::RenameForTest(parent, parent + " moved"));
          ASSERT_TRUE(testing::WriteFile(parent, "a file"));
@@ -600,14 +608,14 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
        InstallOutcome::kFolderRefused,
        [](const Text&, const Text& chosen) { return std::vector<std::string>{NotMadeBox(chosen)}; },
        [&](const Text& chosen) { EXPECT_EQ(testing::ReadFile(parent_of(chosen)), "a file"); }},
-      {"a file", false,
+      {"a file", kEverywhere,
        [&](const Text&, const Text& chosen, WatchedNodes&) {
          ASSERT_TRUE(testing::WriteFile(chosen, "a file"));
        },
        InstallOutcome::kFolderRefused,
        [](const Text&, const Text& chosen) { return std::vector<std::string>{NotMadeBox(chosen)}; },
        [&](const Text& chosen) { EXPECT_EQ(testing::ReadFile(chosen), "a file"); }},
-      {"a Q-Velmarix of another user", false,
+      {"a Q-Velmarix of another user", kEverywhere,
        [&](const Text&, const Text& chosen, WatchedNodes&) {
          earlier_install(chosen, nullptr);
          ASSERT_TRUE(testing::GiveToAnotherUser(chosen + "\\Q-Velmarix"));
@@ -619,7 +627,7 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
        [&](const Text& chosen) {
          EXPECT_EQ(testing::ReadFile(chosen + "\\Q-Velmarix\\Quorin2010.arx"), "earlier");
        }},
-      {"a file of another user in Q-Velmarix", false,
+      {"a file of another user in Q-Velmarix", kEverywhere,
        [&](const Text&, const Text& chosen, WatchedNodes&) {
          earlier_install(chosen, nullptr);
          ASSERT_TRUE(testing::WriteFile(chosen + "\\Q-Velmarix\\" + kLibrary + "\\theirs.dll", "x"));
@@ -632,7 +640,7 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
        [&](const Text& chosen) {
          if (testing::OnHostBackend()) EXPECT_NE(SecurityOf(chosen + "\\Q-Velmarix"), ProgramFiles());
        }},
-      {"a hard-linked file in Q-Velmarix", true,
+      {"a hard-linked file in Q-Velmarix", kNotUnderWine,
        [&](const Text&, const Text& chosen, WatchedNodes&) {
          earlier_install(chosen, nullptr);
          ASSERT_TRUE(testing::WriteFile(elsewhere_ + "\\hosts", "elsewhere"));
@@ -646,7 +654,7 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
          EXPECT_NE(SecurityOf(elsewhere_ + "\\hosts"), Inherited(false));
          EXPECT_NE(SecurityOf(chosen + "\\Q-Velmarix"), ProgramFiles());
        }},
-      {"a name the code page lacks in Q-Velmarix", false,
+      {"a name the code page lacks in Q-Velmarix", kEverywhere,
        [&](const Text&, const Text& chosen, WatchedNodes&) {
          earlier_install(chosen, nullptr);
          outside_name = testing::MakeFileNamedOutsideCp936(chosen + "\\Q-Velmarix", "x");
@@ -657,7 +665,7 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
          return std::vector<std::string>{UntrustedBox(chosen + "\\Q-Velmarix\\" + outside_name)};
        },
        nothing},
-      {"a child that refuses its list", true,
+      {"a child that refuses its list", kHostOnly,
        [&](const Text&, const Text& chosen, WatchedNodes& watched) {
          earlier_install(chosen, nullptr);
          watched.refuse_list_of = kLibrary;
@@ -670,7 +678,7 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
          // Written before it: the install folder itself stays protected.
          EXPECT_EQ(SecurityOf(chosen + "\\Q-Velmarix"), ProgramFiles());
        }},
-      {"a junction swapped in during the walk", true,
+      {"a junction swapped in during the walk", kHostOnly,
        [&](const Text&, const Text& chosen, WatchedNodes& watched) {
          earlier_install(chosen, nullptr);
          ASSERT_TRUE(files.MakeDirectory(chosen + "\\Q-Velmarix\\" + kLibrary + "\\inner"));
@@ -695,13 +703,13 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
          EXPECT_NE(SecurityOf(elsewhere_ + "\\x.dwg"), Inherited(false));
          (void)chosen;
        }},
-      {"a junction", false,
+      {"a junction", kEverywhere,
        [&](const Text&, const Text& chosen, WatchedNodes&) {
          ASSERT_TRUE(testing::MakeLink(chosen, elsewhere_));
        },
        InstallOutcome::kFolderRefused,
        [](const Text&, const Text& chosen) { return std::vector<std::string>{LinkBox(chosen)}; }, nothing},
-      {"a junction as its sub-folder", false,
+      {"a junction as its sub-folder", kEverywhere,
        [&](const Text&, const Text& chosen, WatchedNodes&) {
          ASSERT_TRUE(files.MakeDirectory(chosen));
          ASSERT_TRUE(testing::MakeLink(chosen + "\\Q-Velmarix", elsewhere_));
@@ -711,7 +719,7 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
          return std::vector<std::string>{LinkBox(chosen + "\\Q-Velmarix")};
        },
        nothing},
-      {"a junction inside its sub-folder", false,
+      {"a junction inside its sub-folder", kEverywhere,
        [&](const Text&, const Text& chosen, WatchedNodes&) {
          ASSERT_TRUE(files.MakeDirectory(chosen));
          ASSERT_TRUE(files.MakeDirectory(chosen + "\\Q-Velmarix"));
@@ -724,14 +732,14 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
        [&](const Text& chosen) {
          if (testing::OnHostBackend()) EXPECT_NE(SecurityOf(chosen + "\\Q-Velmarix"), ProgramFiles());
        }},
-      {"a symbolic link to a file", true,
+      {"a symbolic link to a file", kNotUnderWine,
        [&](const Text&, const Text& chosen, WatchedNodes&) {
          ASSERT_TRUE(testing::WriteFile(elsewhere_ + "\\file", "x"));
          ASSERT_TRUE(testing::MakeLink(chosen, elsewhere_ + "\\file"));
        },
        InstallOutcome::kFolderRefused,
        [](const Text&, const Text& chosen) { return std::vector<std::string>{LinkBox(chosen)}; }, nothing},
-      {"a synchronised folder (a reparse point that is no link)", true,
+      {"a synchronised folder (a reparse point that is no link)", kHostOnly,
        [&](const Text&, const Text& chosen, WatchedNodes&) {
          ASSERT_TRUE(files.MakeDirectory(chosen));
          testing::MarkReparsePoint(chosen, platform::kReparseTagCloud);
@@ -742,7 +750,8 @@ TEST_F(InstallFolder, EveryStateOfTheFolderAndWhatTheInstallationDoes) {
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.state);
-    if (c.host_only && !testing::OnHostBackend()) continue;
+    if (c.runs == kHostOnly && !testing::OnHostBackend()) continue;
+    if (c.runs == kNotUnderWine && testing::UnderWine()) continue;
     testing::LoadRegistryFixture("e2e/two_releases");
     table_.installFolder = Text();
     const Text scratch = testing::MakeScratchFolder();

@@ -125,7 +125,9 @@ TEST_F(PayloadCopy, ReadOnlyFilesAreReplacedAndLoseTheBitInPayloadAndInstallFold
 // that name to the new copy: what it led to and its other names keep their
 // bytes.
 TEST_F(PayloadCopy, TargetsThatAreLinksOrSecondNamesAreReplacedNeverWrittenThrough) {
-  if (!testing::OnHostBackend()) GTEST_SKIP() << "Wine 8 reports no second name and writes through links";
+  if (testing::UnderWine()) {
+    GTEST_SKIP() << "needs Windows: Wine 8 reports no second name and writes through links";
+  }
   const Text elsewhere = testing::MakeScratchFolder();
   Put(elsewhere + "\\hosts", "the system's");
   Put(elsewhere + "\\victim.dll", "another program's");
@@ -524,7 +526,7 @@ TEST(ClearFileAttributes, ClearsOnlyTheBitsOfAFileOfOneName) {
   EXPECT_EQ(files.GetAttributes(folder + "\\file.arx") & kAttrReadOnly, 0u);
   ClearFileAttributes(files, held, "missing.arx", kAttrReadOnly);
   EXPECT_FALSE(files.Exists(folder + "\\missing.arx"));
-  if (!testing::OnHostBackend()) return;  // Wine 8 reports no second name
+  if (testing::UnderWine()) return;  // Wine 8 reports no second name
   ASSERT_TRUE(testing::WriteFile(folder + "\\elsewhere", "y"));
   ASSERT_TRUE(files.SetAttributes(folder + "\\elsewhere", kAttrReadOnly));
   ASSERT_TRUE(testing::MakeHardLink(folder + "\\linked.arx", folder + "\\elsewhere"));

@@ -71,6 +71,10 @@ TEST_F(PayloadLinks, AJunctionALinkAndHiddenFilesInstalledTwice) {
 
   for (const char* version : {"first", "second"}) {
     SCOPED_TRACE(version);
+    // Windows refuses to write over a hidden or system file by its path
+    // (CREATE_ALWAYS): the payload's own are laid out anew.
+    files_.SetAttributes(payload_ + "\\Thumbs.db", platform::kAttrNormal);
+    files_.SetAttributes(library + "\\desktop.ini", platform::kAttrNormal);
     Put(payload_ + "\\Quorin2010.arx", version);
     Put(payload_ + "\\Thumbs.db", version);
     Put(library + "\\desktop.ini", version);
@@ -85,15 +89,15 @@ TEST_F(PayloadLinks, AJunctionALinkAndHiddenFilesInstalledTwice) {
     CopyExtensionLibrary(Job(), files_, boxes);
     std::vector<Text> asked;
     for (const testing::ShownBox& box : boxes.shown()) asked.push_back(box.text);
-    EXPECT_EQ(asked, testing::OnHostBackend() ? std::vector<Text>{CopyFailedText(dest_ + "\\linked.arx")}
-                                              : std::vector<Text>{});
+    EXPECT_EQ(asked, !testing::UnderWine() ? std::vector<Text>{CopyFailedText(dest_ + "\\linked.arx")}
+                                           : std::vector<Text>{});
 
     EXPECT_EQ(testing::ReadFile(dest_ + "\\Quorin2010.arx"), version);
     EXPECT_EQ(testing::ReadFile(dest_ + "\\Thumbs.db"), version);
     EXPECT_EQ(testing::ReadFile(dest_ + "\\" + kLibrary + "\\desktop.ini"), version);
     EXPECT_FALSE(Has(dest_ + "\\Linked.dir"));
     EXPECT_FALSE(Has(dest_ + "\\" + kLibrary + "\\Linked.dir"));
-    if (testing::OnHostBackend()) {
+    if (!testing::UnderWine()) {
       // The copy carries the source's bits, as CopyFile does.
       EXPECT_EQ(files_.GetAttributes(dest_ + "\\Thumbs.db") & (kAttrHidden | kAttrSystem),
                 kAttrHidden | kAttrSystem);
@@ -111,7 +115,7 @@ TEST_F(PayloadLinks, AJunctionALinkAndHiddenFilesInstalledTwice) {
 // that cannot be copied, asked about, and left out on Ignore, also when
 // Retry finds it as it was; nothing is done to what it leads to.
 TEST_F(PayloadLinks, ASourceSwappedForALinkOrWithASecondNameIsNotCopied) {
-  if (!testing::OnHostBackend()) GTEST_SKIP() << "Wine shows a link to a file as a plain file";
+  if (testing::UnderWine()) GTEST_SKIP() << "needs Windows: Wine shows a link to a file as a plain file";
   class SwapAfterListing final : public platform::ForwardingFileSystem {
    public:
     SwapAfterListing(platform::FileSystem& real, Text payload, Text secret)
@@ -243,7 +247,7 @@ TEST(HostFileSystemLikeWindows, LinksAreReparsePointsWithTheirOwnSecurity) {
   EXPECT_TRUE(testing::IsLinkPath(files, folder + "\\junction"));
   EXPECT_FALSE(testing::IsLinkPath(files, folder + "\\target.dir"));
   EXPECT_EQ(files.GetAttributes(folder + "\\target.dir") & kAttrReparsePoint, 0u);
-  if (!testing::OnHostBackend()) return;  // Wine shows a file link as a plain file
+  if (testing::UnderWine()) return;  // Wine shows a file link as a plain file
   EXPECT_TRUE(testing::IsLinkPath(files, folder + "\\link.txt"));
   EXPECT_EQ(files.GetAttributes(folder + "\\link.txt") & (kAttrReparsePoint | platform::kAttrDirectory),
             kAttrReparsePoint);

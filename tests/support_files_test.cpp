@@ -151,7 +151,7 @@ TEST_F(SupportFiles, AnyNonzeroFlagSelectsARelease) {
 // to), silently like any failed copy: what AutoCAD's folder holds in its
 // place stays, and the files that are no links are still copied.
 TEST_F(SupportFiles, APayloadFileThatIsALinkIsNotCopied) {
-  if (!testing::OnHostBackend()) GTEST_SKIP() << "Wine shows a link to a file as a plain file";
+  if (testing::UnderWine()) GTEST_SKIP() << "needs Windows: Wine shows a link to a file as a plain file";
   const Text secret = root_ + "\\secret.txt";
   ASSERT_TRUE(testing::WriteFile(secret, "only administrators may read this"));
   const Text package = root_ + "\\linked";
@@ -174,7 +174,7 @@ TEST_F(SupportFiles, APayloadFileThatIsALinkIsNotCopied) {
 // A payload font with a second name elsewhere is not copied either: whoever
 // may write that other name chose what it holds. The other font goes in.
 TEST_F(SupportFiles, APayloadFontWithASecondNameIsNotCopied) {
-  if (!testing::OnHostBackend()) GTEST_SKIP() << "Wine 8 reports no second name";
+  if (testing::UnderWine()) GTEST_SKIP() << "needs Windows: Wine 8 reports no second name";
   const Text secret = root_ + "\\secret.txt";
   ASSERT_TRUE(testing::WriteFile(secret, "only administrators may read this"));
   const Text package = root_ + "\\linked";
@@ -200,7 +200,7 @@ TEST_F(SupportFiles, APayloadFontWithASecondNameIsNotCopied) {
 TEST_F(SupportFiles, LinksOnTheWayOrAsTargetsAreNeverWrittenThrough) {
   struct Case {
     const char* state;
-    bool host_only;  // Wine shows a link to a file as a plain file
+    bool not_under_wine;  // Wine shows a link to a file as a plain file
     // Lays out the attack on `acad` ("AutoCAD 2008"), leading to `elsewhere`.
     std::function<void(const Text& acad, const Text& elsewhere)> arrange;
     Tree added_in_2008;  // what the 2008 installation still gets
@@ -251,7 +251,7 @@ TEST_F(SupportFiles, LinksOnTheWayOrAsTargetsAreNeverWrittenThrough) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.state);
-    if (c.host_only && !testing::OnHostBackend()) continue;
+    if (c.not_under_wine && testing::UnderWine()) continue;
     SetUp();  // a machine of its own
     const Text elsewhere = root_ + "\\System32";
     ASSERT_TRUE(files().MakeDirectory(elsewhere));

@@ -14,6 +14,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "tests/support/test_machine.h"
 #else
 #include <iconv.h>
 
@@ -174,6 +176,9 @@ uint16_t WindowsPartner(uint16_t code, Case which) {
 }  // namespace
 
 TEST(TEXT_CASE_Windows, EveryDoubleByteCodeMapsAsCharUpperLowerBuffA) {
+  if (GetACP() != 936 && !quorin::testing::UnderWine()) {
+    GTEST_SKIP() << "needs Windows with the system code page 936; this one has " << GetACP();
+  }
   ASSERT_EQ(GetACP(), 936u) << "the ANSI code page must be 936 (LANG=zh_CN.UTF-8 under Wine)";
   const std::string upper =
       SweepMismatches(Case::kUpper, [](uint16_t c) { return WindowsPartner(c, Case::kUpper); });

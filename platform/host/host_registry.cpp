@@ -8,7 +8,6 @@
 
 #include "platform/host/host_cp936.h"
 #include "platform/host/reg_file.h"
-#include "text/path.h"
 
 namespace quorin::platform {
 
@@ -26,19 +25,47 @@ std::size_t CharCount(const Text& text) {
   return count;
 }
 
-// Splits a key path into its parts; see the header for the rules.
-long SplitPath(const char* path, std::vector<Text>* parts) {
-  parts->clear();
-  if (path == nullptr || *path == '\0') return kOk;
-  const Text text(path);
-  if (!host_cp936::IsText(text.bytes())) return kNoUnicodeTranslation;
-  if (text.bytes()[0] == '\\') return HostRegistry::kBadPathname;
-  bool too_long = false;
-  for (const Text& part : SplitAtBackslashes(text)) {
-    if (part.empty()) continue;
-    if (CharCount(part) > kMaxKeyNameChars) too_long = true;
-    parts->push_back(part);
+// The upper-case form of a key name. Most names are ASCII, whose upper case
+// needs no table: the fuzz targets open keys by the thousand a second.
+Text UpperName(const char* name, std::size_t size) {
+  std::string upper(name, size);
+  for (char& c : upper) {
+    if (static_cast<unsigned char>(c) >= 0x80) return Text(std::string(name, size)).Upper();
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
+  return Text(std::move(upper));
+}
+
+// Calls `each(start, size, chars)` for every level of the key path `text`
+// that is not empty. A byte from 0x81 to 0xFE leads a character of two
+// bytes, whose second may be a backslash.
+template <typename Each>
+void ForEachLevel(const std::string& text, Each each) {
+  std::size_t start = 0;
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i <= text.size();) {
+    if (i == text.size() || text[i] == '\\') {
+      if (i > start) each(start, i - start, chars);
+      start = ++i;
+      chars = 0;
+      continue;
+    }
+    const unsigned char byte = static_cast<unsigned char>(text[i]);
+    i += byte >= 0x81 && byte <= 0xFE && i + 1 < text.size() ? 2 : 1;
+    ++chars;
+  }
+}
+
+// Checks a key path as the registry does before it looks for the key; see
+// the header for the rules.
+long CheckPath(const std::string& text) {
+  if (text.empty()) return kOk;
+  if (!host_cp936::IsText(text)) return kNoUnicodeTranslation;
+  if (text[0] == '\\') return HostRegistry::kBadPathname;
+  bool too_long = false;
+  ForEachLevel(text, [&](std::size_t, std::size_t, std::size_t chars) {
+    if (chars > kMaxKeyNameChars) too_long = true;
+  });
   return too_long ? kInvalidParameter : kOk;
 }
 
@@ -130,6 +157,7 @@ void HostRegistry::DropTree() {
 }
 
 void HostRegistry::Reset() {
+  walked_.clear();
   DropTree();
   order_ = SubkeyOrder::kWine;
 
@@ -185,20 +213,34 @@ HostRegistry::Node* HostRegistry::NewChild(Node* parent, const Text& name) {
 long HostRegistry::Walk(KeyHandle parent, const char* path, bool create, std::shared_ptr<Node>* found) {
   const OpenKeyEntry* from = Find(parent);
   if (from == nullptr) return kInvalidHandle;
-  std::vector<Text> parts;
-  if (const long error = SplitPath(path, &parts); error != kOk) return error;
+  const Node* start = from->node.get();
+  std::string walk_key(reinterpret_cast<const char*>(&start), sizeof start);
+  walk_key += path == nullptr ? "" : path;
+  if (const auto seen = walked_.find(walk_key); seen != walked_.end() && !start->deleted) {
+    *found = seen->second;
+    return kOk;
+  }
+  const std::string text(path == nullptr ? "" : path);
+  if (const long error = CheckPath(text); error != kOk) return error;
   if (from->node->deleted) return kKeyDeleted;
   std::shared_ptr<Node> node = from->node;
-  for (const Text& part : parts) {
-    const Text upper = part.Upper();
+  bool missing = false;
+  ForEachLevel(text, [&](std::size_t start, std::size_t size, std::size_t) {
+    if (missing) return;
+    const Text upper = UpperName(text.data() + start, size);
     auto it = node->children.find(upper);
     if (it == node->children.end()) {
-      if (!create) return kFileNotFound;
-      NewChild(node.get(), part);
+      if (!create) {
+        missing = true;
+        return;
+      }
+      NewChild(node.get(), Text(text.substr(start, size)));
       it = node->children.find(upper);
     }
     node = it->second;
-  }
+  });
+  if (missing) return kFileNotFound;
+  walked_[std::move(walk_key)] = node;
   *found = std::move(node);
   return kOk;
 }
@@ -369,20 +411,27 @@ long HostRegistry::DeleteKey(KeyHandle parent, const char* subkey) {
   if (subkey == nullptr) return kInvalidParameter;
   const OpenKeyEntry* from = Find(parent);
   if (from == nullptr) return kInvalidHandle;
-  std::vector<Text> parts;
-  if (const long error = SplitPath(subkey, &parts); error != kOk) return error;
+  const std::string text(subkey);
+  if (const long error = CheckPath(text); error != kOk) return error;
   if (from->node->deleted) return kKeyDeleted;
   Node* node = from->node.get();
-  for (const Text& part : parts) {
-    const auto it = node->children.find(part.Upper());
-    if (it == node->children.end()) return kFileNotFound;
+  bool missing = false;
+  ForEachLevel(text, [&](std::size_t start, std::size_t size, std::size_t) {
+    if (missing) return;
+    const auto it = node->children.find(UpperName(text.data() + start, size));
+    if (it == node->children.end()) {
+      missing = true;
+      return;
+    }
     node = it->second.get();
-  }
+  });
+  if (missing) return kFileNotFound;
   if (node->parent == nullptr || !node->children.empty()) return kAccessDenied;
   Node* above = node->parent;
   above->ordered.erase(std::find(above->ordered.begin(), above->ordered.end(), node));
   node->deleted = true;
   node->parent = nullptr;
+  walked_.clear();
   above->children.erase(node->upper);  // the handles to it, if any, keep it
   return kOk;
 }

@@ -136,6 +136,11 @@ class HostRegistry : public Registry {
   OpenKeyEntry local_machine_;
   OpenKeyEntry current_user_;
   std::unordered_map<KeyHandle, OpenKeyEntry> handles_;
+  // The keys that paths led to, by the key they start from (its address)
+  // and the path as given: the same path is opened again and again, and a
+  // walk splits and upper-cases every level. Emptied when a key goes or the
+  // tree is made anew; a key made changes no path that led somewhere.
+  std::unordered_map<std::string, std::shared_ptr<Node>> walked_;
   KeyHandle next_handle_ = 0x100;
   SubkeyOrder order_ = SubkeyOrder::kWine;
 };

@@ -186,7 +186,8 @@ bool Win32GetSecurity(const Text& path, FileSecurity* security) {
 
 SecurityResult Win32SetSecurity(const Text& path, const FileSecurity& security) {
   const PrivilegeHold privileges;
-  const OwnedHandle file = OpenItself(path, READ_CONTROL | WRITE_DAC | WRITE_OWNER);
+  // Reading its attributes needs the right to (NtQueryInformationFile).
+  const OwnedHandle file = OpenItself(path, READ_CONTROL | WRITE_DAC | WRITE_OWNER | FILE_READ_ATTRIBUTES);
   if (!file) return SecurityResult::kNotApplied;
   BY_HANDLE_FILE_INFORMATION info = {};
   if (!GetFileInformationByHandle(file.get(), &info)) return SecurityResult::kNotApplied;

@@ -1,8 +1,9 @@
-// Every folder the end-to-end scenarios may make outside %TEMP% (the
-// machine they lay out, the folders they type, what the uninstaller moves
-// aside): the Windows test kit's runner refuses a machine that holds one
-// before its run and removes them after it. A scenario that makes another
-// adds it here. A '*' in the last part matches as in FindFirstFileW.
+// Every folder the end-to-end scenarios and the Windows-only tests may make
+// outside %TEMP% (the machine they lay out, the folders they type, what an
+// install or the uninstaller moves aside): the Windows test kit's runner
+// refuses a machine that holds one before its run and removes them after
+// it. A test that makes another adds it here. A '*' in the last part
+// matches as in FindFirstFileW.
 #ifndef QUORIN_TESTS_E2E_MADE_OUTSIDE_TEMP_H_
 #define QUORIN_TESTS_E2E_MADE_OUTSIDE_TEMP_H_
 
@@ -20,6 +21,9 @@ inline const wchar_t* const kFoldersMadeOutsideTemp[] = {
     L"C:\\Quorin Test",
     L"C:\\Quorin Own",
     L"C:\\Quorin.uninstall*",
+    L"C:\\Quorin.old-*",
+    L"C:\\Quorin-theirs",
+    L"C:\\quorin-windows-only-*",
     L"C:\\QuorinPackage",
     L"C:\\Elsewhere",
     L"C:\\Own",

@@ -19,14 +19,18 @@
 #include "tests/e2e/machine_layout.h"
 #include "tests/e2e/setup_process.h"
 #include "tests/support/expected_texts.h"
+#include "tests/support/wine_side.h"
 
 namespace quorin::e2e {
 
 class Scenario : public ::testing::Test {
  protected:
-  // The premise of every scenario: the system's code page is the one of the
-  // locale the run asked for, 1252 in en_US.UTF-8 and 936 otherwise.
+  // The premise of every scenario under Wine: the system's code page is the
+  // one of the locale the run asked for, 1252 in en_US.UTF-8 and 936
+  // otherwise. On Windows it is the system's, whichever (the program
+  // reports it before its first test).
   void SetUp() override {
+    if (!wine::IsRunning()) return;
     char locale[64] = {};
     GetEnvironmentVariableA("QUORIN_WINE_LOCALE", locale, sizeof locale);
     EXPECT_EQ(GetACP(), std::string(locale).rfind("en_US", 0) == 0 ? 1252u : 936u);

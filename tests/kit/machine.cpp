@@ -171,6 +171,7 @@ Leftovers ScratchLeftovers() {
   std::wstring folder = length > 0 && length <= MAX_PATH ? long_form : temp;
   if (folder.back() != L'\\') folder += L'\\';
   leftovers.folders.push_back(folder + L"quorin-test-*");
+  leftovers.folders.push_back(folder + L"quorin-sleeper-ready-*");
   return leftovers;
 }
 

@@ -30,8 +30,8 @@ struct Leftovers {
 // %TEMP%: on a machine that has any of them before a run, the run would
 // destroy a user's data.
 Leftovers GuardedLeftovers();
-// The tests' scratch folders below %TEMP% (quorin-test-*): only ever left
-// by a test run.
+// The tests' scratch folders and files below %TEMP% (quorin-test-*,
+// quorin-sleeper-ready-*): only ever left by a test run.
 Leftovers ScratchLeftovers();
 
 // Those of `leftovers` that exist, as texts to show

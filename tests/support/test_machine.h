@@ -56,8 +56,20 @@ std::int64_t LastWriteTime(const Text& path);
 // Makes `link` a symbolic link to `target` (both Windows paths): on the host
 // a Linux symbolic link, under Wine one on the Unix side, which Wine shows
 // as a reparse point when it leads to a folder (a junction's stand-in) and
-// as a plain file when it leads to a file. False when none can be made.
+// as a plain file when it leads to a file; on Windows a junction to a
+// folder and a symbolic link to a file (MakeLinkOfKind). False when none
+// can be made.
 bool MakeLink(const Text& link, const Text& target);
+// The links Windows itself makes.
+enum class LinkKind {
+  kJunction,       // a mount point reparse point to a folder
+  kFolderSymlink,  // a symbolic link to a folder
+  kFileSymlink,    // a symbolic link to a file
+};
+// Makes `link` a link of `kind` to `target` (an absolute path), on Windows
+// only (a symbolic link needs an elevated program). False elsewhere, and
+// when it cannot be made.
+bool MakeLinkOfKind(const Text& link, const Text& target, LinkKind kind);
 // Makes `link` another name (a hard link) of the file `target`.
 bool MakeHardLink(const Text& link, const Text& target);
 // Renames `from` to `to`, as another process might while the program runs.
@@ -69,13 +81,15 @@ void MarkReparsePoint(const Text& path, std::uint32_t tag);
 // made it: on the host backend owned by HostFileSystem::kUserSid with the
 // list a standard user's folder below C:\ inherits (Authenticated Users may
 // change it); under Wine owned by another Unix account, which Wine reports
-// as Anonymous Logon. False when that cannot be staged here.
+// as Anonymous Logon; on Windows owned by Anonymous Logon, its list letting
+// Authenticated Users change it. False when that cannot be staged here.
 bool GiveToAnotherUser(const Text& path);
 // Leaves the folder `path` owned by an administrator (or the running user)
 // but with a list that lets everyone change and delete it and what it
 // holds, as the folders of an install made before the program protected
 // them: on the host backend an explicit Everyone: Modify entry inherited
-// below, under Wine the Unix mode 0777, which Wine reports so.
+// below, under Wine the Unix mode 0777, which Wine reports so, on Windows
+// the same entry as on the host, put first in the list it had.
 bool LetEveryoneChange(const Text& path);
 // Stores `text` (UTF-16, with its NUL added) as the REG_SZ value `name` of
 // the key `key_path` below the root `root`, made if missing, the way

@@ -168,6 +168,8 @@ bool MakeLink(const Text& link, const Text& target) {
   return ::symlink(files.ToHostPath(target).c_str(), files.ToHostPath(link).c_str()) == 0;
 }
 
+bool MakeLinkOfKind(const Text&, const Text&, LinkKind) { return false; }
+
 bool WriteWideText(platform::KeyHandle root, const Text& key_path, const Text& name,
                    const std::u16string& text) {
   platform::HostRegistry& registry = platform::HostSystemRegistry();

@@ -1,6 +1,8 @@
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <cwchar>
 #include <string>
@@ -8,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/file_security.h"
 #include "tests/support/test_data.h"
+#include "tests/support/test_files.h"
 #include "tests/support/test_keys.h"
 #include "tests/support/test_machine.h"
 #include "tests/support/wide_text.h"
@@ -138,6 +142,11 @@ Text MakeScratchFolder() {
   static unsigned counter = 0;
   wchar_t temp[MAX_PATH] = {};
   GetTempPathW(MAX_PATH, temp);
+  // Windows may give the temporary folder by its short name
+  // ("C:\Users\RUNNER~1\..."); the folders' final paths have the long one.
+  wchar_t long_temp[MAX_PATH] = {};
+  const DWORD long_length = GetLongPathNameW(temp, long_temp, MAX_PATH);
+  if (long_length > 0 && long_length < MAX_PATH) std::wcscpy(temp, long_temp);
   for (;;) {
     const Text path = Narrow(temp) + Text::Format("quorin-test-%lu-%u", GetCurrentProcessId(), ++counter);
     if (CreateDirectoryW(Wide(path).c_str(), nullptr)) return path;
@@ -284,8 +293,79 @@ long OpenPlatformHandleCount() {
   return static_cast<long>(count);
 }
 
+namespace {
+
+// A mount point's REPARSE_DATA_BUFFER: the header and the two names,
+// each followed by its NUL, the lengths without it.
+struct MountPointData {
+  DWORD ReparseTag;
+  WORD ReparseDataLength;
+  WORD Reserved;
+  WORD SubstituteNameOffset;
+  WORD SubstituteNameLength;
+  WORD PrintNameOffset;
+  WORD PrintNameLength;
+  WCHAR PathBuffer[1];
+};
+constexpr DWORD kReparseHeaderSize = 8;  // up to and with Reserved
+
+// Makes the new folder `link` a junction to the folder `target` (a full
+// path); removes it again when the reparse point cannot be set.
+bool MakeJunction(const std::wstring& link, const std::wstring& target) {
+  const std::wstring substitute = L"\\??\\" + target;
+  const size_t names = (substitute.size() + 1 + target.size() + 1) * sizeof(wchar_t);
+  std::vector<LONGLONG> buffer((offsetof(MountPointData, PathBuffer) + names) / sizeof(LONGLONG) + 1);
+  auto* data = reinterpret_cast<MountPointData*>(buffer.data());
+  data->ReparseTag = IO_REPARSE_TAG_MOUNT_POINT;
+  data->ReparseDataLength =
+      static_cast<WORD>(offsetof(MountPointData, PathBuffer) - kReparseHeaderSize + names);
+  data->SubstituteNameOffset = 0;
+  data->SubstituteNameLength = static_cast<WORD>(substitute.size() * sizeof(wchar_t));
+  data->PrintNameOffset = static_cast<WORD>((substitute.size() + 1) * sizeof(wchar_t));
+  data->PrintNameLength = static_cast<WORD>(target.size() * sizeof(wchar_t));
+  std::memcpy(data->PathBuffer, substitute.c_str(), (substitute.size() + 1) * sizeof(wchar_t));
+  std::memcpy(data->PathBuffer + substitute.size() + 1, target.c_str(),
+              (target.size() + 1) * sizeof(wchar_t));
+
+  if (!CreateDirectoryW(link.c_str(), nullptr)) return false;
+  const HANDLE folder = CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  DWORD returned = 0;
+  const bool set =
+      folder != INVALID_HANDLE_VALUE &&
+      DeviceIoControl(folder, FSCTL_SET_REPARSE_POINT, data, kReparseHeaderSize + data->ReparseDataLength,
+                      nullptr, 0, &returned, nullptr);
+  if (folder != INVALID_HANDLE_VALUE) CloseHandle(folder);
+  if (!set) RemoveDirectoryW(link.c_str());
+  return set;
+}
+
+}  // namespace
+
+bool MakeLinkOfKind(const Text& link, const Text& target, LinkKind kind) {
+  if (wine::IsRunning()) return false;
+  const std::wstring wide_link = Wide(link);
+  wchar_t full[32768];
+  const DWORD length = GetFullPathNameW(Wide(target).c_str(), 32768, full, nullptr);
+  if (length == 0 || length >= 32768) return false;
+  const std::wstring wide_target(full, length);
+  switch (kind) {
+    case LinkKind::kJunction:
+      return MakeJunction(wide_link, wide_target);
+    case LinkKind::kFolderSymlink:
+      return CreateSymbolicLinkW(wide_link.c_str(), wide_target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY) != 0;
+    case LinkKind::kFileSymlink:
+      return CreateSymbolicLinkW(wide_link.c_str(), wide_target.c_str(), 0) != 0;
+  }
+  return false;
+}
+
 bool MakeLink(const Text& link, const Text& target) {
-  if (!wine::IsRunning()) return false;
+  if (!wine::IsRunning()) {
+    const DWORD attributes = GetFileAttributesW(Wide(target).c_str());
+    const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return MakeLinkOfKind(link, target, folder ? LinkKind::kJunction : LinkKind::kFileSymlink);
+  }
   // Wine names a path that does not exist yet too (in UTF-8 on the Unix side).
   const std::string unix_link = wine::UnixPath(link);
   const std::string unix_target = wine::UnixPath(target);
@@ -303,12 +383,40 @@ bool RenameForTest(const Text& from, const Text& to) {
 
 void MarkReparsePoint(const Text&, std::uint32_t) {}
 
+namespace {
+
+// On Windows: `entry` put first in the list of `path`, which keeps its other
+// entries, and the owner `owner` when one is given (any SID: an
+// administrator holding the restore privilege may name anyone).
+bool AddToList(const Text& path, const platform::AccessEntry& entry, const char* owner) {
+  TestFiles& files = SystemTestFiles();
+  platform::FileSecurity security;
+  if (!files.GetSecurity(path, &security)) return false;
+  security.entries.insert(security.entries.begin(), entry);
+  if (owner != nullptr) security.owner = owner;
+  return files.SetSecurity(path, security) == platform::SecurityResult::kDone;
+}
+
+constexpr std::uint32_t kInheritedBelow = platform::kInheritToFiles | platform::kInheritToFolders;
+// A standard user's stand-in as an owner: Anonymous Logon, as Wine reports
+// the files of another Unix account.
+const char kAnotherUserSid[] = "S-1-5-7";
+
+}  // namespace
+
 bool LetEveryoneChange(const Text& path) {
+  if (!UnderWine()) {
+    return AddToList(path, {true, kInheritedBelow, platform::kAccessModify, platform::kSidEveryone}, nullptr);
+  }
   const std::string unix_path = wine::UnixPath(path);
   return !unix_path.empty() && wine::RunUnixProgram({"/bin/chmod", "0777", unix_path});
 }
 
 bool GiveToAnotherUser(const Text& path) {
+  if (!UnderWine()) {
+    return AddToList(path, {true, kInheritedBelow, platform::kAccessModify, platform::kSidAuthenticatedUsers},
+                     kAnotherUserSid);
+  }
   const std::string unix_path = wine::UnixPath(path);
   return !unix_path.empty() && wine::RunUnixProgram({"/bin/chown", "1234:1234", unix_path});
 }
