@@ -9,8 +9,9 @@ PACKAGES=(
   wine wine64 xvfb xauth x11-utils
   locales googletest
   fonts-wqy-zenhei fonts-wqy-microhei
-  python3 openssl osslsigncode unzip p7zip-full
+  python3 openssl osslsigncode zip unzip p7zip-full
   clang libclang-rt-dev
+  git nodejs
 )
 
 missing=()
@@ -44,3 +45,19 @@ ensure_locale() {
 }
 ensure_locale zh_CN.UTF-8
 ensure_locale en_US.UTF-8
+
+# The validator of the hosted workflow (.github/workflows/ci.yml), from the
+# npm registry: scripts/test.sh checks the workflow with it.
+# Debian's npm, unless an npm is there already (Node.js from elsewhere
+# brings its own, which Debian's package conflicts with).
+ACTION_VALIDATOR_VERSION=0.6.0
+if ! command -v npm >/dev/null; then
+  echo "install-deps: installing npm"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends npm >/dev/null
+fi
+installed=$(cat "$(npm root -g)/@action-validator/cli/package.json" 2>/dev/null || true)
+if ! grep -q "\"version\": *\"$ACTION_VALIDATOR_VERSION\"" <<<"$installed" || ! command -v action-validator >/dev/null; then
+  echo "install-deps: installing @action-validator/cli $ACTION_VALIDATOR_VERSION"
+  $SUDO npm install -g --no-fund --no-audit --loglevel=error "@action-validator/cli@$ACTION_VALIDATOR_VERSION" >/dev/null
+fi

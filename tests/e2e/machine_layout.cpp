@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/expected_texts.h"
+#include "tests/support/remove_tree.h"
+#include "tests/support/test_data.h"
 #include "tests/support/test_machine.h"
 #include "tests/support/wide_text.h"
 #include "ui/control_ids.h"
@@ -21,13 +23,6 @@ using testing::Narrow;
 using testing::Wide;
 
 const char kAcadDriver[] = "AutoCAD's own PDF plot driver";
-
-std::string HostToWindows(std::string path) {
-  for (char& c : path) {
-    if (c == '/') c = '\\';
-  }
-  return "Z:" + path;
-}
 
 bool MakeFolder(const Text& path) {
   return CreateDirectoryW(Wide(path).c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
@@ -97,32 +92,7 @@ std::string TrustedPathsAfter(const std::string& before, const Text& folder) {
   return upper.bytes() + ";" + folder.Upper().bytes();
 }
 
-// Removes `path` and all below it, read-only files too. A link is removed
-// itself, never followed.
-// Works on UTF-16 paths, so that names the code page lacks go too.
-void RemoveTree(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return;
-  SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    DeleteFileW(path.c_str());
-    return;
-  }
-  if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    WIN32_FIND_DATAW data;
-    const HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &data);
-    if (search != INVALID_HANDLE_VALUE) {
-      do {
-        const std::wstring name = data.cFileName;
-        if (name != L"." && name != L"..") RemoveTree(path + L"\\" + name);
-      } while (FindNextFileW(search, &data));
-      FindClose(search);
-    }
-  }
-  RemoveDirectoryW(path.c_str());
-}
-
-void RemoveTree(const Text& path) { RemoveTree(Wide(path)); }
+void RemoveTree(const Text& path) { testing::RemoveTree(Wide(path)); }
 
 // The names at the top of drive C:.
 std::vector<std::wstring> TopOfDriveC() {
@@ -146,7 +116,7 @@ void ClearEarlierScenarios() {
   static const std::vector<std::wstring> prefix_own = TopOfDriveC();
   for (const std::wstring& name : TopOfDriveC()) {
     if (std::find(prefix_own.begin(), prefix_own.end(), name) == prefix_own.end()) {
-      RemoveTree(L"C:\\" + name);
+      testing::RemoveTree(L"C:\\" + name);
     }
   }
   RemoveTree("C:\\Program Files\\Autodesk");
@@ -201,8 +171,7 @@ bool Layout::Prepare(const std::string& fixture, PayloadKind payload) {
   }
 
   if (!MakeFolders(package_)) return false;
-  const std::string setup = HostToWindows(QUORIN_SETUP_EXE);
-  if (!CopyFileW(Wide(Text(setup)).c_str(), Wide(SetupExe()).c_str(), FALSE)) return false;
+  if (!CopyFileW(Wide(testing::SetupExePath()).c_str(), Wide(SetupExe()).c_str(), FALSE)) return false;
   if (payload == PayloadKind::kNone) return true;
 
   data_ = package_ + "\\Data";
@@ -222,13 +191,11 @@ bool Layout::Prepare(const std::string& fixture, PayloadKind payload) {
   }
   left_out_ = {"setup.exe", "Quorin_EN.shx", "Quorin_HZ.shx", "readme", std::string(kLibrary) + ".zip"};
   if (payload == PayloadKind::kWithUninstaller) {
-#ifdef QUORIN_UNINSTALL_EXE
-    const std::string uninstaller = HostToWindows(QUORIN_UNINSTALL_EXE);
-    if (!CopyFileW(Wide(Text(uninstaller)).c_str(), Wide(data_ + "\\Uninstall.exe").c_str(), FALSE))
+    const Text uninstaller = testing::UninstallExePath();
+    if (uninstaller.empty() ||
+        !CopyFileW(Wide(uninstaller).c_str(), Wide(data_ + "\\Uninstall.exe").c_str(), FALSE)) {
       return false;
-#else
-    return false;  // this program was built without Uninstall.exe
-#endif
+    }
   }
   library_files_ = {"drawing1.dwg", "SetUp.EXE", "noext"};
   for (const std::string& name : payload_files_) {

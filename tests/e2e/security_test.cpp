@@ -13,7 +13,9 @@
 #include "tests/e2e/machine_layout.h"
 #include "tests/e2e/setup_process.h"
 #include "tests/support/expected_texts.h"
+#include "tests/support/test_data.h"
 #include "tests/support/test_machine.h"
+#include "tests/support/wide_text.h"
 #include "ui/control_ids.h"
 
 namespace quorin::e2e {
@@ -23,11 +25,7 @@ using testing::kDoneTitle;
 using testing::kSetupTitle;
 using testing::WithPath;
 
-std::wstring SetupExePath() {
-  std::wstring path = L"Z:";
-  for (const char* c = QUORIN_SETUP_EXE; *c; ++c) path += (*c == '/') ? L'\\' : static_cast<wchar_t>(*c);
-  return path;
-}
+std::wstring SetupExePath() { return testing::Wide(testing::SetupExePath()); }
 
 // The manifest of SetUp.exe: still "requireAdministrator", and every DLL
 // that Windows loads by name for a program it takes for an installer is

@@ -20,19 +20,13 @@
 #include "platform/host/host_registry.h"
 #include "platform/host/reg_file.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_data.h"
 #include "tests/support/test_machine.h"
 
 extern char** environ;
 
 namespace quorin::testing {
 namespace {
-
-// The sleeper program built beside the tests.
-#ifdef QUORIN_SLEEPER_PATH
-const char kSleeperPath[] = QUORIN_SLEEPER_PATH;
-#else
-const char kSleeperPath[] = "";
-#endif
 
 // Starts `program` with `args` and waits until the file `ready` (a host
 // path) appears; the pid, or 0 when it does not start or never gets ready.
@@ -68,7 +62,7 @@ void ResetRegistry() { platform::HostSystemRegistry().Clear(); }
 void LoadRegistryFixture(const std::string& name) {
   ResetRegistry();
   std::string error;
-  const std::string path = QUORIN_SOURCE_DIR "/tests/fixtures/" + name + ".reg";
+  const std::string path = FixturePath(name + ".reg").bytes();
   if (!platform::HostSystemRegistry().ImportRegFile(path, &error)) {
     ADD_FAILURE() << "cannot load " << path << ": " << error;
   }
@@ -234,7 +228,7 @@ OtherProcess OtherProcess::Named(const Text& exe_name) {
   const std::string folder = files.ToHostPath(MakeScratchFolder());
   const std::string exe = folder + "/" + exe_name.bytes();
   {
-    std::ifstream in(kSleeperPath, std::ios::binary);
+    std::ifstream in(SleeperExePath().bytes(), std::ios::binary);
     std::ofstream out(exe, std::ios::binary);
     out << in.rdbuf();
     if (!in || !out.flush()) return OtherProcess();
@@ -249,8 +243,8 @@ OtherProcess OtherProcess::Named(const Text& exe_name) {
 OtherProcess OtherProcess::HoldingOpen(const Text& path) {
   platform::HostFileSystem& files = platform::HostSystemFileSystem();
   const std::string ready = files.ToHostPath(MakeScratchFolder()) + "/ready";
-  const auto pid = static_cast<std::uintptr_t>(
-      StartAndWait(kSleeperPath, {"--hold", files.ToHostPath(path), "--ready", ready, "60"}, ready));
+  const auto pid = static_cast<std::uintptr_t>(StartAndWait(
+      SleeperExePath().bytes(), {"--hold", files.ToHostPath(path), "--ready", ready, "60"}, ready));
   OtherProcess process;
   if (pid == 0) return process;
   files.HoldOpen(path, true);

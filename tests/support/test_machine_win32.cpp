@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/file_security.h"
+#include "tests/support/test_data.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_keys.h"
 #include "tests/support/test_machine.h"
 #include "tests/support/wide_text.h"
 #include "tests/support/wine_side.h"
@@ -22,29 +24,7 @@
 namespace quorin::testing {
 namespace {
 
-std::string FixtureWindowsPath(const std::string& name) {
-  std::string path = "Z:" QUORIN_SOURCE_DIR "/tests/fixtures/" + name + ".reg";
-  for (char& c : path) {
-    if (c == '/') c = '\\';
-  }
-  return path;
-}
-
 void DeleteTree(HKEY root, const char* path) { RegDeleteTreeA(root, path); }
-
-// The sleeper program built beside the tests; empty in a test program built
-// without it.
-Text SleeperPath() {
-#ifdef QUORIN_SLEEPER_PATH
-  std::string path = "Z:" QUORIN_SLEEPER_PATH;
-  for (char& c : path) {
-    if (c == '/') c = '\\';
-  }
-  return Text(path);
-#else
-  return Text();
-#endif
-}
 
 std::string WineDosDevice(char letter) {
   const char* prefix = std::getenv("WINEPREFIX");
@@ -104,12 +84,8 @@ bool UnderWineAsRoot() {
 }
 
 void ResetRegistry() {
-  DeleteTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\Autodesk");
-  DeleteTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\Wow6432Node\\Autodesk");
-  DeleteTree(HKEY_CURRENT_USER, "SOFTWARE\\Autodesk");
-  DeleteTree(HKEY_CURRENT_USER, "SOFTWARE\\QuorinTest");
-  DeleteTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorin");
-  DeleteTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\OtherCad");
+  for (const TestKey& key : kTestKeys)
+    DeleteTree(key.local_machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER, key.path);
 }
 
 // The fixture (REGEDIT4, code page 936) as a UTF-16 .reg file of version
@@ -117,7 +93,7 @@ void ResetRegistry() {
 // Windows path, or empty when it cannot be made.
 Text Utf16Fixture(const std::string& name) {
   bool ok = false;
-  std::string text = ReadFile(Text(FixtureWindowsPath(name)), &ok);
+  std::string text = ReadFile(FixturePath(name + ".reg"), &ok);
   const std::string header = "REGEDIT4";
   if (!ok || text.compare(0, header.size(), header) != 0) {
     ADD_FAILURE() << "fixture " << name << " is no REGEDIT4 file";
@@ -518,7 +494,7 @@ OtherProcess OtherProcess::Named(const Text& exe_name) {
   const Text folder = MakeScratchFolder();
   const Text exe = folder + "\\" + exe_name;
   const Text ready = folder + "\\ready";
-  if (SleeperPath().empty() || !CopyFileW(Wide(SleeperPath()).c_str(), Wide(exe).c_str(), FALSE)) {
+  if (SleeperExePath().empty() || !CopyFileW(Wide(SleeperExePath()).c_str(), Wide(exe).c_str(), FALSE)) {
     return OtherProcess();
   }
   OtherProcess process;
@@ -529,7 +505,7 @@ OtherProcess OtherProcess::Named(const Text& exe_name) {
 
 OtherProcess OtherProcess::HoldingOpen(const Text& path) {
   const Text ready = MakeScratchFolder() + "\\ready";
-  const Text sleeper = SleeperPath();
+  const Text sleeper = SleeperExePath();
   if (sleeper.empty()) return OtherProcess();
   OtherProcess process;
   process.process_ = platform::ScopedHandle<Traits>(
