@@ -280,15 +280,8 @@ TEST(UninstallOnNtfs, TheRunningProgramGoesAsideAndBothPathsAwaitTheRestart) {
   const windows_only::ProtectedFolder base;
   ASSERT_FALSE(base.path().empty());
   platform::FileSystem& files = platform::SystemFileSystem();
-  FolderPath install_path;
-  ASSERT_TRUE(ReadInstallFolder(base.path() + "\\Quorin", &install_path));
-  const Text install = install_path.ToText();
-  {
-    testing::ScriptedMessageBoxes boxes;
-    HeldFolder made;
-    ASSERT_EQ(PrepareInstallFolders(install_path, files, boxes, &made), FolderPreparation::kReady);
-  }
-  ASSERT_TRUE(testing::WriteFile(install + "\\Quorin2010.arx", "module"));
+  const Text install = windows_only::PreparedInstall(base.path());
+  ASSERT_FALSE(install.empty());
   windows_only::RunningCopy running(install + "\\Uninstall.exe");
   ASSERT_TRUE(running.running());
 

@@ -329,15 +329,8 @@ TEST(RealLinks, TheUninstallerRemovesLinksAsLinksAndWalksThroughNone) {
     ASSERT_FALSE(base.path().empty());
     const Elsewhere elsewhere(base.path());
     platform::FileSystem& files = platform::SystemFileSystem();
-    FolderPath install_path;
-    ASSERT_TRUE(ReadInstallFolder(base.path() + "\\Quorin", &install_path));
-    const Text install = install_path.ToText();
-    {
-      testing::ScriptedMessageBoxes boxes;
-      HeldFolder made;
-      ASSERT_EQ(PrepareInstallFolders(install_path, files, boxes, &made), FolderPreparation::kReady);
-    }
-    ASSERT_TRUE(testing::WriteFile(install + "\\Quorin2010.arx", "module"));
+    const Text install = windows_only::PreparedInstall(base.path());
+    ASSERT_FALSE(install.empty());
     ASSERT_TRUE(MakeFolder(install + "\\lib"));
     ASSERT_TRUE(testing::MakeLinkOfKind(install + "\\lib\\link", elsewhere.TargetFor(kind), kind))
         << LastError();

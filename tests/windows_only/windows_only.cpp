@@ -1,6 +1,12 @@
 #include "tests/windows_only/windows_only.h"
 
+#include "core/held_folders.h"
+#include "core/install_folder.h"
+#include "core/install_run.h"
 #include "platform/file_security.h"
+#include "tests/support/scripted_ui.h"
+#include "tests/support/test_data.h"
+#include "tests/support/test_machine.h"
 #include "tests/support/test_files.h"
 #include "tests/support/wide_text.h"
 
@@ -80,23 +86,29 @@ ProtectedFolder::ProtectedFolder() {
 
 std::string LastError() { return "error " + std::to_string(GetLastError()); }
 
-Text SleeperExe() {
-  wchar_t own[MAX_PATH] = {};
-  const DWORD length = GetModuleFileNameW(nullptr, own, MAX_PATH);
-  if (length > 0 && length < MAX_PATH) {
-    std::wstring beside(own, length);
-    beside = beside.substr(0, beside.rfind(L'\\') + 1) + L"sleeper.exe";
-    if (GetFileAttributesW(beside.c_str()) != INVALID_FILE_ATTRIBUTES) return Narrow(beside);
+Text PreparedInstall(const Text& base) {
+  FolderPath install;
+  if (!ReadInstallFolder(base + "\\Quorin", &install)) {
+    ADD_FAILURE() << "no install folder below " << base.bytes();
+    return Text();
   }
-  std::string built = "Z:" QUORIN_SLEEPER_PATH;
-  for (char& c : built) {
-    if (c == '/') c = '\\';
+  testing::ScriptedMessageBoxes boxes;
+  HeldFolder made;
+  if (PrepareInstallFolders(install, platform::SystemFileSystem(), boxes, &made) !=
+      FolderPreparation::kReady) {
+    ADD_FAILURE() << "the install folder below " << base.bytes() << " was not made";
+    return Text();
   }
-  return Text(built);
+  const Text path = install.ToText();
+  if (!testing::WriteFile(path + "\\Quorin2010.arx", "module")) {
+    ADD_FAILURE() << "cannot write into " << path.bytes();
+    return Text();
+  }
+  return path;
 }
 
 RunningCopy::RunningCopy(const Text& exe) {
-  if (!CopyFileW(Wide(SleeperExe()).c_str(), Wide(exe).c_str(), FALSE)) {
+  if (!CopyFileW(Wide(testing::SleeperExePath()).c_str(), Wide(exe).c_str(), FALSE)) {
     ADD_FAILURE() << "cannot copy the sleeper to " << exe.bytes() << ": " << LastError();
     return;
   }

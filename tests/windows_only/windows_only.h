@@ -46,9 +46,10 @@ class ProtectedFolder {
 // The last error as a text for a failure message: "error 5".
 std::string LastError();
 
-// The sleeper program built with the tests: beside this program (as the
-// Windows test kit lays it out), or in the build tree.
-Text SleeperExe();
+// The install folder `base`\Quorin made as an installation makes it, every
+// level checked, with one installed module in it (Quorin2010.arx); empty,
+// with the failure added, when it cannot be.
+Text PreparedInstall(const Text& base);
 
 // A copy of the sleeper at `exe`, started from there and running until
 // this goes (it is then ended and waited for).
