@@ -222,10 +222,10 @@ HostRegistry::Node* HostRegistry::NewChild(Node* parent, const Text& name) {
 long HostRegistry::Walk(KeyHandle parent, const char* path, bool create, std::shared_ptr<Node>* found) {
   const OpenKeyEntry* from = Find(parent);
   if (from == nullptr) return kInvalidHandle;
-  const Node* start = from->node.get();
-  std::string walk_key(reinterpret_cast<const char*>(&start), sizeof start);
+  const Node* from_node = from->node.get();
+  std::string walk_key(reinterpret_cast<const char*>(&from_node), sizeof from_node);
   walk_key += path == nullptr ? "" : path;
-  if (const auto seen = walked_.find(walk_key); seen != walked_.end() && !start->deleted) {
+  if (const auto seen = walked_.find(walk_key); seen != walked_.end() && !from_node->deleted) {
     *found = seen->second;
     return kOk;
   }
