@@ -54,11 +54,11 @@ class InputRegistry {
   platform::HostRegistry& registry_;
 };
 
-// Applies .reg text to `registry` one key at a time, with the values under
-// it; a key whose lines do not all parse is applied one line at a time (a
-// hex list with its continuation lines is one), each under the key line
-// last seen, and the lines that do not parse are skipped. Returns how many
-// lines took effect.
+// Applies .reg text to `registry`: whole when all of it parses, else one key
+// at a time, with the values under it; a key whose lines do not all parse
+// is applied one line at a time (a hex list with its continuation lines is
+// one), each under the key line last seen, and the lines that do not parse
+// are skipped. Returns how many lines took effect.
 int LoadRegTextLeniently(platform::HostRegistry& registry, const std::string& text);
 
 }  // namespace quorin::fuzz
