@@ -121,18 +121,27 @@ void LoadRegistryFixture(const std::string& name) {
   ResetRegistry();
   const Text fixture = Utf16Fixture(name);
   if (fixture.empty()) return;
-  std::wstring command = L"regedit.exe /s \"" + Wide(fixture) + L"\"";
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof startup;
+  // Under a loaded Wine a process start now and then fails for a moment;
+  // a few tries tell that from a regedit that is really missing.
   PROCESS_INFORMATION process = {};
-  if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                      &process)) {
-    std::fprintf(stderr, "cannot start regedit for %s\n", name.c_str());
-    return;
+  DWORD start_error = 0;
+  bool started = false;
+  for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+    std::wstring command = L"regedit.exe /s \"" + Wide(fixture) + L"\"";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    started = CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                             &process) != FALSE;
+    if (!started) start_error = GetLastError();
   }
-  WaitForSingleObject(process.hProcess, 60000);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  if (!started) {
+    ADD_FAILURE() << "cannot start regedit for " << name << " (error " << start_error << ")";
+  } else {
+    if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0)
+      ADD_FAILURE() << "regedit did not finish importing " << name;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
   const std::wstring path = Wide(fixture);
   DeleteFileW(path.c_str());
   RemoveDirectoryW(path.substr(0, path.rfind(L'\\')).c_str());
