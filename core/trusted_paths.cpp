@@ -128,20 +128,23 @@ void AddTrustedPath(const AcadReleaseTable& table, platform::Registry& registry)
 
 Text TrustedPathsWithoutFolder(const Text& current, const Text& folder, bool* removed) {
   *removed = false;
+  const Text folder_key = FolderTextKey(folder);
   Text kept;
   bool first = true;
   for (size_t start = 0;;) {
-    // ';' is never a trail byte; Find walks characters all the same.
-    const size_t end = current.Find(";", start);
-    const Text entry(current.bytes().substr(start, end == Text::npos ? Text::npos : end - start));
-    if (SameFolderText(entry, folder)) {
+    // ';' (0x3B) is never the trail byte of a character, which is 0x40 or
+    // more: a search of the bytes finds only separators, in one pass over
+    // the list.
+    const size_t end = current.bytes().find(';', start);
+    const Text entry(current.bytes().substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (FolderTextKey(entry) == folder_key) {
       *removed = true;
     } else {
       if (!first) kept += ';';
       kept += entry;
       first = false;
     }
-    if (end == Text::npos) break;
+    if (end == std::string::npos) break;
     start = end + 1;
   }
   return kept;

@@ -9,9 +9,9 @@ namespace quorin {
 
 using platform::RegKey;
 
-bool SameFolderText(const Text& a, const Text& b) {
-  return WithoutTrailingBackslash(a).Upper() == WithoutTrailingBackslash(b).Upper();
-}
+Text FolderTextKey(const Text& folder) { return WithoutTrailingBackslash(folder).Upper(); }
+
+bool SameFolderText(const Text& a, const Text& b) { return FolderTextKey(a) == FolderTextKey(b); }
 
 bool NamesEntryIn(const Text& path, const Text& folder) {
   // Character by character: a trail byte 0x5C is no backslash.

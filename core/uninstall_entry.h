@@ -27,6 +27,9 @@ inline const char kEntryPublisher[] = "Quorin";
 // True when `a` and `b` name the same folder as texts: equal but for
 // letter case (double-byte letters too) and one trailing backslash each.
 bool SameFolderText(const Text& a, const Text& b);
+// The form in which the texts of one folder, as SameFolderText sees them,
+// are equal: to compare many texts with one folder, made once for it.
+Text FolderTextKey(const Text& folder);
 
 // True when `path` names an entry directly in `folder` (no trailing
 // backslash): the folder, one backslash and a name without another, the

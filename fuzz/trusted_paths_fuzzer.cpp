@@ -133,12 +133,13 @@ Before ReadBefore(HostRegistry& registry, const std::string& path) {
 // `folder`, joined again; `*named` says whether any did.
 std::string EntriesNotNaming(const std::string& text, const Text& folder, bool* named) {
   *named = false;
+  const Text folder_key = FolderTextKey(folder);
   std::string left;
   bool any = false;
   for (size_t start = 0;;) {
     const size_t end = text.find(';', start);
     const std::string entry = text.substr(start, end == std::string::npos ? end : end - start);
-    if (SameFolderText(Text(entry), folder)) {
+    if (FolderTextKey(Text(entry)) == folder_key) {
       *named = true;
     } else {
       left += (any ? ";" : "") + entry;

@@ -29,6 +29,9 @@ TEST(Text, BackslashSearchesSkipTrailBytes) {
       {Text("\\") + kJou + "\\", 0, 3},
       // A lone lead byte at the end is a character of its own.
       {Text("a\\\x81"), 1, 1},
+      // Runs of bytes that may lead: 亖 then 乗, and 亖 then a backslash.
+      {Text("\x81\x81") + kJou, Text::npos, Text::npos},
+      {Text("\x81\x81\\"), 2, 2},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.text.FindChar('\\'), c.first) << c.text.bytes();

@@ -86,8 +86,14 @@ size_t Text::Find(const Text& needle, size_t from) const {
 }
 
 bool Text::EndsWithChar(char c) const {
-  const size_t last = ReverseFindChar(c);
-  return last != npos && last + 1 == bytes_.size();
+  if (bytes_.empty() || bytes_.back() != c) return false;
+  // A byte that cannot lead ends a character, so the run of bytes that can
+  // lead right before the last byte pairs up from its start: an odd run
+  // makes the last byte a trail byte. Only that run is read, not the text.
+  size_t leads = 0;
+  for (size_t i = bytes_.size() - 1; i > 0 && IsLeadByte(static_cast<unsigned char>(bytes_[i - 1])); --i)
+    ++leads;
+  return leads % 2 == 0;
 }
 
 namespace {
@@ -95,9 +101,8 @@ namespace {
 template <char (*MapAscii)(char), uint16_t (*MapDouble)(uint16_t)>
 std::string MapCase(const std::string& in) {
   std::string out(in);
-  const Text view(in);
   for (size_t i = 0; i < out.size();) {
-    if (view.CharSizeAt(i) == 2) {
+    if (i + 1 < out.size() && IsLeadByte(static_cast<unsigned char>(out[i]))) {
       const uint16_t code = static_cast<uint16_t>(static_cast<unsigned char>(out[i]) << 8 |
                                                   static_cast<unsigned char>(out[i + 1]));
       const uint16_t mapped = MapDouble(code);
