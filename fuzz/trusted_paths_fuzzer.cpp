@@ -35,23 +35,19 @@ using platform::KeyHandle;
 // meanwhile. What each key's list was last made is kept.
 class RacingRegistry : public platform::ForwardingRegistry {
  public:
-  RacingRegistry(platform::Registry& real, int races) : ForwardingRegistry(real), races_(races) {}
+  RacingRegistry(platform::Registry& real, const HostRegistry& host, int races)
+      : ForwardingRegistry(real), host_(host), races_(races) {}
 
-  long OpenKey(KeyHandle parent, const char* path, platform::Access access, KeyHandle* out) override {
-    const long result = real().OpenKey(parent, path, access, out);
-    if (result == platform::kOk && parent == platform::kCurrentUser && races_ > 0) paths_[*out] = path;
-    return result;
-  }
   long QueryValue(KeyHandle key, const char* name, std::uint32_t* type, unsigned char* data,
                   std::uint32_t* size) override {
-    if (data != nullptr && Text(name).Upper() == Text(kTrustedPathsValue) && raced_[key] < races_) {
+    if (races_ > 0 && data != nullptr && Text(name).Upper() == Text(kTrustedPathsValue) &&
+        raced_[key] < races_) {
       ++raced_[key];
       Grow(key);
     }
     return real().QueryValue(key, name, type, data, size);
   }
   long CloseKey(KeyHandle key) override {
-    paths_.erase(key);
     raced_.erase(key);
     return real().CloseKey(key);
   }
@@ -71,16 +67,18 @@ class RacingRegistry : public platform::ForwardingRegistry {
     if (real().QueryValue(key, kTrustedPathsValue, &type, buffer.data(), &size) != platform::kOk) return;
     const std::string text =
         Text::FromBuffer(reinterpret_cast<const char*>(buffer.data()), size).bytes() + ";R:\\ACE";
+    KeyHandle root = platform::kNoKey;
+    std::string path;
     if (real().SetValue(key, kTrustedPathsValue, type, reinterpret_cast<const unsigned char*>(text.c_str()),
-                        static_cast<std::uint32_t>(text.size() + 1)) == platform::kOk) {
-      const std::string path = Text(paths_[key]).Upper().bytes();
+                        static_cast<std::uint32_t>(text.size() + 1)) == platform::kOk &&
+        host_.KeyPath(key, &root, &path) == platform::kOk && root == platform::kCurrentUser) {
       ++grown[path];
       last_written[path] = {type, text};
     }
   }
 
+  const HostRegistry& host_;
   int races_;
-  std::map<KeyHandle, std::string> paths_;
   std::map<KeyHandle, int> raced_;
 };
 
@@ -239,7 +237,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Every key a call of the edit (or of the race) could change is kept as
   // it was.
   RegistryJournal journal(registry);
-  RacingRegistry racing(journal, races);
+  RacingRegistry racing(journal, registry, races);
   std::map<std::string, Before> before;
   for (const std::string& path : variables_paths) before[path] = ReadBefore(registry, path);
   AddTrustedPath(table, racing);

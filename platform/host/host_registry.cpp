@@ -150,7 +150,7 @@ HostRegistry::HostRegistry() { Reset(); }
 HostRegistry::~HostRegistry() { DropTree(); }
 
 void HostRegistry::DropTree() {
-  handles_.clear();
+  ForgetHandles();
   // Taken apart key by key, so that a deep tree does not recurse in the
   // destructors.
   std::vector<std::shared_ptr<Node>> pending;
@@ -181,15 +181,22 @@ void HostRegistry::Reset() {
 const HostRegistry::OpenKeyEntry* HostRegistry::Find(KeyHandle key) const {
   if (key == kLocalMachine) return &local_machine_;
   if (key == kCurrentUser) return &current_user_;
-  const auto it = handles_.find(key);
-  return it == handles_.end() ? nullptr : &it->second;
+  if (key < first_handle_ || (key - first_handle_) % 4 != 0) return nullptr;
+  const std::size_t index = (key - first_handle_) / 4;
+  return index < handles_.size() && handles_[index].node ? &handles_[index] : nullptr;
 }
 
 KeyHandle HostRegistry::Issue(const std::shared_ptr<Node>& node, bool writable) {
-  const KeyHandle handle = next_handle_;
-  next_handle_ += 4;
-  handles_[handle] = OpenKeyEntry{node, writable};
+  const KeyHandle handle = first_handle_ + 4 * handles_.size();
+  handles_.push_back(OpenKeyEntry{node, writable});
+  ++open_handles_;
   return handle;
+}
+
+void HostRegistry::ForgetHandles() {
+  first_handle_ += 4 * handles_.size();
+  handles_.clear();
+  open_handles_ = 0;
 }
 
 bool HostRegistry::Less(const Node& a, const Node& b) const {
@@ -223,9 +230,9 @@ long HostRegistry::Walk(KeyHandle parent, const char* path, bool create, std::sh
   const OpenKeyEntry* from = Find(parent);
   if (from == nullptr) return kInvalidHandle;
   const Node* from_node = from->node.get();
-  std::string walk_key(reinterpret_cast<const char*>(&from_node), sizeof from_node);
-  walk_key += path == nullptr ? "" : path;
-  if (const auto seen = walked_.find(walk_key); seen != walked_.end() && !from_node->deleted) {
+  walk_key_.assign(reinterpret_cast<const char*>(&from_node), sizeof from_node);
+  walk_key_ += path == nullptr ? "" : path;
+  if (const auto seen = walked_.find(walk_key_); seen != walked_.end() && !from_node->deleted) {
     *found = seen->second;
     return kOk;
   }
@@ -249,7 +256,7 @@ long HostRegistry::Walk(KeyHandle parent, const char* path, bool create, std::sh
     node = it->second;
   });
   if (missing) return kFileNotFound;
-  walked_[std::move(walk_key)] = node;
+  walked_[walk_key_] = node;
   *found = std::move(node);
   return kOk;
 }
@@ -396,6 +403,22 @@ long HostRegistry::StoredValue(KeyHandle key, const char* name, std::uint32_t* t
   return kOk;
 }
 
+long HostRegistry::KeyPath(KeyHandle key, KeyHandle* root, std::string* path) const {
+  const OpenKeyEntry* entry = Find(key);
+  if (entry == nullptr) return kInvalidHandle;
+  if (entry->node->deleted) return kKeyDeleted;
+  std::vector<const Node*> levels;
+  const Node* node = entry->node.get();
+  for (; node->parent != nullptr; node = node->parent) levels.push_back(node);
+  *root = node->root;
+  path->clear();
+  for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
+    if (!path->empty()) *path += '\\';
+    *path += (*level)->upper.bytes();
+  }
+  return kOk;
+}
+
 long HostRegistry::ValueNames(KeyHandle key, std::vector<Text>* names) const {
   names->clear();
   const OpenKeyEntry* entry = Find(key);
@@ -447,12 +470,15 @@ long HostRegistry::DeleteKey(KeyHandle parent, const char* subkey) {
 
 long HostRegistry::CloseKey(KeyHandle key) {
   if (key == kLocalMachine || key == kCurrentUser) return kOk;
-  return handles_.erase(key) > 0 ? kOk : kInvalidHandle;
+  if (Find(key) == nullptr) return kInvalidHandle;
+  handles_[(key - first_handle_) / 4].node.reset();
+  if (--open_handles_ == 0) ForgetHandles();
+  return kOk;
 }
 
 void HostRegistry::Clear() { Reset(); }
 
-std::size_t HostRegistry::OpenHandleCount() const { return handles_.size(); }
+std::size_t HostRegistry::OpenHandleCount() const { return open_handles_; }
 
 bool HostRegistry::ImportRegFile(const std::string& host_path, std::string* error) {
   return LoadRegFile(*this, host_path, error);

@@ -94,6 +94,11 @@ class HostRegistry : public Registry {
   long StoredValue(KeyHandle key, const char* name, std::uint32_t* type,
                    std::vector<unsigned char>* data) const;
 
+  // The root of the open key `key` and its path below it: the upper-case
+  // names of the keys on the way, backslashes between them ("" for the
+  // root itself). kKeyDeleted for a key that is gone.
+  long KeyPath(KeyHandle key, KeyHandle* root, std::string* path) const;
+
   // The names of every value of `key`, as first spelled, ordered by their
   // upper-case forms (RegEnumValue, for tests that compare whole machines).
   long ValueNames(KeyHandle key, std::vector<Text>* names) const;
@@ -118,6 +123,8 @@ class HostRegistry : public Registry {
   // Null when `key` is no root and no handle that is issued and open.
   const OpenKeyEntry* Find(KeyHandle key) const;
   KeyHandle Issue(const std::shared_ptr<Node>& node, bool writable);
+  // Closes every handle; their numbers are never issued again.
+  void ForgetHandles();
   // The key `path` below `parent`, made with every missing key above it when
   // `create` is set; a Windows error code when it cannot be reached.
   long Walk(KeyHandle parent, const char* path, bool create, std::shared_ptr<Node>* found);
@@ -135,13 +142,19 @@ class HostRegistry : public Registry {
 
   OpenKeyEntry local_machine_;
   OpenKeyEntry current_user_;
-  std::unordered_map<KeyHandle, OpenKeyEntry> handles_;
+  // The handles issued since none was last open, in the order issued:
+  // the one at index i is first_handle_ + 4 * i, and holds no node once
+  // closed. Programs close what they open, so the list empties often and
+  // keeps its room: opening a key allocates nothing.
+  std::vector<OpenKeyEntry> handles_;
+  KeyHandle first_handle_ = 0x100;
+  std::size_t open_handles_ = 0;
   // The keys that paths led to, by the key they start from (its address)
   // and the path as given: the same path is opened again and again, and a
   // walk splits and upper-cases every level. Emptied when a key goes or the
   // tree is made anew; a key made changes no path that led somewhere.
   std::unordered_map<std::string, std::shared_ptr<Node>> walked_;
-  KeyHandle next_handle_ = 0x100;
+  std::string walk_key_;  // room for a key of walked_, reused
   SubkeyOrder order_ = SubkeyOrder::kWine;
 };
 

@@ -10,7 +10,6 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -206,22 +205,14 @@ inline std::string Differences(const std::map<std::string, std::string>& a,
 // Hands every call on to a host registry and keeps each key that a call
 // could change as it was before the first such call: a snapshot of only
 // what a run touched, taken as it goes, to compare with the machine after
-// at those keys alone.
+// at those keys alone. Calls that only read pass straight through.
 class RegistryJournal : public platform::ForwardingRegistry {
  public:
   explicit RegistryJournal(platform::HostRegistry& host) : ForwardingRegistry(host), host_(host) {}
 
-  long OpenKey(platform::KeyHandle parent, const char* path, platform::Access access,
-               platform::KeyHandle* out) override {
-    const long result = real().OpenKey(parent, path, access, out);
-    if (result == platform::kOk) Remember(*out, parent, path);
-    return result;
-  }
   long CreateKey(platform::KeyHandle parent, const char* path, platform::KeyHandle* out) override {
     NoteEveryLevel(parent, path);
-    const long result = real().CreateKey(parent, path, out);
-    if (result == platform::kOk) Remember(*out, parent, path);
-    return result;
+    return real().CreateKey(parent, path, out);
   }
   long SetValue(platform::KeyHandle key, const char* name, std::uint32_t type, const unsigned char* data,
                 std::uint32_t size) override {
@@ -235,10 +226,6 @@ class RegistryJournal : public platform::ForwardingRegistry {
   long DeleteValue(platform::KeyHandle key, const char* name) override {
     NoteEveryLevel(key, "");
     return real().DeleteValue(key, name);
-  }
-  long CloseKey(platform::KeyHandle key) override {
-    keys_.erase(key);
-    return real().CloseKey(key);
   }
 
   // The keys below `root` that a call could have changed, as they were
@@ -265,58 +252,25 @@ class RegistryJournal : public platform::ForwardingRegistry {
   // A key as the registry names it: its root and upper-cased path.
   using Where = std::pair<platform::KeyHandle, std::string>;
 
-  // The root of the open key `key` and the path it was opened by, as
-  // given, the paths of its parents before it; false for a handle this
-  // journal did not give. Made into a Where only for a key that a call
-  // could change, as most keys are only read.
-  bool Opened(platform::KeyHandle key, Where* opened) const {
-    if (key == platform::kLocalMachine || key == platform::kCurrentUser) {
-      *opened = {key, ""};
-      return true;
-    }
-    const auto it = keys_.find(key);
-    if (it == keys_.end()) return false;
-    *opened = it->second;
-    return true;
-  }
-  void Remember(platform::KeyHandle key, platform::KeyHandle parent, const char* path) {
-    Where opened;
-    if (!Opened(parent, &opened)) return;
-    opened.second += "\\";
-    opened.second += path == nullptr ? "" : path;
-    keys_[key] = std::move(opened);
-  }
   // Keeps, unless kept already, the open key `parent` and every key on
   // `path` below it: the first one made or deleted changes its parent's
   // count of subkeys. Empty parts are skipped, as the registry skips them.
   void NoteEveryLevel(platform::KeyHandle parent, const char* path) {
-    Where opened;
-    if (!Opened(parent, &opened)) return;
-    const size_t own = opened.second.size();
-    opened.second += "\\";
-    opened.second += path == nullptr ? "" : path;
-    Where where{opened.first, ""};
-    bool parent_noted = false;
-    size_t start = 0;  // where each part begins
-    for (const Text& part : SplitAtBackslashes(Text(opened.second))) {
-      // The parts from here on are those of `path`: `where` is the parent.
-      if (start > own && !parent_noted) {
-        Note(where);
-        parent_noted = true;
-      }
-      start += part.size() + 1;
+    Where where;
+    if (host_.KeyPath(parent, &where.first, &where.second) != platform::kOk) return;
+    Note(where);
+    if (path == nullptr || *path == '\0') return;
+    for (const Text& part : SplitAtBackslashes(Text(path))) {
       if (part.empty()) continue;
       where.second += (where.second.empty() ? "" : "\\") + part.Upper().bytes();
-      if (parent_noted) Note(where);
+      Note(where);
     }
-    if (!parent_noted) Note(where);
   }
   void Note(const Where& where) {
     if (!touched_.count(where)) touched_[where] = ReadKeyAt(host_, where.first, where.second);
   }
 
   platform::HostRegistry& host_;
-  std::unordered_map<platform::KeyHandle, Where> keys_;
   std::map<Where, std::optional<KeySnapshot>> touched_;
 };
 
