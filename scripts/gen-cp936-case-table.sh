@@ -145,6 +145,8 @@ static_assert(IsSorted(kCp936Lower), "the lookup needs the lower table sorted");
 
 template <size_t N>
 uint16_t Lookup(const CasePair (&pairs)[N], uint16_t code) {
+  // Most characters lie outside the few rows of letters with a case.
+  if (code < pairs[0].from || code > pairs[N - 1].from) return code;
   const CasePair* found =
       std::lower_bound(std::begin(pairs), std::end(pairs), code,
                        [](const CasePair& pair, uint16_t key) { return pair.from < key; });

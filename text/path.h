@@ -63,10 +63,12 @@ Text LastLevelOf(const Text& path);
 
 // "folder\name": the two texts joined by one backslash, whatever their length.
 inline Text JoinPath(const Text& folder, const Text& name) {
-  Text path = folder;
+  std::string path;
+  path.reserve(folder.size() + 1 + name.size());
+  path += folder.bytes();
   path += '\\';
-  path += name;
-  return path;
+  path += name.bytes();
+  return Text(std::move(path));
 }
 
 // `path` without one trailing backslash, if it ends in one.

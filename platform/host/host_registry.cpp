@@ -239,25 +239,28 @@ long HostRegistry::Walk(KeyHandle parent, const char* path, bool create, std::sh
   const std::string text(path == nullptr ? "" : path);
   if (const long error = CheckPath(text); error != kOk) return error;
   if (from->node->deleted) return kKeyDeleted;
-  std::shared_ptr<Node> node = from->node;
+  // The owner of each key on the way, not a copy of it: no count is
+  // taken until the walk ends.
+  const std::shared_ptr<Node>* node = &from->node;
   bool missing = false;
   ForEachLevel(text, [&](std::size_t start, std::size_t size, std::size_t) {
     if (missing) return;
+    Node& current = **node;
     const Text upper = UpperName(text.data() + start, size);
-    auto it = node->children.find(upper);
-    if (it == node->children.end()) {
+    auto it = current.children.find(upper);
+    if (it == current.children.end()) {
       if (!create) {
         missing = true;
         return;
       }
-      NewChild(node.get(), Text(text.substr(start, size)));
-      it = node->children.find(upper);
+      NewChild(&current, Text(text.substr(start, size)));
+      it = current.children.find(upper);
     }
-    node = it->second;
+    node = &it->second;
   });
   if (missing) return kFileNotFound;
-  walked_[walk_key_] = node;
-  *found = std::move(node);
+  walked_[walk_key_] = *node;
+  *found = *node;
   return kOk;
 }
 
