@@ -1,19 +1,26 @@
 // The folder picker's checks over any typed folder text, on a drive whose
 // folders and files are laid out from the input: nothing outside the typed
 // path is made, every level made is a name Windows can hold and the rules
-// allow, and a path answered usable exists.
+// allow, and a path answered usable exists. What the picker changes is
+// seen in its calls to the file system, the only way it has to the drive:
+// it may make folders and nothing else, so no walk of the drive is needed
+// to find what it did.
 #include <fuzzer/FuzzedDataProvider.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <set>
 #include <string>
+#include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "platform/forwarding_files.h"
 #include "platform/host/host_cp936.h"
 #include "platform/host/host_files.h"
+#include "text/path.h"
 #include "ui/folder_rules.h"
 
 namespace quorin::fuzz {
@@ -59,15 +66,102 @@ Drive& TheDrive() {
   return *drive;
 }
 
-// Every file and folder below `root`, by host path, true for a folder.
-std::map<std::string, bool> Tree(const std::string& root) {
-  std::map<std::string, bool> tree;
-  std::error_code error;
-  for (auto it = fs::recursive_directory_iterator(root, error);
-       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-    tree[it->path().string()] = it->is_directory() && !it->is_symlink();
+// Hands every call on, and notes what the picker did to the drive: the
+// folders it made, by the Windows path it reached each by, and any other
+// change, which the picker never has a reason to make.
+class DriveJournal : public platform::ForwardingFileSystem {
+ public:
+  using NodeHandle = platform::NodeHandle;
+  using NodeResult = platform::NodeResult;
+  using ForwardingFileSystem::ForwardingFileSystem;
+
+  NodeResult OpenRoot(const Text& root, NodeHandle* node) override {
+    return Noted(real().OpenRoot(root, node), node, root);
   }
-  return tree;
+  NodeResult OpenChild(NodeHandle folder, const Text& name, NodeHandle* child,
+                       platform::NodeInfo* info) override {
+    return Noted(real().OpenChild(folder, name, child, info), child, Below(folder, name));
+  }
+  NodeResult OpenFolder(const Text& path, NodeHandle* folder) override {
+    return Noted(real().OpenFolder(path, folder), folder, path);
+  }
+  NodeResult MakeChildFolder(NodeHandle folder, const Text& name, const platform::FileSecurity* security,
+                             NodeHandle* child) override {
+    const NodeResult result = real().MakeChildFolder(folder, name, security, child);
+    if (result == NodeResult::kDone) made.push_back(Below(folder, name));
+    return Noted(result, child, Below(folder, name));
+  }
+  NodeResult OpenFile(NodeHandle folder, const Text& name, platform::FileAccess access, NodeHandle* file,
+                      platform::NodeInfo* info) override {
+    if (access == platform::FileAccess::kWrite || access == platform::FileAccess::kWriteNew)
+      changed += "opened for writing: " + Escaped(Below(folder, name).bytes()) + "\n";
+    return real().OpenFile(folder, name, access, file, info);
+  }
+  bool CopyFileData(NodeHandle source, NodeHandle target) override {
+    changed += "file data copied\n";
+    return real().CopyFileData(source, target);
+  }
+  bool SetFileAttributesOf(NodeHandle file, std::uint32_t attributes) override {
+    changed += "attributes set\n";
+    return real().SetFileAttributesOf(file, attributes);
+  }
+  bool RemoveStreamOf(NodeHandle file, const Text& stream) override {
+    changed += "stream removed\n";
+    return real().RemoveStreamOf(file, stream);
+  }
+  NodeResult RenameChild(NodeHandle folder, const Text& name, const Text& new_name) override {
+    changed += "renamed: " + Escaped(Below(folder, name).bytes()) + "\n";
+    return real().RenameChild(folder, name, new_name);
+  }
+  NodeResult ReplaceChild(NodeHandle folder, const Text& name, const Text& target_name) override {
+    changed += "replaced: " + Escaped(Below(folder, target_name).bytes()) + "\n";
+    return real().ReplaceChild(folder, name, target_name);
+  }
+  NodeResult DeleteChild(NodeHandle folder, const Text& name) override {
+    changed += "deleted: " + Escaped(Below(folder, name).bytes()) + "\n";
+    return real().DeleteChild(folder, name);
+  }
+  NodeResult MoveChild(NodeHandle folder, const Text& name, NodeHandle target, const Text& new_name) override {
+    changed += "moved: " + Escaped(Below(folder, name).bytes()) + "\n";
+    return real().MoveChild(folder, name, target, new_name);
+  }
+  bool WriteNodeSecurity(NodeHandle node, const platform::FileSecurity& security) override {
+    changed += "list written: " + Escaped(paths_[node].bytes()) + "\n";
+    return real().WriteNodeSecurity(node, security);
+  }
+  void CloseNode(NodeHandle node) override {
+    paths_.erase(node);
+    real().CloseNode(node);
+  }
+
+  std::vector<Text> made;  // the folders made, in order
+  std::string changed;     // every other change, one a line
+
+ private:
+  NodeResult Noted(NodeResult result, const NodeHandle* node, const Text& path) {
+    if (result == NodeResult::kDone) paths_[*node] = path;
+    return result;
+  }
+  Text Below(NodeHandle folder, const Text& name) {
+    const Text& above = paths_[folder];
+    return above.EndsWithChar('\\') ? above + name : JoinPath(above, name);
+  }
+
+  std::map<NodeHandle, Text> paths_;
+};
+
+// The drive and levels of a typed path as Windows reads them: "/" as "\",
+// empty and "." levels dropped. False when a level goes up ("..") or the
+// text starts with no drive: then no level may be made.
+bool TypedLevels(const Text& typed, Text* drive, std::vector<Text>* levels) {
+  const std::string& b = typed.bytes();
+  if (b.size() < 2 || b[1] != ':') return false;
+  *drive = Text(b.substr(0, 2)).Upper();
+  for (const Text& part : SplitAtBackslashes(typed.Mid(2), /*slashes_too=*/true)) {
+    if (part == "..") return false;
+    if (!part.empty() && part != ".") levels->push_back(part);
+  }
+  return true;
 }
 
 class Answers : public FolderPrompts {
@@ -102,6 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // What the drive holds before: folders and files, each in the root or in
   // the folder made before it.
   std::string folder = drive.root;
+  std::vector<std::string> laid_out;
   const int entries = input.ConsumeIntegralInRange(0, 4);
   for (int k = 0; k < entries; ++k) {
     std::string name = input.ConsumeRandomLengthString(12);
@@ -111,9 +206,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (name.empty() || name == "." || name == "..") name = "d" + std::to_string(k);
     const std::string path = (input.ConsumeBool() ? drive.root : folder) + "/" + name;
     if (input.ConsumeBool()) {
-      if (fs::create_directory(path, error)) folder = path;
-    } else {
-      std::ofstream(path) << "file";
+      if (fs::create_directory(path, error)) {
+        folder = path;
+        laid_out.push_back(path);
+      }
+    } else if (std::ofstream(path) << "file") {
+      laid_out.push_back(path);
     }
   }
   const bool yes = input.ConsumeBool();
@@ -127,10 +225,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const Text typed = typed_in.Left(length);
 
-  const std::map<std::string, bool> before = Tree(drive.root);
   Answers answers(yes);
-  const int result = ValidateOrCreatePath(typed, files, answers);
-  const std::map<std::string, bool> after = Tree(drive.root);
+  DriveJournal journal(files);
+  const int result = ValidateOrCreatePath(typed, journal, answers);
   const auto where = [&] {
     return "typed \"" + Escaped(typed.bytes()) + "\" gave " + std::to_string(result);
   };
@@ -139,28 +236,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  result == kPathCannotCreate,
              where());
   FUZZ_CHECK(files.OpenSearchCount() == 0 && files.OpenNodeCount() == 0, where());
-  // The levels of the typed path, as the drive names them now: looked up
-  // only when something was made, as each costs a walk of the drive.
-  std::set<std::string> levels;
-  const auto find_levels = [&] {
-    for (size_t i = 3; i <= typed.size(); i += (i < typed.size() ? typed.CharSizeAt(i) : 1)) {
-      if (i == typed.size() || (typed.bytes()[i] == '\\' && typed.CharSizeAt(i) == 1)) {
-        levels.insert(files.ToHostPath(typed.Left(i)));
-      }
+  FUZZ_CHECK(journal.changed.empty(), where() + ", changed:\n" + journal.changed);
+  // Each folder made is a level of the typed path, the ones above it those
+  // before it, byte for byte as typed: made only when asked and answered
+  // yes, and only for a path the picker then calls usable, or cannot make
+  // whole.
+  if (!journal.made.empty()) {
+    Text typed_drive;
+    std::vector<Text> typed_levels;
+    const bool may_make = TypedLevels(typed, &typed_drive, &typed_levels);
+    for (const Text& made : journal.made) {
+      const auto what = [&] { return where() + ", made " + Escaped(made.bytes()); };
+      FUZZ_CHECK(result == kPathUsable || result == kPathCannotCreate, what());
+      FUZZ_CHECK(answers.asked == 1 && yes, what());
+      Text made_drive;
+      std::vector<Text> made_levels;
+      FUZZ_CHECK(may_make && TypedLevels(made, &made_drive, &made_levels) && made_drive == typed_drive &&
+                     !made_levels.empty() && made_levels.size() <= typed_levels.size() &&
+                     std::equal(made_levels.begin(), made_levels.end(), typed_levels.begin()),
+                 what() + ": no level of the typed path");
+      const Text& name = made_levels.back();
+      FUZZ_CHECK(IsValidFolderName(name) && platform::host_cp936::IsText(name.bytes()), what());
     }
-  };
-  for (const auto& [path, is_folder] : after) {
-    if (before.count(path)) continue;
-    if (levels.empty()) find_levels();
-    const std::string name = path.substr(path.rfind('/') + 1);
-    const std::string made = where() + ", made " + Escaped(path);
-    FUZZ_CHECK(result == kPathUsable || result == kPathCannotCreate, made);
-    FUZZ_CHECK(answers.asked == 1 && yes, made);
-    FUZZ_CHECK(is_folder && levels.count(path), made);
-    FUZZ_CHECK(IsValidFolderName(Text(name)) && platform::host_cp936::IsText(name), made);
   }
-  for (const auto& [path, is_folder] : before)
-    FUZZ_CHECK(after.count(path), where() + ", lost " + Escaped(path));
+  // Nothing was lost: the picker deletes, renames and moves nothing (above),
+  // and what was there is.
+  struct stat st;
+  for (const std::string& path : laid_out)
+    FUZZ_CHECK(::lstat(path.c_str(), &st) == 0, where() + ", lost " + Escaped(path));
   // Usable means there; anything else was said in a box, a refusal aside.
   if (result == kPathUsable) FUZZ_CHECK(files.Exists(typed), where());
   FUZZ_CHECK(answers.warned == (result == kPathInvalid || result == kPathCannotCreate ? 1 : 0), where());
