@@ -242,20 +242,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // yes, and only for a path the picker then calls usable, or cannot make
   // whole.
   if (!journal.made.empty()) {
+    // The typed path's levels, each with those above it, as the picker
+    // reaches them below the drive's root: made folders are among them.
     Text typed_drive;
     std::vector<Text> typed_levels;
-    const bool may_make = TypedLevels(typed, &typed_drive, &typed_levels);
+    std::map<std::string, Text> typed_paths;  // "a\\b" -> "b"
+    if (TypedLevels(typed, &typed_drive, &typed_levels)) {
+      std::string joined;
+      for (const Text& level : typed_levels) {
+        joined += (joined.empty() ? "" : "\\") + level.bytes();
+        typed_paths[joined] = level;
+      }
+    }
     for (const Text& made : journal.made) {
       const auto what = [&] { return where() + ", made " + Escaped(made.bytes()); };
       FUZZ_CHECK(result == kPathUsable || result == kPathCannotCreate, what());
       FUZZ_CHECK(answers.asked == 1 && yes, what());
-      Text made_drive;
-      std::vector<Text> made_levels;
-      FUZZ_CHECK(may_make && TypedLevels(made, &made_drive, &made_levels) && made_drive == typed_drive &&
-                     !made_levels.empty() && made_levels.size() <= typed_levels.size() &&
-                     std::equal(made_levels.begin(), made_levels.end(), typed_levels.begin()),
+      const auto level = typed_paths.find(made.Mid(3).bytes());
+      FUZZ_CHECK(made.size() > 3 && made.Left(2).Upper() == typed_drive && made.bytes()[2] == '\\' &&
+                     level != typed_paths.end(),
                  what() + ": no level of the typed path");
-      const Text& name = made_levels.back();
+      const Text& name = level->second;
       FUZZ_CHECK(IsValidFolderName(name) && platform::host_cp936::IsText(name.bytes()), what());
     }
   }

@@ -93,26 +93,35 @@ std::string HostFileSystem::ToHostPath(const Text& windows_path) const {
 
   std::string resolved = base;
   const size_t root_length = base.size();
+  // Below a level that is not there, no name is looked up: nothing is
+  // there either, until ".." comes back above it.
+  size_t missing_from = std::string::npos;
   for (const Text& part : SplitAtBackslashes(rest, true)) {
     if (part.empty() || part == ".") continue;
     if (part == "..") {
       const size_t slash = resolved.rfind('/');
       if (slash != std::string::npos && slash >= root_length) resolved.erase(slash);
+      if (missing_from != std::string::npos && resolved.size() <= missing_from) {
+        missing_from = std::string::npos;
+      }
       continue;
     }
     std::string candidate = resolved + "/" + part.bytes();
     struct stat st;
-    if (!LStat(candidate, &st)) {
+    if (missing_from == std::string::npos && !LStat(candidate, &st)) {
       // Windows names are case-insensitive: look for the name in any case.
+      bool found = false;
       if (DIR* dir = ::opendir(resolved.empty() ? "/" : resolved.c_str())) {
         while (const dirent* e = ::readdir(dir)) {
           if (SameNameIgnoringCase(e->d_name, part)) {
             candidate = resolved + "/" + e->d_name;
+            found = true;
             break;
           }
         }
         ::closedir(dir);
       }
+      if (!found) missing_from = resolved.size();
     }
     resolved = candidate;
   }
