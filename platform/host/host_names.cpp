@@ -43,19 +43,13 @@ std::string FindNameIn(int dir_fd, const Text& name) {
   if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return name.bytes();
   const int listing_fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listing_fd < 0) return std::string();
-  DIR* dir = ::fdopendir(listing_fd);
-  if (dir == nullptr) {
-    ::close(listing_fd);
-    return std::string();
-  }
   std::string found;
-  while (const dirent* e = ::readdir(dir)) {
-    if (SameNameIgnoringCase(e->d_name, name)) {
-      found = e->d_name;
-      break;
-    }
-  }
-  ::closedir(dir);
+  ForEachEntryName(listing_fd, [&](const char* entry) {
+    if (!SameNameIgnoringCase(entry, name)) return false;
+    found = entry;
+    return true;
+  });
+  ::close(listing_fd);
   return found;
 }
 
@@ -111,15 +105,15 @@ std::string HostFileSystem::ToHostPath(const Text& windows_path) const {
     if (missing_from == std::string::npos && !LStat(candidate, &st)) {
       // Windows names are case-insensitive: look for the name in any case.
       bool found = false;
-      if (DIR* dir = ::opendir(resolved.empty() ? "/" : resolved.c_str())) {
-        while (const dirent* e = ::readdir(dir)) {
-          if (SameNameIgnoringCase(e->d_name, part)) {
-            candidate = resolved + "/" + e->d_name;
-            found = true;
-            break;
-          }
-        }
-        ::closedir(dir);
+      const int listing_fd = ::open(resolved.empty() ? "/" : resolved.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (listing_fd >= 0) {
+        ForEachEntryName(listing_fd, [&](const char* entry) {
+          if (!SameNameIgnoringCase(entry, part)) return false;
+          candidate = resolved + "/" + entry;
+          found = true;
+          return true;
+        });
+        ::close(listing_fd);
       }
       if (!found) missing_from = resolved.size();
     }
