@@ -5,8 +5,10 @@
 // seen in its calls to the file system, the only way it has to the drive:
 // it may make folders and nothing else, so no walk of the drive is needed
 // to find what it did.
+#include <fcntl.h>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -20,6 +22,7 @@
 #include "platform/forwarding_files.h"
 #include "platform/host/host_cp936.h"
 #include "platform/host/host_files.h"
+#include "platform/host/host_listing.h"
 #include "text/path.h"
 #include "ui/folder_rules.h"
 
@@ -164,6 +167,25 @@ bool TypedLevels(const Text& typed, Text* drive, std::vector<Text>* levels) {
   return true;
 }
 
+// Removes everything in the folder open for reading as `folder_fd`: a
+// folder's contents before the folder, never through a link.
+void EmptyFolder(int folder_fd) {
+  std::vector<std::string> names;
+  platform::ForEachEntryName(folder_fd, [&](const char* name) {
+    names.emplace_back(name);
+    return false;
+  });
+  for (const std::string& name : names) {
+    if (::unlinkat(folder_fd, name.c_str(), 0) == 0) continue;
+    const int inner = ::openat(folder_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (inner >= 0) {
+      EmptyFolder(inner);
+      ::close(inner);
+    }
+    ::unlinkat(folder_fd, name.c_str(), AT_REMOVEDIR);
+  }
+}
+
 class Answers : public FolderPrompts {
  public:
   explicit Answers(bool yes) : yes_(yes) {}
@@ -275,6 +297,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (result == kPathUsable) FUZZ_CHECK(files.Exists(typed), where());
   FUZZ_CHECK(answers.warned == (result == kPathInvalid || result == kPathCannotCreate ? 1 : 0), where());
   // The drive is left empty for the next input.
-  for (const auto& entry : fs::directory_iterator(drive.root)) fs::remove_all(entry.path(), error);
+  const int root_fd = ::open(drive.root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  FUZZ_CHECK(root_fd >= 0, "the drive's root cannot be opened");
+  EmptyFolder(root_fd);
+  ::close(root_fd);
   return 0;
 }

@@ -4,9 +4,7 @@
 #ifndef QUORIN_PLATFORM_HOST_HOST_FILES_INTERNAL_H_
 #define QUORIN_PLATFORM_HOST_HOST_FILES_INTERNAL_H_
 
-#include <dirent.h>
 #include <sys/stat.h>
-#include <sys/types.h>
 
 #include <cctype>
 #include <cstdint>
@@ -15,6 +13,7 @@
 
 #include "platform/files.h"
 #include "platform/host/host_files.h"
+#include "platform/host/host_listing.h"
 #include "text/text.h"
 
 namespace quorin::platform {
@@ -48,28 +47,6 @@ inline void MarkDrive(std::set<char>* drives, char letter, bool marked) {
 }
 
 // ---- Names (host_names.cpp) -------------------------------------------
-
-// Calls `each(name)` for the entries of a folder opened for reading,
-// "." and ".." aside, until it answers true. False when the folder cannot
-// be read. The entries are read into a buffer on the stack: opendir takes
-// 32 KB from the heap for every listing, and names are looked up by the
-// listing.
-template <typename Each>
-bool ForEachEntryName(int listing_fd, Each each) {
-  alignas(alignof(struct dirent64)) char buffer[4096];
-  for (;;) {
-    const ssize_t read = ::getdents64(listing_fd, buffer, sizeof buffer);
-    if (read < 0) return false;
-    if (read == 0) return true;
-    for (ssize_t at = 0; at < read;) {
-      const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
-      at += entry->d_reclen;
-      const char* name = entry->d_name;
-      if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-      if (each(name)) return true;
-    }
-  }
-}
 
 // A listed entry. The host's names are code page 936 bytes; a name whose
 // bytes are no text of the code page stands for a name with a character
