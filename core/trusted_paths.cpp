@@ -49,6 +49,7 @@ bool ReadTrustedPaths(platform::Registry& registry, const Text& path, Text* curr
 
 void ListSubkeys(const RegKey& key, TextList& names) {
   const std::uint32_t count = key.SubkeyCount();
+  names.reserve(names.size() + count);
   for (std::uint32_t i = 0; i < count; ++i) {
     Text name;
     // An empty name would make the key itself pass for its own subkey.

@@ -236,7 +236,9 @@ long HostRegistry::Walk(KeyHandle parent, const char* path, bool create, std::sh
     *found = seen->second;
     return kOk;
   }
-  const std::string text(path == nullptr ? "" : path);
+  // The path's own bytes: the rest of the cache's key.
+  walk_text_.assign(walk_key_, sizeof from_node, std::string::npos);
+  const std::string& text = walk_text_;
   if (const long error = CheckPath(text); error != kOk) return error;
   if (from->node->deleted) return kKeyDeleted;
   // The owner of each key on the way, not a copy of it: no count is
@@ -410,14 +412,19 @@ long HostRegistry::KeyPath(KeyHandle key, KeyHandle* root, std::string* path) co
   const OpenKeyEntry* entry = Find(key);
   if (entry == nullptr) return kInvalidHandle;
   if (entry->node->deleted) return kKeyDeleted;
-  std::vector<const Node*> levels;
+  // Measured on the way up, then filled in from its end on the way up
+  // again: no list of the keys on the way.
+  std::size_t length = 0;
   const Node* node = entry->node.get();
-  for (; node->parent != nullptr; node = node->parent) levels.push_back(node);
+  for (; node->parent != nullptr; node = node->parent) length += node->upper.size() + 1;
   *root = node->root;
-  path->clear();
-  for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
-    if (!path->empty()) *path += '\\';
-    *path += (*level)->upper.bytes();
+  path->assign(length == 0 ? 0 : length - 1, '\\');
+  std::size_t end = path->size();
+  for (node = entry->node.get(); node->parent != nullptr; node = node->parent) {
+    const std::string& name = node->upper.bytes();
+    end -= name.size();
+    path->replace(end, name.size(), name);
+    if (end > 0) --end;  // the backslash before it stays
   }
   return kOk;
 }

@@ -154,7 +154,8 @@ class HostRegistry : public Registry {
   // walk splits and upper-cases every level. Emptied when a key goes or the
   // tree is made anew; a key made changes no path that led somewhere.
   std::unordered_map<std::string, std::shared_ptr<Node>> walked_;
-  std::string walk_key_;  // room for a key of walked_, reused
+  std::string walk_key_;   // room for a key of walked_, reused
+  std::string walk_text_;  // room for the path a walk splits, reused
   SubkeyOrder order_ = SubkeyOrder::kWine;
 };
 
