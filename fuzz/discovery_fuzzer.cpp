@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   InputRegistry machine;
   HostRegistry& registry = machine.get();
   if (size > 0 && data[0] == 'W') registry.SetSubkeyOrder(platform::SubkeyOrder::kWindows);
-  LoadRegTextLeniently(registry, std::string(reinterpret_cast<const char*>(data), size));
+  LoadRegTextLeniently(registry, std::string_view(reinterpret_cast<const char*>(data), size));
 
   // Every key a call of the search could change is kept as it was.
   RegistryJournal journal(registry);

@@ -1,6 +1,6 @@
 // What every fuzz target shares: a check that stops the run with a message
 // (libFuzzer then keeps the input that broke it), the one registry of the
-// process, emptied at the end of each input, and a loader that lays out a
+// process, emptied at the end of each input, and the loader that lays out a
 // machine from .reg text line by line, so that a line the mutations broke
 // costs that line and not the whole input. The registry's snapshots and
 // journal are the tests' own (tests/support/machine_snapshot.h).
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/host/host_registry.h"
+#include "platform/host/reg_file.h"
 #include "tests/support/machine_snapshot.h"
 #include "text/text.h"
 
@@ -54,12 +55,7 @@ class InputRegistry {
   platform::HostRegistry& registry_;
 };
 
-// Applies .reg text to `registry`: whole when all of it parses, else one key
-// at a time, with the values under it; a key whose lines do not all parse
-// is applied one line at a time (a hex list with its continuation lines is
-// one), each under the key line last seen, and the lines that do not parse
-// are skipped. Returns how many lines took effect.
-int LoadRegTextLeniently(platform::HostRegistry& registry, const std::string& text);
+using platform::LoadRegTextLeniently;
 
 }  // namespace quorin::fuzz
 

@@ -241,6 +241,35 @@ TEST_F(RegFileTest, KeysTheRegistryRefusesFailAtTheirLine) {
   }
 }
 
+// How the fuzz targets lay out a machine from any bytes: what can be read
+// takes effect, line by line, and a value goes with its key line.
+TEST_F(RegFileTest, LenientLoadingAppliesWhatCanBeReadAndSkipsTheRest) {
+  const std::string text =
+      "[HKCU\\Software\\A]\n"  // no header first
+      "\"kept\"=\"1\"\n"
+      "\"broken\"=\"2\n"
+      "REGEDIT4\r\n"  // a header anywhere
+      "\"after\"=dword:3\n"
+      "[HKEY_CLASSES_ROOT\\B]\n"  // a key line that cannot be read
+      "\"lost\"=\"4\"\n"
+      "[HKCU\\\\leading]\n"  // a key that cannot be made
+      "\"lost\"=\"5\"\n"
+      "[HKCU\\Software\\C]\n"
+      "\"list\"=hex:01,\\\n  zz,\\\n  03\n"  // skipped with the lines it goes on over
+      "\"x\"=hex:04,\\\n 05\n"
+      "[HKCU\\Software\\D]\n"
+      "[-HKCU\\Software\\D]\n"
+      "\"lost\"=\"6\"\n";
+  EXPECT_EQ(LoadRegTextLeniently(registry_, text), 7);
+  EXPECT_EQ(Subkeys(kCurrentUser, "Software"), (std::vector<std::string>{"A", "C"}));
+  EXPECT_EQ(Value(kCurrentUser, "Software\\A", "kept")->bytes, std::string("1", 2));
+  EXPECT_EQ(Value(kCurrentUser, "Software\\A", "after")->bytes, std::string("\3\0\0\0", 4));
+  EXPECT_EQ(Value(kCurrentUser, "Software\\C", "x")->bytes, "\x04\x05");
+  for (const char* name : {"broken", "lost"}) EXPECT_FALSE(Value(kCurrentUser, "Software\\A", name)) << name;
+  EXPECT_FALSE(Value(kCurrentUser, "Software\\C", "list"));
+  EXPECT_EQ(registry_.OpenHandleCount(), 0u);
+}
+
 TEST_F(RegFileTest, UnreadableFileNamesThePath) {
   std::string error;
   EXPECT_FALSE(registry_.ImportRegFile("/nonexistent/quorin.reg", &error));

@@ -1,13 +1,14 @@
 #include "platform/host/reg_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "text/text.h"
-#include "platform/host/host_registry.h"
 
 namespace quorin::platform {
 
@@ -22,12 +23,17 @@ struct Operation {
   Text path;
   Text name;
   std::uint32_t type = kRegNone;
+  // The value's bytes, then one byte 0xFF that is not part of them: SetValue
+  // looks past the data of a string for a NUL, and the file's bytes are to
+  // be kept as written.
   std::vector<unsigned char> data;
+
+  std::uint32_t size() const { return static_cast<std::uint32_t>(data.size() - 1); }
 };
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string Trim(const std::string& s) {
+std::string_view Trim(std::string_view s) {
   std::size_t begin = 0;
   std::size_t end = s.size();
   while (begin < end && IsBlank(s[begin])) ++begin;
@@ -37,7 +43,7 @@ std::string Trim(const std::string& s) {
 
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool StartsWithIgnoringCase(const std::string& s, const char* prefix) {
+bool StartsWithIgnoringCase(std::string_view s, const char* prefix) {
   std::size_t i = 0;
   for (; prefix[i] != '\0'; ++i) {
     if (i >= s.size() || AsciiUpper(s[i]) != AsciiUpper(prefix[i])) return false;
@@ -45,8 +51,12 @@ bool StartsWithIgnoringCase(const std::string& s, const char* prefix) {
   return true;
 }
 
-bool EqualsIgnoringCase(const std::string& s, const char* other) {
+bool EqualsIgnoringCase(std::string_view s, const char* other) {
   return StartsWithIgnoringCase(s, other) && s.size() == std::char_traits<char>::length(other);
+}
+
+bool IsHeader(std::string_view line) {
+  return line == "REGEDIT4" || line == "Windows Registry Editor Version 5.00";
 }
 
 int HexDigit(char c) {
@@ -57,7 +67,7 @@ int HexDigit(char c) {
 }
 
 // 1 to `max_digits` hex digits and nothing else.
-bool ParseHex(const std::string& s, std::size_t max_digits, std::uint32_t* value) {
+bool ParseHex(std::string_view s, std::size_t max_digits, std::uint32_t* value) {
   if (s.empty() || s.size() > max_digits) return false;
   std::uint32_t result = 0;
   for (char c : s) {
@@ -69,15 +79,17 @@ bool ParseHex(const std::string& s, std::size_t max_digits, std::uint32_t* value
   return true;
 }
 
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
+// The lines of `text`, without their CR; they point into `text`.
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
     start = end + 1;
   }
   return lines;
@@ -85,70 +97,108 @@ std::vector<std::string> SplitLines(const std::string& text) {
 
 class Parser {
  public:
-  explicit Parser(const std::string& text) : lines_(SplitLines(text)) {}
+  // `explain`: whether a line that cannot be read is told in error().
+  Parser(std::string_view text, bool explain) : lines_(SplitLines(text)), explain_(explain) {}
 
-  // The operations of the whole text; false with `error_` set at the first
+  // The operations of the whole text; false with error() set at the first
   // line that cannot be read.
   bool Parse(std::vector<Operation>* operations) {
-    const std::string header = Trim(lines_[0]);
-    if (header != "REGEDIT4" && header != "Windows Registry Editor Version 5.00") {
-      return Fail(1, "not a REGEDIT4 file");
-    }
+    if (!IsHeader(Trim(lines_[0]))) return Fail(1, "not a REGEDIT4 file");
+    operations->reserve(lines_.size() - 1);
+    Operation operation;
     for (index_ = 1; index_ < lines_.size(); ++index_) {
-      const std::string line = Trim(lines_[index_]);
-      if (line.empty() || line[0] == ';') continue;
-      Operation operation;
-      operation.line = index_ + 1;
-      bool ok = false;
-      if (line[0] == '[') {
-        ok = ParseKey(line, &operation);
-      } else if (line[0] == '"' || line[0] == '@') {
-        ok = ParseValue(line, &operation);
-      } else {
-        ok = Fail(operation.line, "neither a key nor a value");
+      switch (ReadLine(&operation)) {
+        case Read::kNothing:
+          break;
+        case Read::kBroken:
+          return false;
+        case Read::kOperation:
+          operations->push_back(std::move(operation));
+          operation = Operation();
+          break;
       }
-      if (!ok) return false;
-      operations->push_back(std::move(operation));
     }
     return true;
+  }
+
+  // Hands each operation that can be read to `each`, in order, whatever
+  // the lines around it; a header line may be anywhere. A value that
+  // follows a key line that cannot be read is not read either.
+  template <typename Each>
+  void ParseLeniently(Each each) {
+    Operation operation;
+    for (index_ = 0; index_ < lines_.size(); ++index_) {
+      if (IsHeader(Trim(lines_[index_]))) continue;
+      if (ReadLine(&operation) == Read::kOperation) each(operation);
+    }
   }
 
   const std::string& error() const { return error_; }
 
  private:
-  bool Fail(std::size_t line, const std::string& what) {
-    error_ = "line " + std::to_string(line) + ": " + what;
+  enum class Read { kNothing, kOperation, kBroken };
+
+  // Reads the line at index_ (and the lines a hex list goes on over, which
+  // index_ passes) into `*operation`, which it overwrites.
+  Read ReadLine(Operation* operation) {
+    const std::string_view line = Trim(lines_[index_]);
+    if (line.empty() || line[0] == ';') return Read::kNothing;
+    operation->line = index_ + 1;
+    operation->name = Text();
+    operation->data.clear();
+    bool ok = false;
+    if (line[0] == '[') {
+      ok = ParseKey(line, operation);
+    } else if (line[0] == '"' || line[0] == '@') {
+      ok = ParseValue(line, operation);
+    } else {
+      ok = Fail(operation->line, "neither a key nor a value");
+    }
+    return ok ? Read::kOperation : Read::kBroken;
+  }
+
+  bool Fail(std::size_t line, const char* what, std::string_view detail = {}) {
+    if (explain_) {
+      error_ = "line " + std::to_string(line) + ": " + what;
+      if (!detail.empty()) error_.append(" '").append(detail).append("'");
+    }
     return false;
   }
 
-  bool ParseKey(const std::string& line, Operation* operation) {
+  bool ParseKey(std::string_view line, Operation* operation) {
+    // Values after a key line that cannot be read belong to no key.
+    section_ = Section::kNone;
     if (line.size() < 2 || line.back() != ']') return Fail(operation->line, "key without ']'");
-    std::string inner = line.substr(1, line.size() - 2);
+    std::string_view inner = line.substr(1, line.size() - 2);
     const bool remove = !inner.empty() && inner[0] == '-';
-    if (remove) inner.erase(0, 1);
+    if (remove) inner.remove_prefix(1);
     const std::size_t slash = inner.find('\\');
-    const std::string root = inner.substr(0, slash);
+    const std::string_view root = inner.substr(0, slash);
     if (EqualsIgnoringCase(root, "HKEY_LOCAL_MACHINE") || EqualsIgnoringCase(root, "HKLM")) {
       operation->root = kLocalMachine;
     } else if (EqualsIgnoringCase(root, "HKEY_CURRENT_USER") || EqualsIgnoringCase(root, "HKCU")) {
       operation->root = kCurrentUser;
     } else {
-      return Fail(operation->line, "unknown root key '" + root + "'");
+      return Fail(operation->line, "unknown root key", root);
     }
-    operation->path = slash == std::string::npos ? Text() : Text(inner.substr(slash + 1));
+    const std::string_view path = slash == std::string_view::npos ? std::string_view() : inner.substr(slash + 1);
+    operation->path = Text(path.data(), path.size());
     operation->step = remove ? Step::kDeleteKey : Step::kOpenKey;
     if (remove && operation->path.empty()) return Fail(operation->line, "a root cannot be deleted");
     section_ = remove ? Section::kDeleted : Section::kKey;
     return true;
   }
 
-  // A quoted text that starts at s[*pos]; `*pos` ends after its closing quote.
-  bool ParseQuoted(const std::string& s, std::size_t* pos, std::string* out, std::size_t line) {
+  // A quoted text that starts at s[*pos], its bytes pushed onto `*out`;
+  // `*pos` ends after its closing quote.
+  template <typename Out>
+  bool ParseQuoted(std::string_view s, std::size_t* pos, Out* out, std::size_t line) {
     std::size_t i = *pos + 1;
     while (i < s.size()) {
       const char c = s[i];
       if (IsLeadByte(static_cast<unsigned char>(c)) && i + 1 < s.size()) {
-        out->append(s, i, 2);
+        out->push_back(c);
+        out->push_back(s[i + 1]);
         i += 2;
       } else if (c == '"') {
         *pos = i + 1;
@@ -167,7 +217,7 @@ class Parser {
     return Fail(line, "missing closing quote");
   }
 
-  bool ParseValue(const std::string& line, Operation* operation) {
+  bool ParseValue(std::string_view line, Operation* operation) {
     const std::size_t number = operation->line;
     if (section_ == Section::kNone) return Fail(number, "value outside of a key");
     if (section_ == Section::kDeleted) return Fail(number, "value below a deleted key");
@@ -180,17 +230,16 @@ class Parser {
     }
     while (pos < line.size() && IsBlank(line[pos])) ++pos;
     if (pos >= line.size() || line[pos] != '=') return Fail(number, "'=' expected after the name");
-    const std::string data = Trim(line.substr(pos + 1));
+    const std::string_view data = Trim(line.substr(pos + 1));
 
     if (!data.empty() && data[0] == '"') {
       std::size_t end = 0;
-      std::string text;
-      if (!ParseQuoted(data, &end, &text, number)) return false;
+      if (!ParseQuoted(data, &end, &operation->data, number)) return false;
       if (end != data.size()) return Fail(number, "text after the closing quote");
       operation->step = Step::kSetValue;
       operation->type = kRegSz;
-      operation->data.assign(text.begin(), text.end());
       operation->data.push_back(0);
+      operation->data.push_back(0xFF);
       return true;
     }
     if (data == "-") {
@@ -203,6 +252,7 @@ class Parser {
       operation->step = Step::kSetValue;
       operation->type = kRegDword;
       for (int i = 0; i < 4; ++i) operation->data.push_back(static_cast<unsigned char>(value >> (8 * i)));
+      operation->data.push_back(0xFF);
       return true;
     }
     if (StartsWithIgnoringCase(data, "hex")) return ParseHexValue(data, operation);
@@ -210,11 +260,11 @@ class Parser {
   }
 
   // hex:.. or hex(N):.., with the lines it goes on over.
-  bool ParseHexValue(const std::string& data, Operation* operation) {
+  bool ParseHexValue(std::string_view data, Operation* operation) {
     const std::size_t number = operation->line;
     std::size_t colon = data.find(':');
-    if (colon == std::string::npos) return Fail(number, "':' expected after hex");
-    const std::string kind = data.substr(3, colon - 3);
+    if (colon == std::string_view::npos) return Fail(number, "':' expected after hex");
+    const std::string_view kind = data.substr(3, colon - 3);
     std::uint32_t type = kRegBinary;
     if (!kind.empty()) {
       if (kind.size() < 3 || kind.front() != '(' || kind.back() != ')' ||
@@ -222,31 +272,41 @@ class Parser {
         return Fail(number, "bad type in hex(...)");
       }
     }
-    std::string list = data.substr(colon + 1);
-    while (!list.empty() && list.back() == '\\') {
-      list.pop_back();
-      if (index_ + 1 >= lines_.size()) return Fail(number, "hex list goes on past the end");
-      list += Trim(lines_[++index_]);
-    }
     operation->step = Step::kSetValue;
     operation->type = type;
-    if (Trim(list).empty()) return true;
-    std::size_t start = 0;
-    for (;;) {
-      const std::size_t comma = list.find(',', start);
-      const std::string item =
-          Trim(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-      std::uint32_t byte = 0;
-      if (!ParseHex(item, 2, &byte)) return Fail(number, "bad byte '" + item + "' in hex list");
-      operation->data.push_back(static_cast<unsigned char>(byte));
-      if (comma == std::string::npos) return true;
-      start = comma + 1;
+    const std::string_view list = data.substr(colon + 1);
+    if (list.empty() || list.back() != '\\') return ParseHexBytes(list, operation);
+    std::string joined(list);
+    while (!joined.empty() && joined.back() == '\\') {
+      joined.pop_back();
+      if (index_ + 1 >= lines_.size()) return Fail(number, "hex list goes on past the end");
+      joined += Trim(lines_[++index_]);
     }
+    return ParseHexBytes(joined, operation);
+  }
+
+  // The bytes of a hex list: 1 or 2 hex digits each, commas between them.
+  bool ParseHexBytes(std::string_view list, Operation* operation) {
+    if (!Trim(list).empty()) {
+      for (std::size_t start = 0;;) {
+        const std::size_t comma = list.find(',', start);
+        const std::string_view item =
+            Trim(list.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        std::uint32_t byte = 0;
+        if (!ParseHex(item, 2, &byte)) return Fail(operation->line, "bad byte in hex list", item);
+        operation->data.push_back(static_cast<unsigned char>(byte));
+        if (comma == std::string_view::npos) break;
+        start = comma + 1;
+      }
+    }
+    operation->data.push_back(0xFF);
+    return true;
   }
 
   enum class Section { kNone, kKey, kDeleted };
 
-  std::vector<std::string> lines_;
+  std::vector<std::string_view> lines_;
+  bool explain_;
   std::size_t index_ = 0;
   Section section_ = Section::kNone;
   std::string error_;
@@ -296,79 +356,78 @@ long DeleteTree(Registry& registry, KeyHandle root, const Text& path) {
   return kOk;
 }
 
-std::string Failure(std::size_t line, const char* what, long code) {
-  return "line " + std::to_string(line) + ": " + what + " (error " + std::to_string(code) + ")";
-}
+// Applies operations in order, each value to the key last opened.
+class Writer {
+ public:
+  explicit Writer(Registry& registry, std::string* error) : registry_(registry), error_(error) {}
 
-bool Apply(Registry& registry, const std::vector<Operation>& operations, std::string* error) {
-  RegKey key;
-  for (const Operation& operation : operations) {
-    long result = kOk;
+  bool Apply(const Operation& operation) {
     switch (operation.step) {
       case Step::kOpenKey: {
-        key = RegKey();
+        key_ = RegKey();
         KeyHandle handle = kNoKey;
-        result = registry.CreateKey(operation.root, operation.path.c_str(), &handle);
-        if (result != kOk) {
-          *error = Failure(operation.line, "cannot create the key", result);
-          return false;
-        }
-        key = RegKey(registry, handle);
-        break;
+        const long result = registry_.CreateKey(operation.root, operation.path.c_str(), &handle);
+        if (result != kOk) return Fail(operation, "cannot create the key", result);
+        key_ = RegKey(registry_, handle);
+        return true;
       }
-      case Step::kDeleteKey:
-        key = RegKey();
-        result = DeleteTree(registry, operation.root, operation.path);
-        if (result != kOk && result != kFileNotFound) {
-          *error = Failure(operation.line, "cannot delete the key", result);
-          return false;
-        }
-        break;
+      case Step::kDeleteKey: {
+        key_ = RegKey();
+        const long result = DeleteTree(registry_, operation.root, operation.path);
+        return result == kOk || result == kFileNotFound || Fail(operation, "cannot delete the key", result);
+      }
       case Step::kSetValue: {
-        // One byte more than the data, not NUL: SetValue looks past the data
-        // of a string for a NUL, and the file's bytes are to be kept as
-        // written.
-        std::vector<unsigned char> buffer(operation.data);
-        buffer.push_back(0xFF);
-        result = registry.SetValue(key.get(), operation.name.c_str(), operation.type, buffer.data(),
-                                   static_cast<std::uint32_t>(operation.data.size()));
-        if (result != kOk) {
-          *error = Failure(operation.line, "cannot set the value", result);
-          return false;
-        }
-        break;
+        if (!key_) return Fail(operation, "no key to set the value in", kInvalidHandle);
+        const long result = registry_.SetValue(key_.get(), operation.name.c_str(), operation.type,
+                                               operation.data.data(), operation.size());
+        return result == kOk || Fail(operation, "cannot set the value", result);
       }
       case Step::kDeleteValue: {
-        auto* host = dynamic_cast<HostRegistry*>(&registry);
-        if (host == nullptr) {
-          *error =
-              Failure(operation.line, "values can be deleted only in the host registry", kInvalidParameter);
-          return false;
-        }
-        result = host->DeleteValue(key.get(), operation.name.c_str());
-        if (result != kOk && result != kFileNotFound) {
-          *error = Failure(operation.line, "cannot delete the value", result);
-          return false;
-        }
-        break;
+        if (!key_) return Fail(operation, "no key to delete the value from", kInvalidHandle);
+        const long result = registry_.DeleteValue(key_.get(), operation.name.c_str());
+        return result == kOk || result == kFileNotFound || Fail(operation, "cannot delete the value", result);
       }
     }
+    return false;
   }
-  return true;
-}
+
+ private:
+  bool Fail(const Operation& operation, const char* what, long code) {
+    if (error_ != nullptr) {
+      *error_ = "line " + std::to_string(operation.line) + ": " + what + " (error " + std::to_string(code) + ")";
+    }
+    return false;
+  }
+
+  Registry& registry_;
+  std::string* error_;
+  RegKey key_;
+};
 
 }  // namespace
 
 bool LoadRegText(Registry& registry, const std::string& text, std::string* error) {
-  std::string ignored;
-  if (error == nullptr) error = &ignored;
-  Parser parser(text);
+  Parser parser(text, error != nullptr);
   std::vector<Operation> operations;
   if (!parser.Parse(&operations)) {
-    *error = parser.error();
+    if (error != nullptr) *error = parser.error();
     return false;
   }
-  return Apply(registry, operations, error);
+  Writer writer(registry, error);
+  for (const Operation& operation : operations) {
+    if (!writer.Apply(operation)) return false;
+  }
+  return true;
+}
+
+int LoadRegTextLeniently(Registry& registry, std::string_view text) {
+  Parser parser(text, false);
+  Writer writer(registry, nullptr);
+  int applied = 0;
+  parser.ParseLeniently([&](const Operation& operation) {
+    if (writer.Apply(operation)) ++applied;
+  });
+  return applied;
 }
 
 bool LoadRegFile(Registry& registry, const std::string& host_path, std::string* error) {

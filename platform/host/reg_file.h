@@ -21,13 +21,12 @@
 // of a double-byte character is no backslash.
 //
 // The whole text is read before anything is written, so a malformed line
-// leaves the registry as it was. Deleting a value needs a HostRegistry (the
-// Registry interface has no call for it); keys and values are written
-// through Registry alone.
+// leaves the registry as it was.
 #ifndef QUORIN_PLATFORM_HOST_REG_FILE_H_
 #define QUORIN_PLATFORM_HOST_REG_FILE_H_
 
 #include <string>
+#include <string_view>
 
 #include "platform/registry.h"
 
@@ -36,6 +35,14 @@ namespace quorin::platform {
 // Applies the text of a .reg file to `registry`. On failure answers false
 // with `*error` naming the line ("line 7: ..."); `error` may be null.
 bool LoadRegText(Registry& registry, const std::string& text, std::string* error);
+
+// Applies what can be read of `text`, line by line, as the fuzz targets lay
+// out machines from whatever bytes they are given: a line that cannot be
+// read or applied is skipped, and so are the values after a key line that
+// cannot be read or whose key cannot be made, or that deletes its key.
+// Header lines may be anywhere or missing. Answers the number of lines that
+// took effect.
+int LoadRegTextLeniently(Registry& registry, std::string_view text);
 
 // The same for a file of the host file system.
 bool LoadRegFile(Registry& registry, const std::string& host_path, std::string* error);
