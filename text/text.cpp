@@ -98,32 +98,49 @@ bool Text::EndsWithChar(char c) const {
 
 namespace {
 
-template <char (*MapAscii)(char), uint16_t (*MapDouble)(uint16_t)>
+// What a byte below 0x80 becomes: one table per direction, read rather than
+// compared, as every byte of every list and path passes through here.
+struct AsciiMap {
+  unsigned char to[0x80];
+};
+
+constexpr AsciiMap MakeAsciiMap(char from, char to) {
+  AsciiMap map{};
+  for (int c = 0; c < 0x80; ++c) map.to[c] = static_cast<unsigned char>(c);
+  for (int k = 0; k < 26; ++k) map.to[from + k] = static_cast<unsigned char>(to + k);
+  return map;
+}
+
+constexpr AsciiMap kAsciiUpper = MakeAsciiMap('a', 'A');
+constexpr AsciiMap kAsciiLower = MakeAsciiMap('A', 'a');
+
+template <const AsciiMap& kAscii, uint16_t (*MapDouble)(uint16_t)>
 std::string MapCase(const std::string& in) {
   std::string out(in);
-  for (size_t i = 0; i < out.size();) {
-    if (i + 1 < out.size() && IsLeadByte(static_cast<unsigned char>(out[i]))) {
-      const uint16_t code = static_cast<uint16_t>(static_cast<unsigned char>(out[i]) << 8 |
-                                                  static_cast<unsigned char>(out[i + 1]));
-      const uint16_t mapped = MapDouble(code);
-      out[i] = static_cast<char>(mapped >> 8);
-      out[i + 1] = static_cast<char>(mapped & 0xFF);
-      i += 2;
+  unsigned char* at = reinterpret_cast<unsigned char*>(out.data());
+  unsigned char* const end = at + out.size();
+  while (at != end) {
+    const unsigned char byte = *at;
+    if (byte < 0x80) {
+      *at++ = kAscii.to[byte];
+    } else if (!IsLeadByte(byte) || at + 1 == end) {
+      ++at;  // no character of two bytes: kept as it is
     } else {
-      out[i] = MapAscii(out[i]);
-      i += 1;
+      const uint16_t mapped = MapDouble(static_cast<uint16_t>(byte << 8 | at[1]));
+      at[0] = static_cast<unsigned char>(mapped >> 8);
+      at[1] = static_cast<unsigned char>(mapped & 0xFF);
+      at += 2;
     }
   }
   return out;
 }
 
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 
-Text Text::Upper() const { return Text(MapCase<AsciiUpper, Cp936UpperDoubleByte>(bytes_)); }
-Text Text::Lower() const { return Text(MapCase<AsciiLower, Cp936LowerDoubleByte>(bytes_)); }
+Text Text::Upper() const { return Text(MapCase<kAsciiUpper, Cp936UpperDoubleByte>(bytes_)); }
+Text Text::Lower() const { return Text(MapCase<kAsciiLower, Cp936LowerDoubleByte>(bytes_)); }
 
 bool Text::EqualsIgnoringAsciiCase(const Text& other) const {
   if (bytes_.size() != other.bytes_.size()) return false;

@@ -252,19 +252,32 @@ class RegistryJournal : public platform::ForwardingRegistry {
   // A key as the registry names it: its root and upper-cased path.
   using Where = std::pair<platform::KeyHandle, std::string>;
 
-  // Keeps, unless kept already, the open key `parent` and every key on
-  // `path` below it: the first one made or deleted changes its parent's
-  // count of subkeys. Empty parts are skipped, as the registry skips them.
+  // Keeps, unless kept already, the keys that a call on `path` below the
+  // open key `parent` could change: the last key on the way that is there,
+  // as the first key made below it changes its count of subkeys, or the
+  // last two when all are there, as a key deleted changes its parent's; and
+  // every key below it. Empty parts are skipped, as the registry skips them.
   void NoteEveryLevel(platform::KeyHandle parent, const char* path) {
     Where where;
     if (host_.KeyPath(parent, &where.first, &where.second) != platform::kOk) return;
-    Note(where);
-    if (path == nullptr || *path == '\0') return;
-    for (const Text& part : SplitAtBackslashes(Text(path))) {
+    levels_.assign(1, where.second);
+    for (const Text& part : SplitAtBackslashes(Text(path == nullptr ? "" : path))) {
       if (part.empty()) continue;
-      where.second += (where.second.empty() ? "" : "\\") + part.Upper().bytes();
+      levels_.push_back(levels_.back() + (levels_.back().empty() ? "" : "\\") + part.Upper().bytes());
+    }
+    // Looked for from the bottom: most calls are on keys that are there.
+    size_t there = levels_.size() - 1;
+    while (there > 0 && !IsThere(where.first, levels_[there])) --there;
+    for (size_t i = there == 0 || there + 1 < levels_.size() ? there : there - 1; i < levels_.size(); ++i) {
+      where.second = levels_[i];
       Note(where);
     }
+  }
+  bool IsThere(platform::KeyHandle root, const std::string& path) {
+    platform::KeyHandle key = platform::kNoKey;
+    if (host_.OpenKey(root, path.c_str(), platform::Access::kRead, &key) != platform::kOk) return false;
+    host_.CloseKey(key);
+    return true;
   }
   void Note(const Where& where) {
     if (!touched_.count(where)) touched_[where] = ReadKeyAt(host_, where.first, where.second);
@@ -272,6 +285,7 @@ class RegistryJournal : public platform::ForwardingRegistry {
 
   platform::HostRegistry& host_;
   std::map<Where, std::optional<KeySnapshot>> touched_;
+  std::vector<std::string> levels_;  // room for the levels of a path, reused
 };
 
 }  // namespace quorin::testing
