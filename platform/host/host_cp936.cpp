@@ -61,13 +61,13 @@ bool IsAscii(const char* bytes, std::size_t size) {
   return true;
 }
 
-std::u16string UnitsOf(const std::string& little_endian) {
-  std::u16string units(little_endian.size() / 2, u'\0');
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    units[i] = static_cast<char16_t>(static_cast<unsigned char>(little_endian[2 * i]) |
-                                     static_cast<unsigned char>(little_endian[2 * i + 1]) << 8);
+// Little-endian UTF-16 bytes as units, into `*units`.
+void UnitsOf(const std::string& little_endian, std::u16string* units) {
+  units->resize(little_endian.size() / 2);
+  for (std::size_t i = 0; i < units->size(); ++i) {
+    (*units)[i] = static_cast<char16_t>(static_cast<unsigned char>(little_endian[2 * i]) |
+                                        static_cast<unsigned char>(little_endian[2 * i + 1]) << 8);
   }
-  return units;
 }
 
 std::string BytesOf(const char16_t* units, std::size_t length) {
@@ -87,9 +87,11 @@ bool ToUtf16(const char* bytes, std::size_t size, std::u16string* units) {
     units->assign(bytes, bytes + size);
     return true;
   }
-  std::string converted;
+  // Room for the converter's output, made once for each thread: the host
+  // registry converts every name and string it is given.
+  thread_local std::string converted;
   if (!ToUtf16Converter().Convert(bytes, size, &converted)) return false;
-  *units = UnitsOf(converted);
+  UnitsOf(converted, units);
   return true;
 }
 
@@ -128,7 +130,7 @@ bool FromUtf16(const std::u16string& units, std::string* bytes) {
 
 bool IsText(const std::string& bytes) {
   if (IsAscii(bytes.data(), bytes.size())) return true;
-  std::u16string ignored;
+  thread_local std::u16string ignored;
   return ToUtf16(bytes.data(), bytes.size(), &ignored);
 }
 

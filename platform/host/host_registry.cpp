@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/host/host_cp936.h"
@@ -165,8 +166,15 @@ void HostRegistry::DropTree() {
   }
 }
 
+void HostRegistry::ForgetWalks() {
+  for (Walked& slot : walked_) {
+    slot.from = nullptr;
+    slot.node.reset();  // the room for its path is kept
+  }
+}
+
 void HostRegistry::Reset() {
-  walked_.clear();
+  ForgetWalks();
   DropTree();
   order_ = SubkeyOrder::kWine;
 
@@ -230,14 +238,14 @@ long HostRegistry::Walk(KeyHandle parent, const char* path, bool create, std::sh
   const OpenKeyEntry* from = Find(parent);
   if (from == nullptr) return kInvalidHandle;
   const Node* from_node = from->node.get();
-  walk_key_.assign(reinterpret_cast<const char*>(&from_node), sizeof from_node);
-  walk_key_ += path == nullptr ? "" : path;
-  if (const auto seen = walked_.find(walk_key_); seen != walked_.end() && !from_node->deleted) {
-    *found = seen->second;
+  const std::string_view given = path == nullptr ? std::string_view() : std::string_view(path);
+  Walked& slot = walked_[(std::hash<std::string_view>()(given) ^ std::hash<const Node*>()(from_node)) %
+                         walked_.size()];
+  if (slot.from == from_node && slot.path == given && !from_node->deleted) {
+    *found = slot.node;
     return kOk;
   }
-  // The path's own bytes: the rest of the cache's key.
-  walk_text_.assign(walk_key_, sizeof from_node, std::string::npos);
+  walk_text_.assign(given);
   const std::string& text = walk_text_;
   if (const long error = CheckPath(text); error != kOk) return error;
   if (from->node->deleted) return kKeyDeleted;
@@ -261,7 +269,9 @@ long HostRegistry::Walk(KeyHandle parent, const char* path, bool create, std::sh
     node = &it->second;
   });
   if (missing) return kFileNotFound;
-  walked_[walk_key_] = *node;
+  slot.from = from_node;
+  slot.path.assign(given);
+  slot.node = *node;
   *found = *node;
   return kOk;
 }
@@ -473,7 +483,7 @@ long HostRegistry::DeleteKey(KeyHandle parent, const char* subkey) {
   above->ordered.erase(std::find(above->ordered.begin(), above->ordered.end(), node));
   node->deleted = true;
   node->parent = nullptr;
-  walked_.clear();
+  ForgetWalks();
   above->children.erase(node->upper);  // the handles to it, if any, keep it
   return kOk;
 }

@@ -49,7 +49,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "text/text.h"
@@ -151,10 +150,17 @@ class HostRegistry : public Registry {
   std::size_t open_handles_ = 0;
   // The keys that paths led to, by the key they start from (its address)
   // and the path as given: the same path is opened again and again, and a
-  // walk splits and upper-cases every level. Emptied when a key goes or the
-  // tree is made anew; a key made changes no path that led somewhere.
-  std::unordered_map<std::string, std::shared_ptr<Node>> walked_;
-  std::string walk_key_;   // room for a key of walked_, reused
+  // walk splits and upper-cases every level. One slot for each hash of the
+  // two, taken over by the next walk with that hash; the slots and their
+  // room for a path are made once. Forgotten when a key goes or the tree is
+  // made anew; a key made changes no path that led somewhere.
+  struct Walked {
+    const Node* from = nullptr;
+    std::string path;
+    std::shared_ptr<Node> node;
+  };
+  void ForgetWalks();
+  std::vector<Walked> walked_ = std::vector<Walked>(128);
   std::string walk_text_;  // room for the path a walk splits, reused
   SubkeyOrder order_ = SubkeyOrder::kWine;
 };

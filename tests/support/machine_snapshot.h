@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -258,20 +259,37 @@ class RegistryJournal : public platform::ForwardingRegistry {
   // last two when all are there, as a key deleted changes its parent's; and
   // every key below it. Empty parts are skipped, as the registry skips them.
   void NoteEveryLevel(platform::KeyHandle parent, const char* path) {
-    Where where;
-    if (host_.KeyPath(parent, &where.first, &where.second) != platform::kOk) return;
-    levels_.assign(1, where.second);
-    for (const Text& part : SplitAtBackslashes(Text(path == nullptr ? "" : path))) {
-      if (part.empty()) continue;
-      levels_.push_back(levels_.back() + (levels_.back().empty() ? "" : "\\") + part.Upper().bytes());
+    if (host_.KeyPath(parent, &where_.first, &level_path_) != platform::kOk) return;
+    size_t count = 0;
+    Level(count++).assign(level_path_);
+    // Split at backslashes between characters: a trail byte 5C is none.
+    const size_t size = path == nullptr ? 0 : std::strlen(path);
+    for (size_t start = 0, i = 0; i <= size;) {
+      if (i < size && path[i] != '\\') {
+        i += IsLeadByte(static_cast<unsigned char>(path[i])) && i + 1 < size ? 2 : 1;
+        continue;
+      }
+      if (i > start) {
+        std::string& level = Level(count);
+        level.assign(Level(count - 1));
+        if (!level.empty()) level += '\\';
+        level += Text(path + start, i - start).Upper().bytes();
+        ++count;
+      }
+      start = ++i;
     }
     // Looked for from the bottom: most calls are on keys that are there.
-    size_t there = levels_.size() - 1;
-    while (there > 0 && !IsThere(where.first, levels_[there])) --there;
-    for (size_t i = there == 0 || there + 1 < levels_.size() ? there : there - 1; i < levels_.size(); ++i) {
-      where.second = levels_[i];
-      Note(where);
+    size_t there = count - 1;
+    while (there > 0 && !IsThere(where_.first, Level(there))) --there;
+    for (size_t i = there == 0 || there + 1 < count ? there : there - 1; i < count; ++i) {
+      where_.second = Level(i);
+      Note(where_);
     }
+  }
+  // Room for the path of each level, kept from call to call.
+  std::string& Level(size_t index) {
+    if (levels_.size() <= index) levels_.resize(index + 1);
+    return levels_[index];
   }
   bool IsThere(platform::KeyHandle root, const std::string& path) {
     platform::KeyHandle key = platform::kNoKey;
@@ -285,7 +303,9 @@ class RegistryJournal : public platform::ForwardingRegistry {
 
   platform::HostRegistry& host_;
   std::map<Where, std::optional<KeySnapshot>> touched_;
-  std::vector<std::string> levels_;  // room for the levels of a path, reused
+  std::vector<std::string> levels_;
+  Where where_;
+  std::string level_path_;
 };
 
 }  // namespace quorin::testing
