@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -54,14 +53,31 @@ struct Drive {
   std::string root;
 };
 
-// The file system of one input: what it keeps of the files it saw (lists,
-// owners, streams) goes with it, so that an input frees all it made and
-// libFuzzer need not look for a leak after every input.
-struct InputFiles {
-  explicit InputFiles(const std::string& root) {
-    for (char letter = 'A'; letter <= 'Z'; ++letter) files.MapDrive(letter, root);
+// The file system of the process, every drive letter mapped onto the
+// drive's folder once, for one input: what it keeps of the files it saw
+// (lists, owners, streams) is forgotten when the input ends, so that an
+// input frees all it made (libFuzzer need not look for a leak after every
+// input) and a file of the next one that gets the number of one that went
+// is new to it.
+class InputFiles {
+ public:
+  explicit InputFiles(const std::string& root) : files_(TheFiles(root)) {}
+  ~InputFiles() { files_.ForgetFiles(); }
+  InputFiles(const InputFiles&) = delete;
+  InputFiles& operator=(const InputFiles&) = delete;
+  HostFileSystem& get() { return files_; }
+
+ private:
+  static HostFileSystem& TheFiles(const std::string& root) {
+    static HostFileSystem* files = [&root] {
+      auto* made = new HostFileSystem();
+      for (char letter = 'A'; letter <= 'Z'; ++letter) made->MapDrive(letter, root);
+      return made;
+    }();
+    return *files;
   }
-  HostFileSystem files;
+
+  HostFileSystem& files_;
 };
 
 Drive& TheDrive() {
@@ -210,10 +226,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider input(data, size);
   Drive& drive = TheDrive();
   InputFiles input_files(drive.root);
-  HostFileSystem& files = input_files.files;
-  // Empty: made so, and emptied at the end of every input (one that breaks
-  // a check ends the run).
-  std::error_code error;
+  HostFileSystem& files = input_files.get();
+  // The drive is empty: made so, and emptied at the end of every input (one
+  // that breaks a check ends the run).
 
   // What the drive holds before: folders and files, each in the root or in
   // the folder made before it.
@@ -228,12 +243,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (name.empty() || name == "." || name == "..") name = "d" + std::to_string(k);
     const std::string path = (input.ConsumeBool() ? drive.root : folder) + "/" + name;
     if (input.ConsumeBool()) {
-      if (fs::create_directory(path, error)) {
+      if (::mkdir(path.c_str(), 0777) == 0) {
         folder = path;
         laid_out.push_back(path);
       }
-    } else if (std::ofstream(path) << "file") {
-      laid_out.push_back(path);
+    } else {
+      const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      const bool written = fd >= 0 && ::write(fd, "file", 4) == 4;
+      if (fd >= 0) ::close(fd);
+      if (written) laid_out.push_back(path);
     }
   }
   const bool yes = input.ConsumeBool();

@@ -262,8 +262,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Text folder = table.installFolder;
   const Text upper_folder = folder.Upper();
   const bool folder_writable = platform::host_cp936::IsText(folder.bytes());
+  // Each list as the edit left it, which the removal then starts from.
+  std::map<std::string, Before> edited;
+  for (const auto& [path, was] : before) edited[path] = ReadBefore(registry, path);
   for (const auto& [path, was] : before) {
-    const Before now = ReadBefore(registry, path);
+    const Before& now = edited.at(path);
     // Built only for a message: most inputs break nothing.
     const auto where = [&, &path = path, &was = was] {
       return Escaped(path) + ": was \"" + Escaped(was.text) + "\" type " + std::to_string(was.type) +
@@ -324,8 +327,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The uninstaller's removal. Each list it can read loses the entries
   // that name the folder, the others staying byte for byte and in order;
   // one left with none goes; one without the folder is not written.
-  std::map<std::string, Before> edited;
-  for (const auto& [path, was] : before) edited[path] = ReadBefore(registry, path);
   RegistryJournal removal(registry);
   RemoveTrustedPath({folder}, removal);
   FUZZ_CHECK(registry.OpenHandleCount() == 0, "a key was left open by the removal");
@@ -352,11 +353,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto it = before.find(path);
     const Text list(it->second.text);
     if (it->second.is_list && list.size() > 2 && folder_writable && !folder.empty() &&
-        folder.Find(";") == Text::npos && was.text == list.Upper().bytes() + ";" + upper_folder.bytes()) {
-      bool held = false;
-      EntriesNotNaming(list.Upper().bytes(), folder, &held);
-      if (!held)
-        FUZZ_CHECK(now.text == list.Upper().bytes(), "the list is not the one before the edit: " + where());
+        folder.Find(";") == Text::npos) {
+      const std::string upper_list = list.Upper().bytes();
+      if (was.text == upper_list + ";" + upper_folder.bytes()) {
+        bool held = false;
+        EntriesNotNaming(upper_list, folder, &held);
+        if (!held) FUZZ_CHECK(now.text == upper_list, "the list is not the one before the edit: " + where());
+      }
     }
   }
   // Nothing else of the user changed.

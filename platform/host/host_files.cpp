@@ -18,6 +18,19 @@ namespace quorin::platform {
 
 HostFileSystem::HostFileSystem() { drives_['Z'] = ""; }
 
+void HostFileSystem::ForgetFiles() {
+  hidden_system_.clear();
+  security_.clear();
+  reparse_tags_.clear();
+  streams_.clear();
+  held_open_.clear();
+  running_.clear();
+  kept_by_system_.clear();
+  profiles_folders_.clear();
+  scheduled_at_restart_.clear();
+  privilege_enables_ = 0;
+}
+
 void HostFileSystem::ForgetFile(const struct stat& st) {
   security_.erase(IdOf(st));
   reparse_tags_.erase(IdOf(st));

@@ -41,6 +41,12 @@ class HostFileSystem final : public FileSystem, public SystemFolders {
   void MapDrive(char letter, const std::string& root);
   // Takes drive `letter` away: its paths then name nothing.
   void UnmapDrive(char letter);
+  // Forgets all it keeps of the files it has seen (lists, owners, tags,
+  // streams, hidden and system bits, the files held open or running, the
+  // deletions at restart), as a new file system knows none of it; the
+  // drives stay as mapped. For a run that lays out a drive anew, where a
+  // new file may get the number of one that went.
+  void ForgetFiles();
   // The host path that a Windows path names, resolving each component
   // case-insensitively as Windows would; "" when the drive is not mapped.
   std::string ToHostPath(const Text& windows_path) const;

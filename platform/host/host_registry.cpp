@@ -136,8 +136,12 @@ struct HostRegistry::Node {
 
   Text name;
   Text upper;
-  std::u16string lower_key;  // UTF-16 of the lower-case name
-  std::u16string upper_key;  // UTF-16 of the upper-case name
+  Text lower;
+  // The UTF-16 forms of the lower- and upper-case names, by which subkeys
+  // sort; made only for a name beyond ASCII, whose forms are its bytes.
+  bool ascii = true;
+  std::u16string lower_key;
+  std::u16string upper_key;
   Node* parent = nullptr;    // null for a root and for a deleted key
   KeyHandle root = kNoKey;   // the predefined handle of a root
   bool deleted = false;
@@ -208,9 +212,22 @@ void HostRegistry::ForgetHandles() {
 }
 
 bool HostRegistry::Less(const Node& a, const Node& b) const {
-  const std::u16string& key_a = order_ == SubkeyOrder::kWine ? a.lower_key : a.upper_key;
-  const std::u16string& key_b = order_ == SubkeyOrder::kWine ? b.lower_key : b.upper_key;
-  if (key_a != key_b) return key_a < key_b;
+  const bool wine = order_ == SubkeyOrder::kWine;
+  int order = 0;
+  if (a.ascii && b.ascii) {
+    order = (wine ? a.lower : a.upper).bytes().compare((wine ? b.lower : b.upper).bytes());
+  } else {
+    std::u16string widened;
+    const auto key = [&](const Node& node) -> const std::u16string& {
+      if (!node.ascii) return wine ? node.lower_key : node.upper_key;
+      const std::string& bytes = (wine ? node.lower : node.upper).bytes();
+      widened.assign(bytes.begin(), bytes.end());
+      return widened;
+    };
+    const std::u16string& key_a = key(a);
+    order = key_a.compare(key(b));  // at most one of the two is widened
+  }
+  if (order != 0) return order < 0;
   return a.upper < b.upper;  // names that convert alike still get one order
 }
 
@@ -223,8 +240,13 @@ HostRegistry::Node* HostRegistry::NewChild(Node* parent, const Text& name) {
   auto child = std::make_shared<Node>();
   child->name = name;
   child->upper = UpperName(name.c_str(), name.size());
-  child->lower_key = ToUtf16(LowerName(name));
-  child->upper_key = ToUtf16(child->upper);
+  child->lower = LowerName(name);
+  child->ascii = std::all_of(name.bytes().begin(), name.bytes().end(),
+                             [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (!child->ascii) {
+    child->lower_key = ToUtf16(child->lower);
+    child->upper_key = ToUtf16(child->upper);
+  }
   child->parent = parent;
   Node* raw = child.get();
   parent->children[child->upper] = std::move(child);
