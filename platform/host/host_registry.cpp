@@ -157,10 +157,15 @@ HostRegistry::~HostRegistry() { DropTree(); }
 void HostRegistry::DropTree() {
   ForgetHandles();
   // Taken apart key by key, so that a deep tree does not recurse in the
-  // destructors.
+  // destructors. The roots stay, emptied.
   std::vector<std::shared_ptr<Node>> pending;
-  if (local_machine_.node) pending.push_back(std::move(local_machine_.node));
-  if (current_user_.node) pending.push_back(std::move(current_user_.node));
+  for (OpenKeyEntry* root : {&local_machine_, &current_user_}) {
+    if (!root->node) continue;
+    for (auto& entry : root->node->children) pending.push_back(std::move(entry.second));
+    root->node->children.clear();
+    root->node->ordered.clear();
+    root->node->values.clear();
+  }
   while (!pending.empty()) {
     std::shared_ptr<Node> node = std::move(pending.back());
     pending.pop_back();
@@ -171,16 +176,18 @@ void HostRegistry::DropTree() {
 }
 
 void HostRegistry::ForgetWalks() {
-  for (Walked& slot : walked_) {
-    slot.from = nullptr;
-    slot.node.reset();  // the room for its path is kept
+  for (const std::size_t index : walked_slots_used_) {
+    walked_[index].from = nullptr;
+    walked_[index].node.reset();  // the room for its path is kept
   }
+  walked_slots_used_.clear();
 }
 
 void HostRegistry::Reset() {
   ForgetWalks();
   DropTree();
   order_ = SubkeyOrder::kWine;
+  if (local_machine_.node) return;
 
   local_machine_.node = std::make_shared<Node>();
   local_machine_.node->name = "HKEY_LOCAL_MACHINE";
@@ -291,6 +298,7 @@ long HostRegistry::Walk(KeyHandle parent, const char* path, bool create, std::sh
     node = &it->second;
   });
   if (missing) return kFileNotFound;
+  if (slot.from == nullptr) walked_slots_used_.push_back(static_cast<std::size_t>(&slot - walked_.data()));
   slot.from = from_node;
   slot.path.assign(given);
   slot.node = *node;
