@@ -71,42 +71,36 @@ Text TrustedPathsWithFolder(const Text& current, const Text& folder) {
 TextList ProfileVariablesKeys(platform::Registry& registry) {
   // Every installation of every release key of the user, whether or not
   // discovery found it on the machine or the user selected it.
-  TextList profiles_keys;
-  {
-    const RegKey user = RegKey::Open(registry, platform::kCurrentUser, Text(), Access::kDefault);
-    const RegKey root =
-        user.valid() ? RegKey::Open(registry, user.get(), kUserAcadRoot, Access::kRead) : RegKey();
-    const std::uint32_t count = root.SubkeyCount();
-    for (std::uint32_t i = 0; i < count; ++i) {
-      Text release_name;
-      if (!root.SubkeyName(i, &release_name)) continue;
-      const RegKey release_key = RegKey::Open(registry, root.get(), release_name, Access::kRead);
-      if (!release_key.valid()) continue;
-      TextList installations;
-      ListSubkeys(release_key, installations);
-      for (const Text& installation : installations) {
-        // One trailing backslash goes before a part is appended. Names read
-        // from the registry never end in one, so the paths are used as
-        // built; a name ending in 乗 (trail byte 0x5C) keeps it.
-        const Text path =
-            WithoutTrailingBackslash(JoinPath(JoinPath(kUserAcadRoot, release_name), installation));
-        profiles_keys.push_back(JoinPath(path, "Profiles"));
-      }
-    }
-  }
-
   TextList variables_keys;
-  {
-    const RegKey user = RegKey::Open(registry, platform::kCurrentUser, Text(), Access::kDefault);
-    for (size_t i = 0; user.valid() && i < profiles_keys.size(); ++i) {
-      const RegKey profiles = RegKey::Open(registry, user.get(), profiles_keys[i], Access::kRead);
-      if (!profiles.valid()) continue;
-      TextList names;
-      ListSubkeys(profiles, names);
-      for (const Text& profile : names) {
-        const Text path = WithoutTrailingBackslash(JoinPath(profiles_keys[i], profile));
+  const RegKey user = RegKey::Open(registry, platform::kCurrentUser, Text(), Access::kDefault);
+  if (!user.valid()) return variables_keys;
+  const Text acad_root(kUserAcadRoot);
+  const RegKey root = RegKey::Open(registry, user.get(), acad_root, Access::kRead);
+  const std::uint32_t count = root.SubkeyCount();
+  TextList installations;  // of one release, then of the next
+  TextList profiles;       // of one installation, then of the next
+  for (std::uint32_t i = 0; i < count; ++i) {
+    Text release_name;
+    if (!root.SubkeyName(i, &release_name)) continue;
+    const RegKey release_key = RegKey::Open(registry, root.get(), release_name, Access::kRead);
+    if (!release_key.valid()) continue;
+    installations.clear();
+    ListSubkeys(release_key, installations);
+    const Text release_path = JoinPath(acad_root, release_name);
+    for (const Text& installation : installations) {
+      // One trailing backslash goes before a part is appended. Names read
+      // from the registry never end in one, so the paths are used as
+      // built; a name ending in 乗 (trail byte 0x5C) keeps it.
+      const Text profiles_path =
+          JoinPath(WithoutTrailingBackslash(JoinPath(release_path, installation)), "Profiles");
+      const RegKey profiles_key = RegKey::Open(registry, user.get(), profiles_path, Access::kRead);
+      if (!profiles_key.valid()) continue;
+      profiles.clear();
+      ListSubkeys(profiles_key, profiles);
+      for (const Text& profile : profiles) {
         // Whether or not the profile has one yet: it is created below.
-        variables_keys.push_back(JoinPath(path, "Variables"));
+        variables_keys.push_back(
+            JoinPath(WithoutTrailingBackslash(JoinPath(profiles_path, profile)), "Variables"));
       }
     }
   }
@@ -138,7 +132,10 @@ Text TrustedPathsWithoutFolder(const Text& current, const Text& folder, bool* re
     // the list.
     const size_t end = current.bytes().find(';', start);
     const Text entry(current.bytes().substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (FolderTextKey(entry) == folder_key) {
+    // The key is as long as the text less a trailing backslash: an entry of
+    // another length names another folder, and needs no key of its own.
+    const bool may_name = entry.size() == folder_key.size() || entry.size() == folder_key.size() + 1;
+    if (may_name && FolderTextKey(entry) == folder_key) {
       *removed = true;
     } else {
       if (!first) kept += ';';

@@ -40,7 +40,7 @@ class RacingRegistry : public platform::ForwardingRegistry {
 
   long QueryValue(KeyHandle key, const char* name, std::uint32_t* type, unsigned char* data,
                   std::uint32_t* size) override {
-    if (races_ > 0 && data != nullptr && Text(name).Upper() == Text(kTrustedPathsValue) &&
+    if (races_ > 0 && data != nullptr && Text(name).EqualsIgnoringAsciiCase(kTrustedPathsValue) &&
         raced_[key] < races_) {
       ++raced_[key];
       Grow(key);
@@ -137,7 +137,8 @@ std::string EntriesNotNaming(const std::string& text, const Text& folder, bool* 
   for (size_t start = 0;;) {
     const size_t end = text.find(';', start);
     const std::string entry = text.substr(start, end == std::string::npos ? end : end - start);
-    if (FolderTextKey(Text(entry)) == folder_key) {
+    const bool may_name = entry.size() == folder_key.size() || entry.size() == folder_key.size() + 1;
+    if (may_name && FolderTextKey(Text(entry)) == folder_key) {
       *named = true;
     } else {
       left += (any ? ";" : "") + entry;
@@ -180,12 +181,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int p = 0; p < profiles; ++p) {
     const Text& release = releases[input.ConsumeBool()];
     const Text& installation = installations[input.ConsumeBool()];
-    const Text base = Text(kUserAcadRoot) + "\\" + release + "\\" + installation;
+    Text base(kUserAcadRoot);
+    ((base += '\\') += release) += '\\';
+    base += installation;
     KeyHandle key = platform::kNoKey;
     if (registry.CreateKey(platform::kCurrentUser, base.c_str(), &key) == platform::kOk)
       registry.CloseKey(key);
     if (!input.ConsumeBool()) continue;  // no Profiles key
-    const Text variables = base + "\\Profiles\\" + KeyName(input) + "\\Variables";
+    Text variables = base;
+    (variables += "\\Profiles\\") += KeyName(input);
+    variables += "\\Variables";
     const Text profile = variables.Left(variables.size() - 10);
     if (registry.CreateKey(platform::kCurrentUser, profile.c_str(), &key) != platform::kOk) continue;
     registry.CloseKey(key);
