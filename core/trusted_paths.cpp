@@ -1,6 +1,8 @@
 #include "core/trusted_paths.h"
 
+#include <cstring>
 #include <string>
+#include <utility>
 
 #include "core/uninstall_entry.h"
 #include "text/path.h"
@@ -15,6 +17,18 @@ namespace {
 // Attempts at reading a value whose size changes between asking its size and
 // reading it; past them the profile is left alone rather than cut or lost.
 constexpr int kReadAttempts = 3;
+
+// "parent\name\last", made whole at once: one trailing backslash of `name`
+// goes before a part is appended. Names read from the registry never end in
+// one, so the paths are used as built; a name ending in 乗 (trail byte 0x5C)
+// keeps it.
+Text PathBelow(const Text& parent, const Text& name, const char* last) {
+  const size_t name_size = name.EndsWithChar('\\') ? name.size() - 1 : name.size();
+  std::string path;
+  path.reserve(parent.size() + name_size + std::strlen(last) + 2);
+  path.append(parent.bytes()).append(1, '\\').append(name.bytes(), 0, name_size).append(1, '\\').append(last);
+  return Text(std::move(path));
+}
 
 }  // namespace
 
@@ -88,19 +102,14 @@ TextList ProfileVariablesKeys(platform::Registry& registry) {
     ListSubkeys(release_key, installations);
     const Text release_path = JoinPath(acad_root, release_name);
     for (const Text& installation : installations) {
-      // One trailing backslash goes before a part is appended. Names read
-      // from the registry never end in one, so the paths are used as
-      // built; a name ending in 乗 (trail byte 0x5C) keeps it.
-      const Text profiles_path =
-          JoinPath(WithoutTrailingBackslash(JoinPath(release_path, installation)), "Profiles");
+      const Text profiles_path = PathBelow(release_path, installation, "Profiles");
       const RegKey profiles_key = RegKey::Open(registry, user.get(), profiles_path, Access::kRead);
       if (!profiles_key.valid()) continue;
       profiles.clear();
       ListSubkeys(profiles_key, profiles);
       for (const Text& profile : profiles) {
         // Whether or not the profile has one yet: it is created below.
-        variables_keys.push_back(
-            JoinPath(WithoutTrailingBackslash(JoinPath(profiles_path, profile)), "Variables"));
+        variables_keys.push_back(PathBelow(profiles_path, profile, "Variables"));
       }
     }
   }
