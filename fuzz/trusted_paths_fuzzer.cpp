@@ -108,20 +108,25 @@ Before ReadBefore(HostRegistry& registry, const std::string& path) {
       platform::kOk) {
     return before;
   }
+  // Room for the stored value and for what a read answers, kept from call
+  // to call: the lists are read several times an input.
+  static std::vector<unsigned char> stored;
+  static std::vector<unsigned char> buffer;
   std::uint32_t stored_type = 0;
-  std::vector<unsigned char> stored;
+  stored.clear();
   before.present = registry.StoredValue(key, kTrustedPathsValue, &stored_type, &stored) == platform::kOk;
   // Room for the whole value: a stored UTF-16 unit is at most two bytes of
   // code page 936, and a NUL after it.
-  std::vector<unsigned char> buffer(stored.size() + 4, 0);
+  buffer.assign(stored.size() + 4, 0);
   std::uint32_t size = static_cast<std::uint32_t>(buffer.size() - 2);
   const long result = registry.QueryValue(key, kTrustedPathsValue, &before.type, buffer.data(), &size);
   before.type = stored_type;
   if (result == platform::kOk && (stored_type == platform::kRegSz || stored_type == platform::kRegExpandSz)) {
-    const std::string data(reinterpret_cast<const char*>(buffer.data()), size);
-    const size_t nul = data.find('\0');
-    before.text = data.substr(0, nul);
-    before.is_list = nul == std::string::npos || data.find_first_not_of('\0', nul) == std::string::npos;
+    const char* data = reinterpret_cast<const char*>(buffer.data());
+    const char* const end = data + size;
+    const char* const nul = std::find(data, end, '\0');
+    before.text.assign(data, nul);
+    before.is_list = std::all_of(nul, end, [](char c) { return c == '\0'; });
   }
   registry.CloseKey(key);
   return before;
