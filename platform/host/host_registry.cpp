@@ -145,8 +145,9 @@ struct HostRegistry::Node {
   Node* parent = nullptr;    // null for a root and for a deleted key
   KeyHandle root = kNoKey;   // the predefined handle of a root
   bool deleted = false;
-  std::map<Text, std::shared_ptr<Node>> children;  // by upper-case name
-  std::vector<Node*> ordered;                      // in enumeration order
+  // In enumeration order, found by their upper-case names: a key has few
+  // subkeys, and one list is all that making one changes.
+  std::vector<std::shared_ptr<Node>> children;
   std::map<Text, Value> values;                    // by upper-case name
 };
 
@@ -161,17 +162,15 @@ void HostRegistry::DropTree() {
   std::vector<std::shared_ptr<Node>> pending;
   for (OpenKeyEntry* root : {&local_machine_, &current_user_}) {
     if (!root->node) continue;
-    for (auto& entry : root->node->children) pending.push_back(std::move(entry.second));
+    for (auto& child : root->node->children) pending.push_back(std::move(child));
     root->node->children.clear();
-    root->node->ordered.clear();
     root->node->values.clear();
   }
   while (!pending.empty()) {
     std::shared_ptr<Node> node = std::move(pending.back());
     pending.pop_back();
-    for (auto& entry : node->children) pending.push_back(std::move(entry.second));
+    for (auto& child : node->children) pending.push_back(std::move(child));
     node->children.clear();
-    node->ordered.clear();
   }
 }
 
@@ -239,11 +238,18 @@ bool HostRegistry::Less(const Node& a, const Node& b) const {
 }
 
 void HostRegistry::SortChildren(Node* node) {
-  std::sort(node->ordered.begin(), node->ordered.end(),
-            [this](const Node* a, const Node* b) { return Less(*a, *b); });
+  std::sort(node->children.begin(), node->children.end(),
+            [this](const std::shared_ptr<Node>& a, const std::shared_ptr<Node>& b) { return Less(*a, *b); });
 }
 
-HostRegistry::Node* HostRegistry::NewChild(Node* parent, const Text& name) {
+std::shared_ptr<HostRegistry::Node>* HostRegistry::ChildNamed(Node* parent, const Text& upper) {
+  for (std::shared_ptr<Node>& child : parent->children) {
+    if (child->upper == upper) return &child;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<HostRegistry::Node>* HostRegistry::NewChild(Node* parent, const Text& name) {
   auto child = std::make_shared<Node>();
   child->name = name;
   child->upper = UpperName(name.c_str(), name.size());
@@ -255,12 +261,10 @@ HostRegistry::Node* HostRegistry::NewChild(Node* parent, const Text& name) {
     child->upper_key = ToUtf16(child->upper);
   }
   child->parent = parent;
-  Node* raw = child.get();
-  parent->children[child->upper] = std::move(child);
-  const auto pos = std::upper_bound(parent->ordered.begin(), parent->ordered.end(), raw,
-                                    [this](const Node* a, const Node* b) { return Less(*a, *b); });
-  parent->ordered.insert(pos, raw);
-  return raw;
+  const auto pos = std::upper_bound(
+      parent->children.begin(), parent->children.end(), child,
+      [this](const std::shared_ptr<Node>& a, const std::shared_ptr<Node>& b) { return Less(*a, *b); });
+  return &*parent->children.insert(pos, std::move(child));
 }
 
 long HostRegistry::Walk(KeyHandle parent, const char* path, bool create, std::shared_ptr<Node>* found) {
@@ -285,17 +289,15 @@ long HostRegistry::Walk(KeyHandle parent, const char* path, bool create, std::sh
   ForEachLevel(text, [&](std::size_t start, std::size_t size, std::size_t) {
     if (missing) return;
     Node& current = **node;
-    const Text upper = UpperName(text.data() + start, size);
-    auto it = current.children.find(upper);
-    if (it == current.children.end()) {
+    std::shared_ptr<Node>* child = ChildNamed(&current, UpperName(text.data() + start, size));
+    if (child == nullptr) {
       if (!create) {
         missing = true;
         return;
       }
-      NewChild(&current, Text(text.substr(start, size)));
-      it = current.children.find(upper);
+      child = NewChild(&current, Text(text.data() + start, size));
     }
-    node = &it->second;
+    node = child;
   });
   if (missing) return kFileNotFound;
   if (slot.from == nullptr) walked_slots_used_.push_back(static_cast<std::size_t>(&slot - walked_.data()));
@@ -328,7 +330,7 @@ long HostRegistry::QuerySubkeyCount(KeyHandle key, std::uint32_t* count) {
   const OpenKeyEntry* entry = Find(key);
   if (entry == nullptr) return kInvalidHandle;
   if (entry->node->deleted) return kKeyDeleted;
-  if (count != nullptr) *count = static_cast<std::uint32_t>(entry->node->ordered.size());
+  if (count != nullptr) *count = static_cast<std::uint32_t>(entry->node->children.size());
   return kOk;
 }
 
@@ -338,8 +340,8 @@ long HostRegistry::EnumSubkey(KeyHandle key, std::uint32_t index, char* name, st
   if (entry == nullptr) return kInvalidHandle;
   const Node& node = *entry->node;
   if (node.deleted) return kKeyDeleted;
-  if (index >= node.ordered.size()) return kNoMoreItems;
-  const Text& found = node.ordered[index]->name;
+  if (index >= node.children.size()) return kNoMoreItems;
+  const Text& found = node.children[index]->name;
   if (found.size() >= *size) return kMoreData;
   std::memcpy(name, found.c_str(), found.size() + 1);
   *size = static_cast<std::uint32_t>(found.size());
@@ -500,21 +502,22 @@ long HostRegistry::DeleteKey(KeyHandle parent, const char* subkey) {
   bool missing = false;
   ForEachLevel(text, [&](std::size_t start, std::size_t size, std::size_t) {
     if (missing) return;
-    const auto it = node->children.find(UpperName(text.data() + start, size));
-    if (it == node->children.end()) {
+    const std::shared_ptr<Node>* child = ChildNamed(node, UpperName(text.data() + start, size));
+    if (child == nullptr) {
       missing = true;
       return;
     }
-    node = it->second.get();
+    node = child->get();
   });
   if (missing) return kFileNotFound;
   if (node->parent == nullptr || !node->children.empty()) return kAccessDenied;
   Node* above = node->parent;
-  above->ordered.erase(std::find(above->ordered.begin(), above->ordered.end(), node));
   node->deleted = true;
   node->parent = nullptr;
   ForgetWalks();
-  above->children.erase(node->upper);  // the handles to it, if any, keep it
+  // The handles to it, if any, keep it.
+  above->children.erase(std::find_if(above->children.begin(), above->children.end(),
+                                     [node](const std::shared_ptr<Node>& child) { return child.get() == node; }));
   return kOk;
 }
 
@@ -542,7 +545,7 @@ void HostRegistry::SetSubkeyOrder(SubkeyOrder order) {
     Node* node = pending.back();
     pending.pop_back();
     SortChildren(node);
-    for (Node* child : node->ordered) pending.push_back(child);
+    for (const auto& child : node->children) pending.push_back(child.get());
   }
 }
 

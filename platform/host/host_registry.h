@@ -127,7 +127,10 @@ class HostRegistry : public Registry {
   // The key `path` below `parent`, made with every missing key above it when
   // `create` is set; a Windows error code when it cannot be reached.
   long Walk(KeyHandle parent, const char* path, bool create, std::shared_ptr<Node>* found);
-  Node* NewChild(Node* parent, const Text& name);
+  // The subkey of `parent` whose upper-case name is `upper`; null when none.
+  static std::shared_ptr<Node>* ChildNamed(Node* parent, const Text& upper);
+  // Makes the subkey `name` of `parent`, in its place in the order.
+  std::shared_ptr<Node>* NewChild(Node* parent, const Text& name);
   // The checks RegSetValueEx makes of the handle and the value's name:
   // kOk with `*node` the key to write to, or the error.
   long CheckValueWrite(KeyHandle key, const Text& name, Node** node) const;
