@@ -140,7 +140,8 @@ Text TrustedPathsWithoutFolder(const Text& current, const Text& folder, bool* re
     // more: a search of the bytes finds only separators, in one pass over
     // the list.
     const size_t end = current.bytes().find(';', start);
-    const Text entry(current.bytes().substr(start, end == std::string::npos ? std::string::npos : end - start));
+    const Text entry(
+        current.bytes().substr(start, end == std::string::npos ? std::string::npos : end - start));
     // The key is as long as the text less a trailing backslash: an entry of
     // another length names another folder, and needs no key of its own.
     const bool may_name = entry.size() == folder_key.size() || entry.size() == folder_key.size() + 1;

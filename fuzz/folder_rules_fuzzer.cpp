@@ -140,7 +140,8 @@ class DriveJournal : public platform::ForwardingFileSystem {
     changed += "deleted: " + Escaped(Below(folder, name).bytes()) + "\n";
     return real().DeleteChild(folder, name);
   }
-  NodeResult MoveChild(NodeHandle folder, const Text& name, NodeHandle target, const Text& new_name) override {
+  NodeResult MoveChild(NodeHandle folder, const Text& name, NodeHandle target,
+                       const Text& new_name) override {
     changed += "moved: " + Escaped(Below(folder, name).bytes()) + "\n";
     return real().MoveChild(folder, name, target, new_name);
   }

@@ -142,13 +142,13 @@ struct HostRegistry::Node {
   bool ascii = true;
   std::u16string lower_key;
   std::u16string upper_key;
-  Node* parent = nullptr;    // null for a root and for a deleted key
-  KeyHandle root = kNoKey;   // the predefined handle of a root
+  Node* parent = nullptr;   // null for a root and for a deleted key
+  KeyHandle root = kNoKey;  // the predefined handle of a root
   bool deleted = false;
   // In enumeration order, found by their upper-case names: a key has few
   // subkeys, and one list is all that making one changes.
   std::vector<std::shared_ptr<Node>> children;
-  std::map<Text, Value> values;                    // by upper-case name
+  std::map<Text, Value> values;  // by upper-case name
 };
 
 HostRegistry::HostRegistry() { Reset(); }
@@ -272,8 +272,8 @@ long HostRegistry::Walk(KeyHandle parent, const char* path, bool create, std::sh
   if (from == nullptr) return kInvalidHandle;
   const Node* from_node = from->node.get();
   const std::string_view given = path == nullptr ? std::string_view() : std::string_view(path);
-  Walked& slot = walked_[(std::hash<std::string_view>()(given) ^ std::hash<const Node*>()(from_node)) %
-                         walked_.size()];
+  Walked& slot =
+      walked_[(std::hash<std::string_view>()(given) ^ std::hash<const Node*>()(from_node)) % walked_.size()];
   if (slot.from == from_node && slot.path == given && !from_node->deleted) {
     *found = slot.node;
     return kOk;
@@ -516,8 +516,9 @@ long HostRegistry::DeleteKey(KeyHandle parent, const char* subkey) {
   node->parent = nullptr;
   ForgetWalks();
   // The handles to it, if any, keep it.
-  above->children.erase(std::find_if(above->children.begin(), above->children.end(),
-                                     [node](const std::shared_ptr<Node>& child) { return child.get() == node; }));
+  above->children.erase(
+      std::find_if(above->children.begin(), above->children.end(),
+                   [node](const std::shared_ptr<Node>& child) { return child.get() == node; }));
   return kOk;
 }
 

@@ -165,7 +165,7 @@ class HostRegistry : public Registry {
   void ForgetWalks();
   std::vector<Walked> walked_ = std::vector<Walked>(128);
   std::vector<std::size_t> walked_slots_used_;  // since they were last forgotten
-  std::string walk_text_;  // room for the path a walk splits, reused
+  std::string walk_text_;                       // room for the path a walk splits, reused
   SubkeyOrder order_ = SubkeyOrder::kWine;
 };
 

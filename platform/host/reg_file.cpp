@@ -181,7 +181,8 @@ class Parser {
     } else {
       return Fail(operation->line, "unknown root key", root);
     }
-    const std::string_view path = slash == std::string_view::npos ? std::string_view() : inner.substr(slash + 1);
+    const std::string_view path =
+        slash == std::string_view::npos ? std::string_view() : inner.substr(slash + 1);
     operation->path = Text(path.data(), path.size());
     operation->step = remove ? Step::kDeleteKey : Step::kOpenKey;
     if (remove && operation->path.empty()) return Fail(operation->line, "a root cannot be deleted");
@@ -290,8 +291,8 @@ class Parser {
     if (!Trim(list).empty()) {
       for (std::size_t start = 0;;) {
         const std::size_t comma = list.find(',', start);
-        const std::string_view item =
-            Trim(list.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        const std::string_view item = Trim(
+            list.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
         std::uint32_t byte = 0;
         if (!ParseHex(item, 2, &byte)) return Fail(operation->line, "bad byte in hex list", item);
         operation->data.push_back(static_cast<unsigned char>(byte));
@@ -394,7 +395,8 @@ class Writer {
  private:
   bool Fail(const Operation& operation, const char* what, long code) {
     if (error_ != nullptr) {
-      *error_ = "line " + std::to_string(operation.line) + ": " + what + " (error " + std::to_string(code) + ")";
+      *error_ =
+          "line " + std::to_string(operation.line) + ": " + what + " (error " + std::to_string(code) + ")";
     }
     return false;
   }

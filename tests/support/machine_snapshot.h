@@ -212,20 +212,20 @@ class RegistryJournal : public platform::ForwardingRegistry {
   explicit RegistryJournal(platform::HostRegistry& host) : ForwardingRegistry(host), host_(host) {}
 
   long CreateKey(platform::KeyHandle parent, const char* path, platform::KeyHandle* out) override {
-    NoteEveryLevel(parent, path);
+    NoteKeysItCanChange(parent, path);
     return real().CreateKey(parent, path, out);
   }
   long SetValue(platform::KeyHandle key, const char* name, std::uint32_t type, const unsigned char* data,
                 std::uint32_t size) override {
-    NoteEveryLevel(key, "");
+    NoteKeysItCanChange(key, "");
     return real().SetValue(key, name, type, data, size);
   }
   long DeleteKey(platform::KeyHandle parent, const char* subkey) override {
-    NoteEveryLevel(parent, subkey);
+    NoteKeysItCanChange(parent, subkey);
     return real().DeleteKey(parent, subkey);
   }
   long DeleteValue(platform::KeyHandle key, const char* name) override {
-    NoteEveryLevel(key, "");
+    NoteKeysItCanChange(key, "");
     return real().DeleteValue(key, name);
   }
 
@@ -258,7 +258,7 @@ class RegistryJournal : public platform::ForwardingRegistry {
   // as the first key made below it changes its count of subkeys, or the
   // last two when all are there, as a key deleted changes its parent's; and
   // every key below it. Empty parts are skipped, as the registry skips them.
-  void NoteEveryLevel(platform::KeyHandle parent, const char* path) {
+  void NoteKeysItCanChange(platform::KeyHandle parent, const char* path) {
     if (host_.KeyPath(parent, &where_.first, &level_path_) != platform::kOk) return;
     size_t count = 0;
     Level(count++).assign(level_path_);
